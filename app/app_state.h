@@ -1,0 +1,33 @@
+// The one application state: every table of the system, created once at start-up.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "app/entry_line.h"
+#include "app/records.h"
+#include "geometry/tables.h"
+#include "planning/free_space.h"
+#include "planning/trajectory.h"
+
+namespace agv {
+
+struct AppState {
+  ShapeLibrary shapes;
+  WorldContours world;
+  TangentTable tangents;
+  FreeSpacePath free_path;
+  FreePathSteps free_steps;
+  TrajectoryTables tracks;
+  std::array<PathSlot, PATH_SLOTS> paths{};
+  InteractionState ui;
+  ViewTransform view;
+  Pose P0{-6.0, -6.0, 90 * DEG_FACTOR};
+  Pose Pf{6.0, 6.0, 0.0};
+  EntryLine entry;
+};
+
+// Allocates the state (a few MB of fixed tables) on the heap, zeroed to its start values.
+std::unique_ptr<AppState> make_app_state();
+
+}  // namespace agv

@@ -1,0 +1,11 @@
+#include "app/records.h"
+
+namespace agv {
+
+void reset_sub_steps(InteractionState& ui) {
+  ui.tangent_state = 0;
+  ui.obstacle_step = 0;
+  ui.pose_step = 0;
+}
+
+}  // namespace agv

@@ -1,0 +1,15 @@
+// Placing turning circles and obstacle shapes into world slots.
+#pragma once
+
+#include "geometry/tables.h"
+
+namespace agv {
+
+// Left circle of the pose into slot k, right circle into k + 1, 314 points each in doubled form.
+void place_turning_circles(WorldContours& world, int k, const Pose& pose);
+
+// Shape t rotated by theta and moved to position into slot k (doubled contour); writes tangent entry (k, k).
+void place_obstacle(WorldContours& world, TangentTable& tangents, const ShapeLibrary& lib, int k, int t,
+                    Vec2 position, double theta);
+
+}  // namespace agv

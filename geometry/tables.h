@@ -1,0 +1,106 @@
+// The sampled-curve record and the shared scene tables: shape library, world slots, tangent table.
+#pragma once
+
+#include <array>
+
+#include "base/constants.h"
+#include "base/pose.h"
+
+namespace agv {
+
+// A sampled closed curve. Points run counter-clockwise around the region they enclose; angles are the
+// direction of travel towards increasing index (the right turning circle is the one exception).
+// Closed form: entry n repeats point 0. Doubled form: entries n..2n-1 repeat 0..n-1 and 2n repeats 0.
+struct ContourTable {
+  int count = 0;
+  std::array<Vec2, MAX_CONTOUR_POINTS> points{};
+  std::array<double, MAX_CONTOUR_POINTS> angles{};
+};
+
+// Polygon through outline points first..first+edges; indices of n and above continue from point 0.
+struct FillPiece {
+  int first = 0;
+  int edges = 0;
+};
+
+// End indices of a straight stretch of a limit contour; first == last marks an edge that left none.
+struct StraightRun {
+  int first = 0;
+  int last = 0;
+};
+
+struct TangentCandidate {
+  int first_index = 0;   // touching index on the pair's first contour
+  int second_index = 0;  // touching index on the pair's second contour
+};
+
+template <typename T, int N>
+struct SmallList {
+  int count = 0;
+  std::array<T, N> items{};
+};
+
+struct ShapeEntry {
+  ContourTable outline;  // closed form, shape coordinates
+  SmallList<FillPiece, MAX_PIECES> fill_pieces;
+  Vec2 reference_point;
+  ContourTable limit;  // closed form
+  SmallList<StraightRun, MAX_PIECES> runs;
+  SmallList<int, MAX_PIECES> pinned_points;          // ascending
+  SmallList<TangentCandidate, MAX_PIECES> bridges;   // self tangents over concavities
+};
+
+inline constexpr int SHAPE_ELLIPSE = 1;
+inline constexpr int SHAPE_RECTANGLE = 2;
+inline constexpr int SHAPE_NOTCHED_RECTANGLE = 3;
+inline constexpr int SHAPE_INVERTED_T = 4;
+inline constexpr int SHAPE_U = 5;
+inline constexpr int SHAPE_STAIRCASE = 6;
+inline constexpr int SHAPE_COUNT = 6;
+
+struct ShapeLibrary {
+  std::array<ShapeEntry, SHAPE_SLOTS> shapes{};
+};
+
+// World slot numbers.
+inline constexpr int MAX_OBSTACLES = 7;  // obstacle instance k lives in slot k, 1..7
+inline constexpr int FRAME_SLOT = 8;
+inline constexpr int START_LEFT_SLOT = 10;
+inline constexpr int START_RIGHT_SLOT = 11;
+inline constexpr int FINAL_LEFT_SLOT = 12;
+inline constexpr int FINAL_RIGHT_SLOT = 13;
+inline constexpr int START_CIRCLES_SLOT = 14;
+inline constexpr int FINAL_CIRCLES_SLOT = 15;
+
+struct OutlineTable {
+  int count = 0;
+  std::array<Vec2, MAX_CONTOUR_POINTS> points{};  // entries 0..count, entry count closes
+};
+
+struct WorldSlot {
+  OutlineTable outline;  // placed raw outline, drawing only
+  SmallList<FillPiece, MAX_PIECES> fill_pieces;
+  Vec2 label_anchor;
+  ContourTable contour;  // doubled for obstacles and circles; closed for the frame; own layout in 14, 15
+  SmallList<StraightRun, MAX_PIECES> runs;
+  SmallList<int, MAX_PIECES> pinned_points;
+  Vec2 circle_centre;  // left turning circle slots
+};
+
+struct WorldContours {
+  std::array<WorldSlot, WORLD_SLOTS> slots{};
+};
+
+struct TangentPair {
+  int count = 0;
+  std::array<TangentCandidate, MAX_PAIR_TANGENTS> candidates{};
+};
+
+// Entry (k, l) mirrors (l, k): same count and order, indices exchanged. (k, k) holds a shape's bridges.
+struct TangentTable {
+  std::array<std::array<TangentPair, WORLD_SLOTS>, WORLD_SLOTS> pairs{};
+  TangentPair& at(int k, int l) { return pairs[k][l]; }
+  const TangentPair& at(int k, int l) const { return pairs[k][l]; }
+};
+
+}  // namespace agv

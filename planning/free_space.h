@@ -1,0 +1,51 @@
+// The shortest three-segment path between two poses (twelve words) and its time-step plan.
+#pragma once
+
+#include <array>
+
+#include "base/console.h"
+#include "base/pose.h"
+
+namespace agv {
+
+inline constexpr double PATH_RADIUS = 1.0;
+inline constexpr double NOT_FEASIBLE_COST = 100000.0;
+inline constexpr double REJECTED_COST = 10000000000.0;
+inline constexpr double UNSET_COST = 1000000000.0;
+inline constexpr double REFERENCE_SPEED = 1.0;
+inline constexpr double TIME_STEP = 0.02;
+inline constexpr double STEP_EPSILON = 0.0001;
+inline constexpr int FREE_PATH_WORDS = 12;
+
+struct FreeSpacePath {
+  int word = -1;                        // index of the chosen word, 0..11
+  std::array<int, 3> kind{};            // +1 left arc, 0 straight, -1 right arc
+  std::array<double, 3> length{};       // metres
+  double total_length = 0.0;
+  double radius = 0.0;
+  double path_curvature = 0.0;
+  double path_steer_angle = 0.0;
+  std::array<double, 3> curvature{};
+  std::array<double, 3> steer_angle{};
+};
+
+// For model index q = 0..2 and segment i = 0..2; count[q][3] is the model's total Nk.
+struct FreePathSteps {
+  std::array<std::array<int, 4>, 3> count{};
+  std::array<std::array<double, 3>, 3> step{};
+};
+
+struct StepSplit {
+  double h = 0.0;
+  int n = 0;
+};
+StepSplit split_duration(double duration, double dt);
+
+// Returns 1 when the plan fits, 0 when a model needs MAX_PATH_STEPS steps or more (message printed).
+int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& console);
+
+// Writes the path and its step plan; returns 1 when the plan fits, 0 when refused.
+int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path, FreePathSteps& steps,
+                         Console& console);
+
+}  // namespace agv
