@@ -25,6 +25,8 @@ struct AppState {
   Pose P0{-6.0, -6.0, 90 * DEG_FACTOR};
   Pose Pf{6.0, 6.0, 0.0};
   EntryLine entry;
+  // Per path slot: comes closer to an obstacle than the clearance (kept current by key handling).
+  std::array<bool, PATH_SLOTS> collides{};
 };
 
 // Allocates the state (a few MB of fixed tables) on the heap, zeroed to its start values.

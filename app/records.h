@@ -28,6 +28,8 @@ struct InteractionState {
   int pair_second = 0;
   int depart = 0;
   int arrive = 0;
+  bool plot_panel = false;      // F3 in mode 'A': the vehicle-model plots over the lower window
+  bool no_route_found = false;  // F2 in mode 'T' found no collision-free route
 };
 
 // window = zoom * world + pan, in view units (-1..+1 across the window).
