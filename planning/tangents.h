@@ -31,12 +31,20 @@ struct SnapResult {
 };
 SnapResult snap_to_runs(const WorldContours& world, int k, int l, int bi, int bj);
 
+// Work of the scans, for benchmarks and tests: evaluations of tangency_error are added here.
+struct TangentScanStats {
+  long long evaluations = 0;
+};
+
 // Replaces tangent entries (k, l) and (l, k). Does nothing when k == l. Not for slots 14 and 15.
-void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l);
+void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
+                     TangentScanStats* stats = nullptr);
 
 // Tangents from both start circles (10, 11) to slot a, merged into slot 14 and entries (14, a), (a, 14).
-void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a);
+void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a,
+                           TangentScanStats* stats = nullptr);
 // Tangents from slot a to both final circles (12, 13), merged into slot 15 and entries (a, 15), (15, a).
-void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a);
+void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a,
+                           TangentScanStats* stats = nullptr);
 
 }  // namespace agv
