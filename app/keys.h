@@ -3,8 +3,15 @@
 
 #include "app/app_state.h"
 #include "base/console.h"
+#include "base/constants.h"
 
 namespace agv {
+
+inline constexpr double POSE_STEP = 0.2;          // m per key
+inline constexpr double ROTATE_STEP = PI * 0.05;  // rad per key, the product in double
+inline constexpr double PAN_STEP = 0.05;          // view units per key
+inline constexpr double ZOOM_FACTOR = 0.9;
+inline constexpr int RUN_ADVANCE = 3;             // samples per 's'
 
 struct KeyResult {
   bool redraw = true;
@@ -15,8 +22,14 @@ struct KeyResult {
 inline constexpr int SPECIAL_KEY_F1 = 1;
 inline constexpr int SPECIAL_KEY_F2 = 2;
 inline constexpr int SPECIAL_KEY_F3 = 3;
+inline constexpr int SPECIAL_KEY_LEFT = 100;
+inline constexpr int SPECIAL_KEY_UP = 101;
+inline constexpr int SPECIAL_KEY_RIGHT = 102;
+inline constexpr int SPECIAL_KEY_DOWN = 103;
 
+// One key of the window. The console takes the planning messages when Pf is confirmed.
 KeyResult handle_key(AppState& app, Console& console, unsigned char key);
+// Function and arrow keys; those without a meaning are ignored and not drawn.
 KeyResult handle_special_key(AppState& app, Console& console, int key);
 
 }  // namespace agv

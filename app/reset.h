@@ -12,4 +12,7 @@ void build_libraries(AppState& app, Console& console);
 // Start values, the free-space path of the default poses, circles, three obstacles, the guide, one key.
 void reset_scene(AppState& app, Console& console);
 
+// The whole console phase of the program: build_libraries, the title, reset_scene (which reads the key).
+void start_up(AppState& app, Console& console);
+
 }  // namespace agv
