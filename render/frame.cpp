@@ -1,0 +1,272 @@
+#include "render/frame.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "render/agv.h"
+#include "render/overlays.h"
+#include "render/primitives.h"
+
+namespace agv {
+namespace {
+
+constexpr int GRID_HALF_CELLS = 40;
+constexpr double CANDIDATE_WIDTH = 0.004;
+constexpr double HIGHLIGHT_WIDTH = 0.007;
+constexpr double CANDIDATE_MARKER = 0.04;
+constexpr double HIGHLIGHT_MARKER = 0.06;
+constexpr double POSE_MARKER = 0.08;
+constexpr double PATH_LABEL_DIGIT = 0.025;  // one Helvetica 18 digit, 10 pixels
+
+void text(Canvas& c, double x, double y, std::string_view s) { draw_text(c, x, y, HELVETICA_18, s); }
+
+Vec2 map(Vec2 p, Vec2 origin, double zoom) { return {zoom * p.x + origin.x, zoom * p.y + origin.y}; }
+
+void begin_frame(Canvas& c) { c.clear(); }
+void end_frame(Canvas& c) { c.present(); }
+
+void draw_obstacle(const AppState& app, Canvas& c, int k, Vec2 origin, double zoom) {
+  const WorldSlot& slot = app.world.slots[k];
+  fill_obstacle(c, slot, origin, zoom, COLOR_RED);
+  draw_contour(c, slot, origin, zoom, COLOR_BLUE);
+  draw_disk_label(c, map(slot.label_anchor, origin, zoom), zoom, k, COLOR_BLACK);
+}
+
+int obstacle_count(const AppState& app) { return std::clamp(app.ui.obstacle_count, 0, MAX_OBSTACLES); }
+int path_number(const AppState& app) { return std::clamp(app.ui.path_number, 0, PATH_SLOTS - 1); }
+
+void draw_obstacle_group(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
+  for (int k = 1; k <= obstacle_count(app); ++k) draw_obstacle(app, c, k, origin, zoom);
+}
+
+void draw_pose_agv(const AppState& app, Canvas& c, const Pose& p) {
+  draw_agv(c, app.view, {p.x, p.y}, p.theta, 0.0, COLOR_RED);
+}
+
+void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
+  draw_obstacle_group(app, c, origin, zoom);
+  switch (app.ui.pose_step) {
+    case 0:
+      text(c, -0.9, 0.9, "(1-1) Set AGV Start Positon/Direction P0[ ]");
+      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
+      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
+      text(c, -0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key");
+      draw_pose_agv(app, c, app.P0);
+      break;
+    case 1:
+      draw_pose_agv(app, c, app.P0);
+      draw_contour(c, app.world.slots[START_LEFT_SLOT], origin, zoom, COLOR_BLUE);
+      draw_contour(c, app.world.slots[START_RIGHT_SLOT], origin, zoom, COLOR_BLUE);
+      text(c, -0.9, 0.9, "(1-2) Set AGV Final Positon/Direction Pf[ ]");
+      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
+      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
+      text(c, -0.9, 0.75, "      If AGV Final Position OK,  put  Return key");
+      draw_pose_agv(app, c, app.Pf);
+      break;
+    case 2:
+      draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+      text(c, -0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'");
+      break;
+    default:
+      break;
+  }
+}
+
+void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
+  if (app.ui.poses_fixed == 'P') draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  if (app.ui.obstacles_done != 'O') {
+    draw_shape_palette(c, app.shapes, {0.0, 0.0}, 0.1, zoom, COLOR_RED);
+    switch (app.ui.obstacle_step) {
+      case 0:
+        text(c, -0.9, 0.9, "(2-1) Choose Obstacle Number I");
+        break;
+      case 1:
+        text(c, -0.6, 0.9,
+             "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'");
+        text(c, -0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'");
+        text(c, -0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key");
+        text(c, -0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'");
+        break;
+      case 2:
+        text(c, -0.5, 0.9, "Choose Another Obstacle?  yes : 'c' ");
+        text(c, -0.5, 0.85, "Obstacle Set Finish and Position Set :'P', Tangential Set : 'T'");
+        break;
+      default:
+        break;
+    }
+  }
+  std::array<char, 5> list_label{' ', ' ', ':', ' ', '\0'};
+  for (int k = 1; k <= obstacle_count(app); ++k) {
+    list_label[0] = glyph_for(k);
+    text(c, -0.85, 0.9 - 0.05 * k, std::string_view(list_label.data(), list_label.size()));
+    draw_obstacle(app, c, k, origin, zoom);
+  }
+}
+
+bool valid_slot(int k) { return k >= 0 && k < WORLD_SLOTS; }
+bool valid_point(int i) { return i >= 0 && i < MAX_CONTOUR_POINTS; }
+
+void draw_candidate(const AppState& app, Canvas& c, int I1, int I2, const TangentCandidate& t,
+                    Vec2 origin, double zoom, double width, double marker, Color colour) {
+  if (!valid_point(t.first_index) || !valid_point(t.second_index)) return;
+  const Vec2 A = app.world.slots[I1].contour.points[t.first_index];
+  const Vec2 B = app.world.slots[I2].contour.points[t.second_index];
+  draw_segment(c, map(A, origin, zoom), map(B, origin, zoom), width, colour);
+  fill_marker(c, app.view, A, marker, colour);
+  fill_marker(c, app.view, B, marker, colour);
+}
+
+// The entry line as a terminated string within its capacity.
+std::string_view entry_text(const EntryLine& line) {
+  const auto* end = std::find(line.text.begin(), line.text.end(), '\0');
+  return std::string_view(line.text.data(), static_cast<std::size_t>(end - line.text.begin()));
+}
+
+void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
+  const int p = path_number(app);
+  const PathSlot& path = app.paths[p];
+  const ChainStep& step = path.steps[std::clamp(path.chain_length, 0, MAX_CHAIN_STEPS - 1)];
+  const int I1 = step.first_slot;
+  const int I2 = step.second_slot;
+
+  if (app.ui.poses_fixed == 'P') draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  draw_obstacle_group(app, c, origin, zoom);
+  for (int k = 1; k <= p - 1; ++k) draw_path_samples(c, app.paths[k], origin, zoom, 0.006, COLOR_GREEN);
+  draw_path_samples(c, path, origin, zoom, 0.008, COLOR_RED);
+  text(c, -0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT");
+
+  switch (app.ui.tangent_state) {
+    case 0:
+      text(c, -0.85, 0.85, "I1 I2=");
+      if (app.entry.text[0] != 'X') text(c, -0.73, 0.85, entry_text(app.entry));
+      break;
+    case 1: {
+      text(c, -0.85, 0.85, "I1 I2=");
+      text(c, -0.74, 0.85, entry_text(app.entry));
+      text(c, -0.1, 0.85, "If Chosen Line Inadequate, Hit 'i'");
+      text(c, -0.1, 0.8, "Hit SP Key to Change Red Line Successively");
+      text(c, -0.1, 0.75, "If Chosen Line OK, Hit 'y'");
+      if (!valid_slot(I1) || !valid_slot(I2)) break;
+      const TangentPair& pair = app.tangents.at(I1, I2);
+      const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
+      for (int j = 0; j < count; ++j) {
+        draw_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom, CANDIDATE_WIDTH, CANDIDATE_MARKER,
+                       COLOR_BLUE);
+      }
+      const int h = app.ui.candidate_index;
+      if (h >= 0 && h < count) {
+        draw_candidate(app, c, I1, I2, pair.candidates[h], origin, zoom, HIGHLIGHT_WIDTH, HIGHLIGHT_MARKER,
+                       COLOR_RED);
+      }
+      break;
+    }
+    case 2:
+      if (I2 != FINAL_CIRCLES_SLOT) {
+        text(c, -0.85, 0.85, "I1 I2=");
+        text(c, 0.0, 0.85, "If Chosen Line Inadequate, Hit 'i' ");
+      } else {
+        text(c, -0.4, 0.85, "If Chosen Line Inadequate, Hit  'i' ");
+        text(c, -0.4, 0.8, "Another Path Generation?  yes : 'c'   Finish : 'f'   ");
+        text(c, -0.4, 0.75, "If Finish,  goto AGV Run Animation Mode.   ");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// "L1="; from path 10 on the number is written out in full, "L12=", one digit further left.
+void draw_path_label(Canvas& c, int k, double x, double y) {
+  std::array<char, 6> label{'L', '1', '=', '\0', '\0', '\0'};
+  if (k < 10) {
+    label[1] = glyph_for(k);
+    text(c, x, y, std::string_view(label.data(), label.size()));
+  } else {
+    label[1] = static_cast<char>('0' + k / 10);
+    label[2] = static_cast<char>('0' + k % 10);
+    label[3] = '=';
+    text(c, x - PATH_LABEL_DIGIT, y, std::string_view(label.data(), label.size()));
+  }
+}
+
+void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
+  const int p = path_number(app);
+  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
+
+  text(c, -0.9, 0.9, "Path Length[m]");
+  LengthText length = LENGTH_TEXT_START;
+  for (int k = 0; k <= p; ++k) {
+    const double y = 0.85 - 0.05 * k;
+    draw_path_label(c, k, -0.9, y);
+    format_length(app.paths[k].length, length);
+    text(c, -0.8, y, std::string_view(length.data(), length.size()));
+  }
+  text(c, -0.65, 0.85, ": Free Space Path");
+  text(c, -0.95, 0.85 - 0.05 * r, "#");
+  text(c, 0.0, 0.9, "(4) AGV Running Animation. ");
+  text(c, 0.0, 0.85, "(4-1)Running  's',  (4-2)Initial Position  '0' ");
+  text(c, 0.0, 0.8, "(4-3)If Other Path Running, Hit  'h' ");
+
+  draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  draw_obstacle_group(app, c, origin, zoom);
+  for (int k = 1; k <= p; ++k) {
+    if (k != r) draw_path_samples(c, app.paths[k], origin, zoom, 0.005, COLOR_GREEN);
+  }
+  const PathSlot& run = app.paths[r];
+  draw_path_samples(c, run, origin, zoom, 0.007, COLOR_RED);
+  const PathSample& s = run.samples[std::clamp(app.ui.run_sample, 0, MAX_PATH_SAMPLES - 1)];
+  draw_agv(c, app.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
+}
+
+}  // namespace
+
+void draw_pose_overlay(const AppState& app, Canvas& c, Vec2 origin, double zoom, Color colour) {
+  draw_path_samples(c, app.paths[FREE_SPACE_PATH], origin, zoom, 0.006, colour);
+  fill_marker(c, app.view, {app.P0.x, app.P0.y}, POSE_MARKER, COLOR_RED);
+  fill_marker(c, app.view, {app.Pf.x, app.Pf.y}, POSE_MARKER, colour);
+  for (const Pose* p : {&app.P0, &app.Pf}) {
+    const Vec2 tip = map({p->x + std::cos(p->theta), p->y + std::sin(p->theta)}, origin, zoom);
+    fill_arrow(c, 4 * zoom, tip, zoom, p->theta, colour);
+  }
+  draw_turning_circles(c, START_LEFT_SLOT, app.P0, app.Pf, origin, zoom);
+  draw_turning_circles(c, FINAL_LEFT_SLOT, app.P0, app.Pf, origin, zoom);
+  draw_disk_label(c, map(app.world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), zoom,
+                  START_LEFT_SLOT, COLOR_BLACK);
+  draw_disk_label(c, map(app.world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), zoom,
+                  FINAL_LEFT_SLOT, COLOR_BLACK);
+}
+
+void draw_frame(const AppState& app, Canvas& canvas) {
+  begin_frame(canvas);
+  // Text takes the lit near-black only while lighting is on; turning it on here gives the title of
+  // the very first frame the same colour as every later text (it would be white on white otherwise).
+  canvas.set_lighting(true);
+  draw_title(canvas);
+  const double zoom = app.view.zoom;
+  const Vec2 origin{app.view.pan_x, app.view.pan_y};
+  draw_grid(canvas, origin, 0.0, GRID_HALF_CELLS, zoom, zoom);
+  text(canvas, origin.x + 0.01, origin.y - 0.05, "O");
+  fill_obstacle(canvas, app.world.slots[FRAME_SLOT], origin, zoom, COLOR_RED);
+  draw_contour(canvas, app.world.slots[FRAME_SLOT], origin, zoom, COLOR_BLUE);
+  switch (app.ui.mode) {
+    case 'P':
+      draw_mode_p(app, canvas, origin, zoom);
+      break;
+    case 'O':
+      draw_mode_o(app, canvas, origin, zoom);
+      break;
+    case 'T':
+      draw_mode_t(app, canvas, origin, zoom);
+      break;
+    case 'A':
+      draw_mode_a(app, canvas, origin, zoom);
+      break;
+    default:
+      break;
+  }
+  end_frame(canvas);
+}
+
+}  // namespace agv
