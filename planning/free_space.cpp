@@ -10,27 +10,7 @@ namespace {
 constexpr double PARALLEL_LIMIT = 1e-08;
 constexpr const char* TOO_LONG_LINE = "\n経路長長過ぎる．経路設定し直し";
 
-// Kinds of the twelve words, in evaluation order.
-constexpr std::array<std::array<int, 3>, FREE_PATH_WORDS> WORD_KINDS = {{
-    {+1, 0, -1},  // 0 L S R
-    {0, +1, -1},  // 1 S L R
-    {+1, 0, +1},  // 2 L S L
-    {-1, 0, -1},  // 3 R S R
-    {-1, 0, +1},  // 4 R S L
-    {0, -1, +1},  // 5 S R L
-    {+1, -1, 0},  // 6 L R S
-    {-1, +1, 0},  // 7 R L S
-    {0, +1, 0},   // 8 S L S, first straight 0
-    {0, -1, 0},   // 9 S R S, first straight 0
-    {0, +1, 0},   // 10 S L S, last straight 0
-    {0, -1, 0},   // 11 S R S, last straight 0
-}};
-
-struct Word {
-  double cost = UNSET_COST;
-  std::array<double, 3> length{};
-  double radius = PATH_RADIUS;
-};
+using Word = FreePathWord;
 
 Word built(double a, double b, double c, double radius = PATH_RADIUS) {
   Word w;
@@ -258,6 +238,22 @@ void single_arc_words(const Frames& fr, std::array<Word, FREE_PATH_WORDS>& words
 
 }  // namespace
 
+void evaluate_free_path_words(const Pose& start, const Pose& final_pose,
+                              std::array<FreePathWord, FREE_PATH_WORDS>& words) {
+  const Frames fr = make_frames(start, final_pose);
+  words = {};
+
+  words[0] = word_lsr(fr);
+  words[1] = words[0].cost >= NOT_FEASIBLE_COST ? word_slr(fr) : with_cost(NOT_FEASIBLE_COST);
+  words[2] = word_lsl(fr);
+  words[3] = word_rsr(fr);
+  words[4] = word_rsl(fr);
+  words[5] = words[4].cost >= NOT_FEASIBLE_COST ? word_srl(fr) : with_cost(NOT_FEASIBLE_COST);
+  words[6] = word_lrs(fr);
+  words[7] = word_rls(fr);
+  single_arc_words(fr, words);
+}
+
 StepSplit split_duration(double duration, double dt) {
   const double a = std::fabs(duration);
   if (a < STEP_EPSILON) return {0.0, 0};
@@ -289,18 +285,8 @@ int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& co
 
 int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path, FreePathSteps& steps,
                          Console& console) {
-  const Frames fr = make_frames(start, final_pose);
   std::array<Word, FREE_PATH_WORDS> words{};
-
-  words[0] = word_lsr(fr);
-  words[1] = words[0].cost >= NOT_FEASIBLE_COST ? word_slr(fr) : with_cost(NOT_FEASIBLE_COST);
-  words[2] = word_lsl(fr);
-  words[3] = word_rsr(fr);
-  words[4] = word_rsl(fr);
-  words[5] = words[4].cost >= NOT_FEASIBLE_COST ? word_srl(fr) : with_cost(NOT_FEASIBLE_COST);
-  words[6] = word_lrs(fr);
-  words[7] = word_rls(fr);
-  single_arc_words(fr, words);
+  evaluate_free_path_words(start, final_pose, words);
 
   int chosen = 0;
   double best = REJECTED_COST;
@@ -313,7 +299,7 @@ int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePat
 
   const Word& c = words[chosen];
   path.word = chosen;
-  path.kind = WORD_KINDS[chosen];
+  path.kind = FREE_PATH_WORD_KINDS[chosen];
   path.length = c.length;
   path.total_length = c.cost;
   path.radius = c.radius;

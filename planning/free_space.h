@@ -35,6 +35,25 @@ struct FreePathSteps {
   std::array<std::array<double, 3>, 3> step{};
 };
 
+// Kinds of the twelve words in evaluation order: L S R, S L R, L S L, R S R, R S L, S R L, L R S,
+// R L S, then the single-arc words S L S, S R S (first straight 0) and S L S, S R S (last straight 0).
+inline constexpr std::array<std::array<int, 3>, FREE_PATH_WORDS> FREE_PATH_WORD_KINDS = {{
+    {+1, 0, -1}, {0, +1, -1}, {+1, 0, +1}, {-1, 0, -1}, {-1, 0, +1}, {0, -1, +1},
+    {+1, -1, 0}, {-1, +1, 0}, {0, +1, 0}, {0, -1, 0}, {0, +1, 0}, {0, -1, 0},
+}};
+
+// One candidate word: its cost (the sum of the lengths, or one of the *_COST markers), segment lengths
+// (all >= 0 when built) and arc radius.
+struct FreePathWord {
+  double cost = UNSET_COST;
+  std::array<double, 3> length{};
+  double radius = PATH_RADIUS;
+};
+
+// Evaluates the twelve words between the poses; plan_free_space_path takes the cheapest.
+void evaluate_free_path_words(const Pose& start, const Pose& final_pose,
+                              std::array<FreePathWord, FREE_PATH_WORDS>& words);
+
 struct StepSplit {
   double h = 0.0;
   int n = 0;
