@@ -1,0 +1,220 @@
+#include "app/keys.h"
+
+#include "app/path_building.h"
+#include "geometry/placement.h"
+#include "planning/free_space.h"
+#include "planning/trajectory.h"
+
+namespace agv {
+
+namespace {
+
+constexpr unsigned char LINE_FEED = '\n';
+constexpr unsigned char CARRIAGE_RETURN = '\r';
+constexpr unsigned char ESCAPE = 27;
+
+// The six edit keys of poses and obstacles; false for any other key.
+bool move_pose(Pose& pose, unsigned char key) {
+  switch (key) {
+    case 'Y':
+      pose.y += POSE_STEP;
+      return true;
+    case 'y':
+      pose.y -= POSE_STEP;
+      return true;
+    case 'X':
+      pose.x += POSE_STEP;
+      return true;
+    case 'x':
+      pose.x -= POSE_STEP;
+      return true;
+    case 'R':
+      pose.theta += ROTATE_STEP;
+      return true;
+    case 'r':
+      pose.theta -= ROTATE_STEP;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void confirm_final_pose(AppState& app, Console& console) {
+  place_turning_circles(app.world, FINAL_LEFT_SLOT, app.Pf);
+  // Failures are reported on the console by planning itself.
+  plan_free_space_path(app.P0, app.Pf, app.free_path, app.free_steps, console);
+  discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
+  app.paths[FREE_SPACE_PATH].length = app.free_path.total_length;
+  copy_free_space_path(app);
+  app.ui.pose_step = 2;
+  app.ui.poses_fixed = 'P';
+}
+
+KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
+  InteractionState& ui = app.ui;
+  switch (ui.pose_step) {
+    case 0:
+      if (key == LINE_FEED) {
+        place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
+        ui.pose_step = 1;
+      } else {
+        move_pose(app.P0, key);
+      }
+      break;
+    case 1:
+      if (key == LINE_FEED) {
+        confirm_final_pose(app, console);
+      } else {
+        move_pose(app.Pf, key);
+      }
+      break;
+    default:
+      ui.path_number = 1;
+      ui.current_path = 1;
+      ui.chain_step = 0;
+      break;
+  }
+  return {};
+}
+
+void place_edited_obstacle(AppState& app) {
+  const InteractionState& ui = app.ui;
+  const Pose& pose = ui.edit_pose[ui.edited_type];
+  place_obstacle(app.world, app.tangents, app.shapes, ui.obstacle_count, ui.edited_type, Vec2{pose.x, pose.y},
+                 pose.theta);
+}
+
+KeyResult obstacle_key(AppState& app, unsigned char key) {
+  InteractionState& ui = app.ui;
+  ui.obstacles_done = 'N';
+  if (key == 'i') {
+    if (ui.obstacle_count > 0) ui.obstacle_count -= 1;
+    ui.obstacle_step = 0;
+  }
+  switch (ui.obstacle_step) {
+    case 0: {
+      const int type = digit_code(static_cast<char>(key));
+      // Slots 1..7 only: an eighth obstacle would overwrite the frame in slot 8.
+      if (type >= 1 && type <= SHAPE_COUNT && ui.obstacle_count < MAX_OBSTACLES) {
+        ui.edited_type = type;
+        ui.edit_pose[type] = Pose{0.0, 0.0, 0.0};
+        ui.obstacle_step = 1;
+        ui.obstacle_count += 1;
+        place_edited_obstacle(app);
+      }
+      break;
+    }
+    case 1:
+      if (move_pose(ui.edit_pose[ui.edited_type], key)) {
+        if (ui.obstacle_count >= 1) place_edited_obstacle(app);
+      } else if (key == LINE_FEED) {
+        ui.obstacle_step = 2;
+      }
+      break;
+    default:
+      if (key == 'c') {
+        ui.obstacle_step = 0;
+        ui.obstacles_done = 'N';
+      } else if (key == 'n') {
+        ui.obstacles_done = 'O';
+        ui.path_number = 1;
+        ui.current_path = 1;
+        ui.chain_step = 0;
+      }
+      break;
+  }
+  return {};
+}
+
+KeyResult run_key(AppState& app, unsigned char key) {
+  InteractionState& ui = app.ui;
+  ViewTransform& view = app.view;
+  if (key == 'h') {
+    ui.run_path += 1;
+    if (ui.run_path > ui.path_number) ui.run_path = 0;
+    ui.run_sample = 0;
+  }
+  if (key == 's') {
+    ui.run_sample += RUN_ADVANCE;
+    const int last = app.paths[ui.run_path].sample_count;
+    if (ui.run_sample > last) ui.run_sample = last;
+    if (ui.run_sample < 0) ui.run_sample = 0;
+  }
+  if (key == '0') ui.run_sample = 0;
+  switch (key) {
+    case 'x':
+      view.pan_x -= PAN_STEP;
+      break;
+    case 'X':
+      view.pan_x += PAN_STEP;
+      break;
+    case 'y':
+      view.pan_y -= PAN_STEP;
+      break;
+    case 'Y':
+      view.pan_y += PAN_STEP;
+      break;
+    case 'w':
+      view.zoom = view.zoom * ZOOM_FACTOR;
+      break;
+    case 'W':
+      view.zoom = view.zoom / ZOOM_FACTOR;
+      break;
+    default:
+      break;
+  }
+  if (key == ESCAPE) return KeyResult{false, true};
+  return {};
+}
+
+}  // namespace
+
+KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
+  InteractionState& ui = app.ui;
+  if (key == CARRIAGE_RETURN) key = LINE_FEED;
+  switch (key) {
+    case 'P':
+      ui.mode = 'P';
+      ui.poses_fixed = 'N';
+      app.entry.cursor = 0;
+      ui.pose_step = 0;
+      return {};
+    case 'O':
+      ui.mode = 'O';
+      ui.obstacle_count = 0;
+      ui.obstacle_step = 0;
+      ui.obstacles_done = 'N';
+      app.entry.cursor = 0;
+      return {};
+    case 'T':
+      ui.mode = 'T';
+      start_path_building(app);
+      return {};
+    case 'A':
+      ui.mode = 'A';
+      reset_sub_steps(ui);
+      return run_key(app, key);
+    default:
+      break;
+  }
+  switch (ui.mode) {
+    case 'P':
+      return pose_key(app, console, key);
+    case 'O':
+      return obstacle_key(app, key);
+    case 'T': {
+      const KeyResult r = handle_path_key(app, key);
+      // 'f' at the end of a path has switched to mode 'A'; the key passes its handler as well.
+      if (ui.mode == 'A') return run_key(app, key);
+      return r;
+    }
+    case 'A':
+      return run_key(app, key);
+    default:
+      return {};
+  }
+}
+
+KeyResult handle_special_key(AppState&, Console&, int) { return KeyResult{false, false}; }
+
+}  // namespace agv

@@ -1,0 +1,481 @@
+#include "app/path_building.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+#include "planning/tangents.h"
+
+namespace agv {
+
+namespace {
+
+constexpr double DIRECTION_TOLERANCE = 0.1;  // rad
+constexpr double TANGENT_EPSILON = 0.0001;   // m, added before a tangent is cut into samples
+constexpr unsigned char LINE_FEED = '\n';
+constexpr unsigned char BLANK = ' ';
+constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
+constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
+constexpr int LAST_PATH = PATH_SLOTS - 1;
+
+bool is_merged_slot(int k) { return k == START_CIRCLES_SLOT || k == FINAL_CIRCLES_SLOT; }
+
+// Index into the stored entries of slot k. Obstacles, circles and the frame are reduced modulo their
+// count: doubled slots repeat themselves there, and the frame is stored closed, so a touching index
+// at or above its count would otherwise read points that are not on it. The merged circle slots are
+// laid out 0..count without repetition.
+int contour_index(const WorldContours& world, int k, int i) {
+  const int n = world.slots[k].contour.count;
+  if (n <= 0) return 0;
+  if (is_merged_slot(k)) return i < 0 ? 0 : (i > n ? n : i);
+  const int r = i % n;
+  return r < 0 ? r + n : r;
+}
+
+Vec2 contour_point(const WorldContours& world, int k, int i) {
+  return world.slots[k].contour.points[contour_index(world, k, i)];
+}
+
+double contour_angle(const WorldContours& world, int k, int i) {
+  return world.slots[k].contour.angles[contour_index(world, k, i)];
+}
+
+bool along(double phi, double b) {
+  return std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE;
+}
+
+void put_sample(PathSlot& path, int at, Vec2 point, double heading) {
+  assert(at >= 0 && at <= LAST_SAMPLE);
+  if (at < 0 || at > LAST_SAMPLE) return;
+  path.samples[at] = PathSample{point.x, point.y, heading};
+}
+
+// Sample counts of the four pieces, as the builders will append them.
+struct MergedArc {
+  int n = 0;
+  bool forward = true;
+};
+
+MergedArc start_arc_count(const WorldContours& world, int i) {
+  const int h = world.slots[START_CIRCLES_SLOT].contour.count / 2;
+  if (i < 0) i = 0;
+  if (i > 2 * h) i = 2 * h;
+  if (i <= h) return {i, true};
+  return {2 * h - i, false};
+}
+
+MergedArc final_arc_count(const WorldContours& world, int i) {
+  const int h = world.slots[FINAL_CIRCLES_SLOT].contour.count / 2;
+  if (i < 0) i = 0;
+  if (i > 2 * h) i = 2 * h;
+  if (i <= h) return {h - i, true};
+  return {i - h, false};
+}
+
+int contour_arc_count(const WorldContours& world, int k, int from, int to, int direction) {
+  const int n = world.slots[k].contour.count;
+  if (n <= 0) return 0;
+  from = contour_index(world, k, from);
+  to = contour_index(world, k, to);
+  int count = direction > 0 ? to - from : from - to;
+  if (count < 0) count += n;
+  return count;
+}
+
+struct Segment {
+  Vec2 a;
+  double d = 0.0;
+  Vec2 u;
+  double heading = 0.0;
+  int n = 0;
+};
+
+Segment tangent_geometry(const WorldContours& world, int k1, int k2, int i1, int i2) {
+  Segment s;
+  s.a = contour_point(world, k1, i1);
+  const Vec2 b = contour_point(world, k2, i2);
+  const double dx = b.x - s.a.x;
+  const double dy = b.y - s.a.y;
+  s.d = std::sqrt(dx * dx + dy * dy);
+  if (s.d > 0.0) {
+    s.u = Vec2{dx / s.d, dy / s.d};
+    s.heading = std::atan2(s.u.y, s.u.x);
+  }
+  s.n = static_cast<int>((s.d + TANGENT_EPSILON) / SAMPLE_STEP);
+  return s;
+}
+
+void recompute_sums(PathSlot& path, int s) {
+  int count = 0;
+  double length = 0.0;
+  for (int j = 0; j < s && j < MAX_CHAIN_STEPS; ++j) {
+    count += path.steps[j].arc_samples + path.steps[j].tangent_samples;
+    length += path.steps[j].arc_length + path.steps[j].tangent_length;
+  }
+  path.sample_count = count;
+  path.length = length;
+}
+
+void clear_step_pieces(ChainStep& step) {
+  step.arc_length = 0.0;
+  step.arc_samples = 0;
+  step.tangent_length = 0.0;
+  step.tangent_samples = 0;
+}
+
+bool usable_code(const AppState& app, int code) {
+  return (code >= 1 && code <= app.ui.obstacle_count) || code == FRAME_SLOT || code == START_CIRCLES_SLOT ||
+         code == FINAL_CIRCLES_SLOT;
+}
+
+// A pair is refused when the piece builders could not build it: unknown contours, 'S' or 'F' in the
+// wrong place, a broken chain, or a step (or its closing arc) past the last ChainStep.
+bool pair_buildable(const AppState& app, const PathSlot& path, int i1, int i2) {
+  if (!usable_code(app, i1) || !usable_code(app, i2)) return false;
+  if (i2 == START_CIRCLES_SLOT || i1 == FINAL_CIRCLES_SLOT) return false;
+  const int s = app.ui.chain_step;
+  if (s < 0 || s > LAST_STEP) return false;
+  if (i2 == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) return false;
+  if (s == 0) return i1 == START_CIRCLES_SLOT;
+  return i1 == path.steps[s - 1].second_slot;
+}
+
+void copy_free_space_path_into(AppState& app, int p) {
+  PathSlot& path = app.paths[p];
+  const int n = app.free_steps.count[0][3];
+  // A refused plan (Nk of 3000 or more) has no complete reference track to copy.
+  if (n < 0 || n > LAST_SAMPLE) {
+    path.sample_count = 0;
+    return;
+  }
+  const auto& track = app.tracks.reference_track[0];
+  for (int i = 0; i <= n; ++i) path.samples[i] = PathSample{track[i][2], track[i][3], track[i][1]};
+  path.sample_count = n;
+}
+
+KeyResult state_choosing(AppState& app, unsigned char key);
+
+KeyResult state_entering(AppState& app, unsigned char key) {
+  InteractionState& ui = app.ui;
+  PathSlot& path = app.paths[ui.current_path];
+
+  if (key == 'i') {
+    // Nothing of this path to take back yet.
+    if (ui.chain_step == 0 && path.steps[0].first_slot == 0) return {};
+    ui.tangent_state = 1;
+    ui.candidate_index = 0;
+    ui.chain_step -= 1;
+    if (ui.chain_step < 0) {
+      ui.chain_step = 0;
+      ui.pair_first = path.steps[0].first_slot;
+      ui.pair_second = path.steps[0].second_slot;
+      return {};
+    }
+    const int s = ui.chain_step;
+    ChainStep& step = path.steps[s];
+    ui.pair_first = step.first_slot;
+    ui.pair_second = step.second_slot;
+    path.chain_length = s;
+    clear_step_pieces(step);
+    step.depart_index = 0;
+    step.arrive_index = 0;
+    recompute_sums(path, s);
+    empty_entry_line(app.entry);
+    return state_choosing(app, BLANK);
+  }
+
+  const EntryLine before = app.entry;
+  if (!edit_entry_line(app.entry, key)) return {};
+  if (key != LINE_FEED) return {};
+
+  std::array<int, PARSE_VALUES> values{};
+  parse_entry_line(app.entry.cursor, app.entry.text.data(), values);
+  const int first = values[0];
+  const int second = values[1];  // the terminator 0 when only one code was typed
+  int i1 = first;
+  int i2 = second;
+  if (second == START_CIRCLES_SLOT) {
+    i1 = START_CIRCLES_SLOT;
+    i2 = first;
+  }
+  if (first == FINAL_CIRCLES_SLOT) {
+    i1 = second;
+    i2 = FINAL_CIRCLES_SLOT;
+  }
+  if (!pair_buildable(app, path, i1, i2)) {
+    app.entry = before;  // the line feed is taken back; the line can be corrected
+    return {};
+  }
+
+  const int s = ui.chain_step;
+  path.chain_length = s;
+  path.steps[s].first_slot = i1;
+  path.steps[s].second_slot = i2;
+  ui.pair_first = i1;
+  ui.pair_second = i2;
+  if (i1 != START_CIRCLES_SLOT && i2 != FINAL_CIRCLES_SLOT) {
+    common_tangents(app.world, app.tangents, i1, i2);
+  } else if (i1 == START_CIRCLES_SLOT && i2 != FINAL_CIRCLES_SLOT) {
+    start_circle_tangents(app.world, app.tangents, i2);
+  } else if (i1 != START_CIRCLES_SLOT && i2 == FINAL_CIRCLES_SLOT) {
+    final_circle_tangents(app.world, app.tangents, i1);
+  } else {
+    copy_free_space_path_into(app, ui.current_path);
+    path.length = app.free_path.total_length;
+    path.chain_length = 0;
+    ui.chain_step = 0;
+    ui.candidate_index = 0;
+    ui.tangent_state = 2;
+    return {};
+  }
+  ui.tangent_state = 1;
+  ui.candidate_index = 0;
+  const TangentCandidate& c = app.tangents.at(i1, i2).candidates[0];
+  ui.depart = c.first_index;
+  ui.arrive = c.second_index;
+  path.steps[s].depart_index = ui.depart;
+  path.steps[s].arrive_index = ui.arrive;
+  return {};
+}
+
+// 'y': appends the chosen tangent's pieces, or leaves everything as it was when the path would not fit.
+KeyResult accept_candidate(AppState& app) {
+  InteractionState& ui = app.ui;
+  const int p = ui.current_path;
+  PathSlot& path = app.paths[p];
+  const int s = ui.chain_step;
+  const int i1 = ui.pair_first;
+  const int i2 = ui.pair_second;
+  const TangentPair& pair = app.tangents.at(i1, i2);
+  if (pair.count <= 0) return {};
+  const int j = ui.candidate_index;
+  assert(j >= 0 && j < pair.count);
+
+  int depart = pair.candidates[j].first_index;
+  int arrive = pair.candidates[j].second_index;
+  if (i1 == i2 && s > 0) {
+    const double a = path.samples[path.sample_count].heading;
+    const double b = contour_angle(app.world, i1, path.steps[s - 1].arrive_index);
+    if (!along(a, b)) {
+      depart = pair.candidates[j].second_index;
+      arrive = pair.candidates[j].first_index;
+    }
+  }
+
+  // Count first: the step is taken only when all its samples fit.
+  int direction = 1;
+  int arc_n = 0;
+  if (s == 0) {
+    arc_n = start_arc_count(app.world, depart).n;
+  } else {
+    const Vec2 pa = contour_point(app.world, i1, depart);
+    const Vec2 pb = contour_point(app.world, i2, arrive);
+    const double phi = std::atan2(pb.y - pa.y, pb.x - pa.x);
+    direction = along(phi, contour_angle(app.world, i1, depart)) ? 1 : -1;
+    arc_n = contour_arc_count(app.world, i1, path.steps[s - 1].arrive_index, depart, direction);
+  }
+  const int tangent_n = tangent_geometry(app.world, i1, i2, depart, arrive).n;
+  const int final_n = i2 == FINAL_CIRCLES_SLOT ? final_arc_count(app.world, arrive).n : 0;
+  const int base = s == 0 ? 0 : path.sample_count;
+  const std::int64_t total = static_cast<std::int64_t>(base) + arc_n + tangent_n + final_n;
+  if (total > LAST_SAMPLE) return {};
+
+  ui.tangent_state = 2;
+  ui.depart = depart;
+  ui.arrive = arrive;
+  ChainStep& step = path.steps[s];
+  step.depart_index = depart;
+  step.arrive_index = arrive;
+  double length = 0.0;
+  if (s == 0) {
+    const int n = append_start_arc(app, p, depart, length);
+    step.arc_length = length;
+    step.arc_samples = n;
+    path.sample_count = n;
+    path.length = length;
+  } else {
+    const int n = append_contour_arc(app, p, path.sample_count, i1, path.steps[s - 1].arrive_index, depart,
+                                     direction, length);
+    step.arc_length = length;
+    step.arc_samples = n;
+    path.sample_count += n;
+    path.length += length;
+  }
+  {
+    const int n = append_tangent_segment(app, p, path.sample_count, i1, i2, depart, arrive, length);
+    step.tangent_length = length;
+    step.tangent_samples = n;
+    path.sample_count += n;
+    path.length += length;
+  }
+  if (i2 == FINAL_CIRCLES_SLOT) {
+    const int n = append_final_arc(app, p, path.sample_count, arrive, length);
+    path.steps[s + 1].arc_length = length;
+    path.steps[s + 1].arc_samples = n;
+    path.sample_count += n;
+    path.length += length;
+  }
+  ui.candidate_index = 0;
+  return {};
+}
+
+KeyResult state_choosing(AppState& app, unsigned char key) {
+  InteractionState& ui = app.ui;
+  PathSlot& path = app.paths[ui.current_path];
+  const int s = ui.chain_step;
+  if (key == 'i') {
+    ui.tangent_state = 0;
+    path.chain_length = s;
+    clear_step_pieces(path.steps[s]);
+    recompute_sums(path, s);
+    empty_entry_line(app.entry);
+    return {};
+  }
+  if (key == 'y') return accept_candidate(app);
+  ui.candidate_index += 1;
+  if (ui.candidate_index >= app.tangents.at(ui.pair_first, ui.pair_second).count) ui.candidate_index = 0;
+  return {};
+}
+
+KeyResult state_confirmed(AppState& app, unsigned char key) {
+  InteractionState& ui = app.ui;
+  PathSlot& path = app.paths[ui.current_path];
+  const int s = ui.chain_step;
+  if (key == 'i') {
+    ui.tangent_state = 1;
+    path.chain_length = s;
+    recompute_sums(path, s);
+    return {};
+  }
+  if (path.steps[s].second_slot != FINAL_CIRCLES_SLOT) {
+    ui.tangent_state = 0;
+    empty_entry_line(app.entry);
+    ui.chain_step += 1;
+    return state_entering(app, key);
+  }
+  if (key == 'c' && ui.path_number < LAST_PATH) {
+    empty_entry_line(app.entry);
+    ui.path_number += 1;
+    ui.current_path = ui.path_number;
+    ui.tangent_state = 0;
+    ui.chain_step = 0;
+    ui.candidate_index = 0;
+    return {};
+  }
+  if (key == 'f') {
+    reset_sub_steps(ui);
+    ui.mode = 'A';
+    ui.run_path = 1;
+    ui.run_sample = 0;
+    return {};
+  }
+  // The path is complete: any other key changes nothing and is not even drawn.
+  return KeyResult{false, false};
+}
+
+}  // namespace
+
+void start_path_building(AppState& app) {
+  InteractionState& ui = app.ui;
+  ui.tangent_state = 0;
+  ui.path_number = 1;
+  ui.current_path = 1;
+  ui.chain_step = 0;
+  ui.candidate_index = 0;
+  for (int p = 1; p < PATH_SLOTS; ++p) {
+    PathSlot& path = app.paths[p];
+    path.chain_length = 0;
+    path.steps.fill(ChainStep{});
+    path.samples.fill(PathSample{});
+    path.length = 0.0;
+    path.sample_count = 0;
+  }
+  empty_entry_line(app.entry);
+}
+
+void copy_free_space_path(AppState& app) { copy_free_space_path_into(app, FREE_SPACE_PATH); }
+
+KeyResult handle_path_key(AppState& app, unsigned char key) {
+  InteractionState& ui = app.ui;
+  ui.current_path = ui.path_number;
+  switch (ui.tangent_state) {
+    case 0:
+      return state_entering(app, key);
+    case 1:
+      return state_choosing(app, key);
+    case 2:
+      return state_confirmed(app, key);
+    default:
+      assert(false && "tangent_state out of range");
+      return {};
+  }
+}
+
+int append_start_arc(AppState& app, int p, int i, double& length) {
+  const ContourTable& c = app.world.slots[START_CIRCLES_SLOT].contour;
+  const int h = c.count / 2;
+  const MergedArc arc = start_arc_count(app.world, i);
+  PathSlot& path = app.paths[p];
+  for (int j = 0; j <= arc.n; ++j) {
+    const int at = arc.forward ? j : 2 * h - j;
+    put_sample(path, j, c.points[at], c.angles[at]);
+  }
+  length = arc.n * SAMPLE_STEP;
+  return arc.n;
+}
+
+int append_final_arc(AppState& app, int p, int b, int i, double& length) {
+  const ContourTable& c = app.world.slots[FINAL_CIRCLES_SLOT].contour;
+  const MergedArc arc = final_arc_count(app.world, i);
+  const int from = i < 0 ? 0 : (i > c.count ? c.count : i);
+  PathSlot& path = app.paths[p];
+  for (int j = 0; j <= arc.n; ++j) {
+    const int at = arc.forward ? from + j : from - j;
+    put_sample(path, b + j, c.points[at], c.angles[at]);
+  }
+  // The last sample takes the heading of Pf.
+  if (b + arc.n <= LAST_SAMPLE) path.samples[b + arc.n].heading = c.angles[0];
+  length = arc.n * SAMPLE_STEP;
+  return arc.n;
+}
+
+int append_contour_arc(AppState& app, int p, int b, int k, int from, int to, int direction, double& length) {
+  const WorldContours& world = app.world;
+  const ContourTable& c = world.slots[k].contour;
+  const int n = contour_arc_count(world, k, from, to, direction);
+  PathSlot& path = app.paths[p];
+  if (c.count > 0) {
+    const int start = contour_index(world, k, from);
+    for (int j = 0; j <= n; ++j) {
+      if (direction > 0) {
+        const int at = contour_index(world, k, start + j);
+        put_sample(path, b + j, c.points[at], c.angles[at]);
+      } else {
+        const int at = contour_index(world, k, start - j);
+        put_sample(path, b + j, c.points[at], c.angles[at] - PI);  // against the contour's direction
+      }
+    }
+  }
+  length = n * SAMPLE_STEP;
+  return n;
+}
+
+int append_tangent_segment(AppState& app, int p, int b, int k1, int k2, int i1, int i2, double& length) {
+  const Segment seg = tangent_geometry(app.world, k1, k2, i1, i2);
+  PathSlot& path = app.paths[p];
+  length = seg.d;
+  if (seg.n == 0) {
+    // Too short to cut: the single sample A. Without a direction (A = B) it keeps the heading already there.
+    const double heading = seg.d > 0.0 ? seg.heading : path.samples[b].heading;
+    put_sample(path, b, seg.a, heading);
+    return 0;
+  }
+  const double h = seg.d / seg.n;
+  for (int j = 0; j <= seg.n; ++j) {
+    const Vec2 at{seg.a.x + j * h * seg.u.x, seg.a.y + j * h * seg.u.y};
+    put_sample(path, b + j, at, seg.heading);
+  }
+  return seg.n;
+}
+
+}  // namespace agv

@@ -1,0 +1,127 @@
+#include "app/reset.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/path_building.h"
+#include "geometry/placement.h"
+#include "geometry/shapes.h"
+#include "planning/free_space.h"
+#include "planning/trajectory.h"
+
+namespace agv {
+
+namespace {
+
+constexpr std::string_view TITLE = "\n\n移動ロボット(AGV)の経路生成と運動シミュレーション";
+
+// The operating guide, printed once before the window opens (U+3000 written as escapes).
+constexpr std::array<std::string_view, 21> GUIDE = {
+    "\n移動ロボット(AGV)の障害物回避経路生成と経路追従運動のシミュレーション",
+    "\n\u3000限界等高線とその共通接線を辿る経路を対話形式で生成",
+    "\n",
+    "\n以下の順に描画画面上でキー操作",
+    "\n(1) AGVの始点・終点の位置設定",
+    "\n  (1-1) 始点の位置姿勢(x0,y0,θ0)を設定  ： X,x,Y,y,R,rキーで位置・向き変更",
+    "\n  (1-2) 終点の位置姿勢(xf,yf,θf)を設定  ： X,x,Y,y,R,rキーで位置・向き変更",
+    "\n(2) 障害物の種類Iとその場所・向きを設定",
+    "\n  (2-1) 障害物をサンプルから選択\u3000\u3000\u3000\u3000  :  サンプル番号Iをキー入力",
+    "\n  (2-2) 選んだ障害物の位置姿勢設定       ： X,x,Y,y,R,rキーで左右上下回転移動",
+    "\n(3) 障害物回避経路(障害物と共通接線)を順番に選択",
+    "\n  (3-1) 通過する２つの障害物を選択       ： サンプル障害物の番号をキー入力",
+    "\n  (3-2) その間の共通接線を選択           ： 描画された複数の共通接線から選択",
+    "\n  (3-3) (3-1),(3-2)を繰り返し，別の経路生成へ",
+    "\n(4) 全ての経路生成終了後，AGVの走行アニメーション",
+    "\n  (4-1) AGV運動継続\u3000\u3000\u3000：sキーを押し続ける",
+    "\n  (4-2) AGVを始点に戻す  : 0キー",
+    "\n  (4-3) 別の経路選択     : hキー",
+    "\n(5) 終了 : ESC",
+    "\n",
+    "\n\n任意キーで描画画面へ       ",
+};
+
+struct DefaultObstacle {
+  int shape;
+  Vec2 position;
+  double theta;
+};
+
+constexpr std::array<DefaultObstacle, 3> DEFAULT_OBSTACLES = {{
+    {SHAPE_ELLIPSE, {-4.0, -2.2}, 0.0},
+    {SHAPE_INVERTED_T, {2.0, 3.4}, 0.0},
+    {SHAPE_RECTANGLE, {0.0, -1.0}, 0.0},
+}};
+
+// " %c" of the console key. Without a key (end of input) nothing is echoed; a byte outside ASCII
+// cannot stand alone in UTF-8 and is shown as U+FFFD.
+void echo_console_key(Console& console, int key) {
+  if (key < 0) return;
+  if (key > 0x7F) {
+    console.print(" \uFFFD");
+    return;
+  }
+  const char text[2] = {' ', static_cast<char>(key)};
+  console.print(std::string_view(text, 2));
+}
+
+}  // namespace
+
+void build_libraries(AppState& app, Console& console) {
+  build_shape_library(app.shapes, app.world, console);
+  build_limit_contours(app.shapes, app.world, console);
+}
+
+void reset_scene(AppState& app, Console& console) {
+  app.view = ViewTransform{0.1, 0.0, 0.0};
+
+  InteractionState& ui = app.ui;
+  ui.mode = 'P';
+  ui.pose_step = 0;
+  ui.obstacle_step = 0;
+  ui.tangent_state = 0;
+  ui.candidate_index = 0;
+  ui.run_sample = 0;  // run_path keeps its program-start value
+
+  for (PathSlot& path : app.paths) {
+    path.chain_length = 0;
+    for (ChainStep& step : path.steps) {
+      step.first_slot = 0;
+      step.depart_index = 0;
+      step.second_slot = 0;
+      step.arrive_index = 0;
+    }
+  }
+  ui.path_number = 1;
+
+  reset_entry_line(app.entry, ENTRY_RESET_LENGTH);
+
+  app.P0 = Pose{-6.0, -6.0, 90 * DEG_FACTOR};
+  app.Pf = Pose{6.0, 6.0, 0.0};
+
+  // Results ignored: a refusal is reported on the console by planning itself.
+  plan_free_space_path(app.P0, app.Pf, app.free_path, app.free_steps, console);
+  discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
+
+  place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
+  place_turning_circles(app.world, FINAL_LEFT_SLOT, app.Pf);
+
+  ui.obstacle_count = static_cast<int>(DEFAULT_OBSTACLES.size());
+  for (int k = 1; k <= ui.obstacle_count; ++k) {
+    const DefaultObstacle& o = DEFAULT_OBSTACLES[k - 1];
+    place_obstacle(app.world, app.tangents, app.shapes, k, o.shape, o.position, o.theta);
+  }
+
+  ui.poses_fixed = 'P';
+  ui.obstacles_done = 'O';
+
+  for (std::string_view text : GUIDE) console.print(text);
+  echo_console_key(console, console.read_key());
+}
+
+void start_up(AppState& app, Console& console) {
+  build_libraries(app, console);
+  console.print(TITLE);
+  reset_scene(app, console);
+}
+
+}  // namespace agv
