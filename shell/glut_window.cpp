@@ -1,0 +1,111 @@
+#include "shell/glut_window.h"
+
+#include <GL/freeglut.h>
+#include <GL/freeglut_ucall.h>
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/keys.h"
+#include "render/frame.h"
+#include "render/gl_canvas.h"
+
+namespace agv {
+
+namespace {
+
+constexpr const char* WINDOW_TITLE =
+    "P:始点終点設定, O:障害物設定，T:共通接線選択，A:AGV走行，W,w:画面拡大縮小，"
+    "x,X,y,Y:画面移動，0:初期へ，s:運動継続";
+
+// What the callbacks reach through GLUT's user-data pointer; lives in open_window_and_run's frame.
+struct WindowContext {
+  AppState& app;
+  Console& console;
+};
+
+WindowContext& context_of(void* user_data) { return *static_cast<WindowContext*>(user_data); }
+
+void on_display(void* user_data) {
+  GlCanvas canvas;
+  draw_frame(context_of(user_data).app, canvas);
+}
+
+// The projection stays the identity: the window always spans -1..+1 both ways, so a window that
+// is not square shows the scene stretched.
+void on_reshape(int width, int height, void*) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void finish_key(const KeyResult& result, const AppState& app) {
+  if (result.redraw) {
+    GlCanvas canvas;
+    draw_frame(app, canvas);
+  }
+  if (result.quit) std::exit(0);
+}
+
+void on_key(unsigned char key, int, int, void* user_data) {
+  WindowContext& ctx = context_of(user_data);
+  finish_key(handle_key(ctx.app, ctx.console, key), ctx.app);
+}
+
+void on_special_key(int key, int, int, void* user_data) {
+  WindowContext& ctx = context_of(user_data);
+  finish_key(handle_special_key(ctx.app, ctx.console, key), ctx.app);
+}
+
+// freeglut writes the UTF-8 title into WM_NAME typed as Latin-1 STRING, which window managers and
+// xprop show as mojibake. Retype it as UTF8_STRING and add _NET_WM_NAME, the class hint and the pid,
+// which window managers and tools use to show and find the window.
+void set_utf8_title(const char* title) {
+  Display* display = glXGetCurrentDisplay();
+  const Window window = glXGetCurrentDrawable();  // freeglut's GLX drawable is the X window itself
+  if (display == nullptr || window == 0) return;
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title);
+  const int length = static_cast<int>(std::strlen(title));
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                  bytes, length);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON_NAME", False), utf8, 8,
+                  PropModeReplace, bytes, length);
+  XChangeProperty(display, window, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
+  XChangeProperty(display, window, XA_WM_ICON_NAME, utf8, 8, PropModeReplace, bytes, length);
+  char res_name[] = "agvsim";
+  char res_class[] = "Agvsim";
+  XClassHint class_hint{res_name, res_class};
+  XSetClassHint(display, window, &class_hint);
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  XFlush(display);
+}
+
+}  // namespace
+
+void open_window_and_run(int* argc, char** argv, AppState& app, Console& console) {
+  WindowContext ctx{app, console};
+  glutInitWindowSize(800, 800);
+  glutInit(argc, argv);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+  // Closing the window (the window manager's close button) ends the process with status 0.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+  glutCreateWindow(WINDOW_TITLE);
+  set_utf8_title(WINDOW_TITLE);
+  glutDisplayFuncUcall(on_display, &ctx);
+  glutReshapeFuncUcall(on_reshape, &ctx);
+  glutKeyboardFuncUcall(on_key, &ctx);
+  glutSpecialFuncUcall(on_special_key, &ctx);
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  glutMainLoop();
+}
+
+}  // namespace agv
