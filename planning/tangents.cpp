@@ -1,0 +1,590 @@
+// Common tangents on the grid of index pairs. The threshold scan is exact: it finds the same descents,
+// candidates and tables as a walk that evaluates every cell, but it replaces a cell's tangency error by
+// "above the threshold" wherever a lower bound proves that, so arc tangents are spent only near tangents.
+#include "planning/tangents.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+namespace agv {
+namespace {
+
+constexpr double DESCENT_START = 100.0;  // above any tangency error (at most pi)
+constexpr int DUPLICATE_SPAN = 5;
+constexpr int RESUME_COLUMN_SKIP = 10;
+constexpr int RUN_LOOK_AROUND = 20;
+constexpr int NO_PAIR = 10000;
+constexpr int FIRST_CROSS_OFFSET = 6;
+constexpr int SECOND_CROSS_OFFSET = 4;
+constexpr int CROSS_STRIDE = 4;
+constexpr double CROSS_NEAR_FLOOR = 0.03;
+constexpr int CROSS_INDEX_MARGIN = 3;
+constexpr int LAST_ENTRY = MAX_CONTOUR_POINTS - 1;
+
+// Stands for a cell whose error is proven above TANGENCY_THRESHOLD. In the scan's window tests it
+// behaves exactly as the true value would: it never starts a descent as the value after or at a row
+// minimum, and as the value before one it is larger than any value that could.
+constexpr double PROVEN_ABOVE = std::numeric_limits<double>::infinity();
+
+// The skip bounds below compare a sine or an angle computed along another route than tangency_error
+// itself; this margin, far above their rounding error (about 1e-14), keeps every skip provably exact.
+constexpr double BOUND_MARGIN = 1e-9;
+const double SINE_LIMIT = std::sin(TANGENCY_THRESHOLD) + BOUND_MARGIN;
+
+constexpr int BLOCK = 16;  // columns per bounding block
+constexpr int MAX_BLOCKS = MAX_CONTOUR_POINTS / BLOCK + 1;
+
+bool is_start_circle(int k) { return k == START_LEFT_SLOT || k == START_RIGHT_SLOT; }
+bool is_final_circle(int k) { return k == FINAL_LEFT_SLOT || k == FINAL_RIGHT_SLOT; }
+
+double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+double norm2(Vec2 a) { return a.x * a.x + a.y * a.y; }
+double dist(Vec2 a, Vec2 b) { return std::sqrt(norm2(sub(a, b))); }
+
+// Reads never go past the table: an index beyond it reads the last entry.
+Vec2 point_at(const ContourTable& c, int i) { return c.points[std::min(i, LAST_ENTRY)]; }
+
+// Angle between two undirected lines, in [0, HALF_PI].
+double line_difference(double u, double v) {
+  double d = std::fabs(u - v);
+  while (d > PI) d -= PI;
+  if (d > HALF_PI) d = PI - d;
+  return d;
+}
+
+double chord_error(const ContourTable& a, const ContourTable& b, int i, int j) {
+  assert(i >= 0 && i < MAX_CONTOUR_POINTS && j >= 0 && j < MAX_CONTOUR_POINTS);
+  const Vec2 p1 = a.points[i];
+  const Vec2 p2 = b.points[j];
+  const double phi = std::atan2(p2.y - p1.y, p2.x - p1.x);
+  return line_angle_spread(a.angles[i], b.angles[j], phi);
+}
+
+// The error of one contour pair, counting what it evaluates (a local count, no shared state).
+struct ErrorGrid {
+  const ContourTable& first;
+  const ContourTable& second;
+  long long evaluations = 0;
+
+  double operator()(int i, int j) {
+    ++evaluations;
+    return chord_error(first, second, i, j);
+  }
+  // tangency_error is a sum containing this line difference, so it is never smaller.
+  double angle_bound(int i, int j) const { return line_difference(first.angles[i], second.angles[j]); }
+};
+
+DescentResult descend(ErrorGrid& e, int i, int j) {
+  DescentResult best{DESCENT_START, i, j};
+  for (int r = i;; ++r) {
+    if (r > LAST_ENTRY) {  // the walk stops at the table's last row
+      best.bi = r - 1;
+      return best;
+    }
+    double m = DESCENT_START;
+    int col = j;
+    while (col <= LAST_ENTRY) {
+      if (e.angle_bound(r, col) > m) break;  // the error is larger still
+      const double v = e(r, col);
+      if (v > m) break;
+      m = v;
+      ++col;
+    }
+    if (m > best.error) {
+      best.bi = r - 1;
+      return best;
+    }
+    best.error = m;
+    best.bj = col - 1;
+  }
+}
+
+bool is_pinned(const WorldSlot& s, int index) {
+  for (int p = 0; p < s.pinned_points.count; ++p) {
+    if (s.pinned_points.items[p] == index) return true;
+  }
+  return false;
+}
+
+// Moves an index inside a straight run of `own` to the run end that the tangent from q touches.
+// Returns the snapped index; `resume` gets the run's last index (shifted by n when it lies behind `raw`).
+int snap_in_run(const ContourTable& own, StraightRun run, Vec2 q, int raw, int& resume) {
+  const int n = own.count;
+  const Vec2 f = point_at(own, run.first);
+  const Vec2 g = point_at(own, run.last);
+  int snapped = 0;
+  if (dist(q, f) < dist(q, g)) {
+    int h = run.first - RUN_LOOK_AROUND;
+    if (h < 0) h += n;
+    const Vec2 hp = point_at(own, h);
+    snapped = cross(sub(g, q), sub(f, q)) * cross(sub(g, q), sub(hp, q)) <= 0 ? run.first : run.last;
+  } else {
+    int h = run.last + RUN_LOOK_AROUND;
+    if (h > n) h -= n;
+    const Vec2 hp = point_at(own, h);
+    snapped = cross(sub(f, q), sub(g, q)) * cross(sub(f, q), sub(hp, q)) <= 0 ? run.last : run.first;
+  }
+  resume = run.last < raw ? run.last + n : run.last;
+  return snapped;
+}
+
+SnapResult snap(const WorldContours& world, int k, int l, int bi, int bj, ErrorGrid& e) {
+  const WorldSlot& sk = world.slots[k];
+  const WorldSlot& sl = world.slots[l];
+  const int nk = sk.contour.count;
+  const int nl = sl.contour.count;
+  SnapResult r;
+  r.I = bi >= nk ? bi - nk : bi;
+  r.J = bj >= nl ? bj - nl : bj;
+  r.RI = bi;
+  r.RJ = bj;
+  if (!is_start_circle(k)) {
+    if (is_pinned(sk, bi)) {
+      r.I = bi;
+    } else {
+      for (int m = 0; m < sk.runs.count; ++m) {
+        const StraightRun run = sk.runs.items[m];
+        if (run.first <= r.I && r.I <= run.last) {
+          r.I = snap_in_run(sk.contour, run, point_at(sl.contour, r.J), bi, r.RI);
+        }
+      }
+    }
+  }
+  if (!is_final_circle(l)) {
+    if (is_pinned(sl, bj)) {
+      r.J = bj;
+    } else {
+      const int j0 = r.J;  // every run of l is tested against the unsnapped index
+      const Vec2 q = point_at(sk.contour, r.I);
+      for (int m = 0; m < sl.runs.count; ++m) {
+        const StraightRun run = sl.runs.items[m];
+        if (run.first <= j0 && j0 <= run.last) r.J = snap_in_run(sl.contour, run, q, bj, r.RJ);
+      }
+    }
+  }
+  r.error = e(r.I, r.J);
+  return r;
+}
+
+struct RawTangent {
+  Vec2 p1;
+  double a1 = 0.0;
+  int I = 0;
+  Vec2 p2;
+  double a2 = 0.0;
+  int J = 0;
+  double error = 0.0;
+};
+
+struct WorkingList {
+  int count = 0;
+  std::array<RawTangent, MAX_RAW_TANGENTS> items{};
+  int dup_i = NO_PAIR, dup_j = NO_PAIR;
+  int mark_i = NO_PAIR, mark_j = NO_PAIR;
+
+  static bool near(int i, int j, int a, int b) {
+    return std::abs(i - a) < DUPLICATE_SPAN && std::abs(j - b) < DUPLICATE_SPAN;
+  }
+
+  // Near-duplicates are compared with the last entry, the previous resume mark and the last duplicate
+  // only, so that a tangent found again after a resume replaces, never doubles, the entry. A full list
+  // drops new tangents but still lets a duplicate improve its last entry.
+  void enter(const ContourTable& ck, const ContourTable& cl, const SnapResult& s) {
+    const RawTangent t{point_at(ck, s.I), ck.angles[std::min(s.I, LAST_ENTRY)], s.I,
+                       point_at(cl, s.J), cl.angles[std::min(s.J, LAST_ENTRY)], s.J, s.error};
+    bool duplicate = false;
+    if (count > 0) {
+      const RawTangent& last = items[count - 1];
+      duplicate = near(s.I, s.J, last.I, last.J) || near(s.I, s.J, mark_i, mark_j) ||
+                  near(s.I, s.J, dup_i, dup_j);
+    }
+    if (duplicate) {
+      if (s.error < items[count - 1].error) items[count - 1] = t;
+      dup_i = s.I;
+      dup_j = s.J;
+    } else {
+      if (count < MAX_RAW_TANGENTS) items[count++] = t;
+      dup_i = NO_PAIR;
+      dup_j = NO_PAIR;
+    }
+    mark_i = s.RI + 1;
+    mark_j = s.RJ + RESUME_COLUMN_SKIP;
+  }
+};
+
+bool travels_forward(double a, double phi) {
+  return std::fabs(a - phi) <= HALF_PI || std::fabs(a + TWO_PI - phi) <= HALF_PI ||
+         std::fabs(a - TWO_PI - phi) <= HALF_PI;
+}
+
+// Start index of a crossing walk: past the run that begins at the touching index, then `offset` on.
+int crossing_start(const WorldSlot& s, int index, int offset) {
+  int start = index;
+  for (int m = 0; m < s.runs.count; ++m) {
+    if (start == s.runs.items[m].first) start = s.runs.items[m].last;
+  }
+  return start + offset;
+}
+
+int effective_count(const WorldSlot& s, int index) {
+  int m = s.contour.count;
+  for (int r = 0; r < s.runs.count; ++r) {
+    if (s.runs.items[r].last == index) m -= s.runs.items[r].last - s.runs.items[r].first;
+  }
+  return m;
+}
+
+// Contour k crosses the segment between its touching point I and p2 (seen from p2).
+bool first_contour_crosses(const WorldSlot& sk, const RawTangent& t) {
+  const ContourTable& c = sk.contour;
+  const int n = c.count;
+  const Vec2 d = sub(t.p1, t.p2);
+  const double len2 = norm2(d);
+  const int s = crossing_start(sk, t.I, FIRST_CROSS_OFFSET);
+  double z_prev = cross(d, sub(point_at(c, s), t.p2));
+  const int steps = (effective_count(sk, t.I) - 8) / 4;
+  for (int k = 1; k < steps; ++k) {
+    int q = s + CROSS_STRIDE * k;
+    if (q > n) q -= n;
+    const Vec2 v = sub(point_at(c, q), t.p2);
+    const double z = cross(d, v);
+    const double v2 = norm2(v);
+    if (dot(d, v) >= 0 && v2 < len2 && v2 > CROSS_NEAR_FLOOR && z_prev * z < 0 &&
+        std::abs(q - t.I) > CROSS_INDEX_MARGIN) {
+      return true;
+    }
+    z_prev = z;
+  }
+  return false;
+}
+
+// Contour l crosses the segment between its touching point J and p1 (seen from p1).
+bool second_contour_crosses(const WorldSlot& sl, const RawTangent& t) {
+  const ContourTable& c = sl.contour;
+  const int n = c.count;
+  const Vec2 d = sub(t.p2, t.p1);
+  const double len2 = norm2(d);
+  const int s = crossing_start(sl, t.J, SECOND_CROSS_OFFSET);
+  const Vec2 u = sub(point_at(c, s), t.p1);
+  double lu = norm2(u);
+  double z_prev = cross(d, u);
+  const int steps = (effective_count(sl, t.J) - 8) / 4;
+  for (int k = 1; k < steps; ++k) {
+    int q = s + CROSS_STRIDE * k;
+    if (q > n) q -= n;
+    const Vec2 v = sub(point_at(c, q), t.p1);
+    const double lv = norm2(v);
+    const double z = cross(d, v);
+    if (dot(d, v) >= 0 && lu < len2 && lv < len2 && (lu > CROSS_NEAR_FLOOR || lv > CROSS_NEAR_FLOOR) &&
+        z_prev * z < 0 && std::abs(q - t.J) > CROSS_INDEX_MARGIN) {
+      return true;
+    }
+    z_prev = z;
+    lu = lv;
+  }
+  return false;
+}
+
+bool is_valid(int k, int l, const WorldSlot& sk, const WorldSlot& sl, const RawTangent& t) {
+  double phi = std::atan2(t.p2.y - t.p1.y, t.p2.x - t.p1.x);
+  if (phi < 0) phi += TWO_PI;
+  if (is_start_circle(k) && !travels_forward(t.a1, phi)) return false;
+  if (is_final_circle(l) && !travels_forward(t.a2, phi)) return false;
+  if (!is_start_circle(k) && first_contour_crosses(sk, t)) return false;
+  if (!is_final_circle(l) && second_contour_crosses(sl, t)) return false;
+  return true;
+}
+
+// Bounds of a run of consecutive columns: a disc holding their points and, when their line directions
+// lie within a quarter turn, the middle direction and half-width of that spread.
+struct ColumnBlock {
+  Vec2 centre;
+  double radius = 0.0;
+  bool has_direction = false;
+  double direction = 0.0;
+  Vec2 unit;               // (cos, sin) of direction
+  double half_width = 0.0;
+  double chord_sine = 2.0;  // sin(threshold + half_width) plus margin; 2 disables the test
+};
+
+ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
+  ColumnBlock b;
+  Vec2 lo = c.points[from], hi = c.points[from];
+  for (int j = from; j < to; ++j) {
+    lo = {std::min(lo.x, c.points[j].x), std::min(lo.y, c.points[j].y)};
+    hi = {std::max(hi.x, c.points[j].x), std::max(hi.y, c.points[j].y)};
+  }
+  b.centre = {0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y)};
+  double r2 = 0.0;
+  for (int j = from; j < to; ++j) r2 = std::max(r2, norm2(sub(c.points[j], b.centre)));
+  b.radius = std::sqrt(r2) * (1 + 1e-12) + 1e-12;
+
+  const double ref = c.angles[from];
+  double dmin = 0.0, dmax = 0.0;
+  for (int j = from; j < to; ++j) {
+    double d = c.angles[j] - ref;
+    d -= PI * std::nearbyint(d / PI);
+    dmin = std::min(dmin, d);
+    dmax = std::max(dmax, d);
+  }
+  if (dmax - dmin < HALF_PI) {
+    b.has_direction = true;
+    b.direction = ref + 0.5 * (dmin + dmax);
+    b.unit = {std::cos(b.direction), std::sin(b.direction)};
+    b.half_width = 0.5 * (dmax - dmin) + BOUND_MARGIN;
+    if (TANGENCY_THRESHOLD + b.half_width < HALF_PI) {
+      b.chord_sine = std::sin(TANGENCY_THRESHOLD + b.half_width) + BOUND_MARGIN;
+    }
+  }
+  return b;
+}
+
+struct ColumnBounds {
+  int columns = 0;  // columns 0 .. columns - 1 are covered
+  ColumnBlock whole;
+  std::array<ColumnBlock, MAX_BLOCKS> blocks{};
+};
+
+void bound_all_columns(const ContourTable& c, int columns, ColumnBounds& out) {
+  out.columns = columns;
+  out.whole = bound_columns(c, 0, columns);
+  for (int b = 0; b * BLOCK < columns; ++b) {
+    out.blocks[b] = bound_columns(c, b * BLOCK, std::min((b + 1) * BLOCK, columns));
+  }
+}
+
+// One row of the grid: point i of k with its direction line.
+struct Row {
+  ErrorGrid& e;
+  int i;
+  Vec2 p;
+  double angle;
+  Vec2 unit;
+
+  Row(ErrorGrid& grid, int row)
+      : e(grid),
+        i(row),
+        p(grid.first.points[row]),
+        angle(grid.first.angles[row]),
+        unit{std::cos(angle), std::sin(angle)} {}
+
+  // Every cell of the block has an error above the threshold: its chords leave the row's line, or meet
+  // the block's lines, at more than the threshold, or the directions differ by more.
+  bool block_above(const ColumnBlock& b) const {
+    const Vec2 to = sub(b.centre, p);
+    const double reach = std::sqrt(norm2(to)) + b.radius;
+    if (std::fabs(cross(unit, to)) - b.radius > SINE_LIMIT * reach) return true;
+    if (!b.has_direction) return false;
+    if (line_difference(angle, b.direction) - b.half_width > TANGENCY_THRESHOLD + BOUND_MARGIN) return true;
+    return std::fabs(cross(b.unit, to)) - b.radius > b.chord_sine * reach;
+  }
+
+  // The cell's error, or PROVEN_ABOVE when a bound shows it above the threshold.
+  double value(int j) {
+    if (e.angle_bound(i, j) > TANGENCY_THRESHOLD) return PROVEN_ABOVE;
+    const Vec2 chord = sub(e.second.points[j], p);
+    const double c = cross(unit, chord);
+    if (c * c > SINE_LIMIT * SINE_LIMIT * norm2(chord)) return PROVEN_ABOVE;
+    return e(i, j);
+  }
+
+  // Walks columns from..last with the window (prev, cur) of the two values before `from`; returns the
+  // column of the first row minimum that starts a descent, or -1.
+  int walk(const ColumnBounds& bounds, int from, int last, double prev, double cur) {
+    int j = from;
+    while (j <= last) {
+      const int b = j / BLOCK;
+      const int end = std::min((b + 1) * BLOCK, last + 1);
+      if (block_above(bounds.blocks[b])) {
+        prev = end - j >= 2 ? PROVEN_ABOVE : cur;
+        cur = PROVEN_ABOVE;
+        j = end;
+        continue;
+      }
+      for (; j < end; ++j) {
+        const double next = value(j);
+        if (prev > cur && cur < next && next <= TANGENCY_THRESHOLD) return j - 1;
+        prev = cur;
+        cur = next;
+      }
+    }
+    return -1;
+  }
+};
+
+void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid& e) {
+  const ContourTable& ck = world.slots[k].contour;
+  const ContourTable& cl = world.slots[l].contour;
+  const int nk = ck.count;
+  const int nl = cl.count;
+  const int last_column = nl + 2;
+  if (last_column > LAST_ENTRY || nk + 2 > LAST_ENTRY) return;  // no table is built this large
+
+  ColumnBounds bounds;
+  bound_all_columns(cl, last_column + 1, bounds);
+
+  int i0 = 0;
+  while (i0 <= nk) {
+    Row row(e, i0);
+    int start = -1;
+    if (!row.block_above(bounds.whole)) {
+      const double e0 = row.value(0);
+      if (e0 < TANGENCY_THRESHOLD) {
+        start = 0;
+      } else {
+        const double e1 = row.value(1);
+        start = e1 < TANGENCY_THRESHOLD ? 0 : row.walk(bounds, 2, last_column, e0, e1);
+      }
+    }
+    int i = i0;
+    while (start >= 0) {
+      const DescentResult d = descend(e, i, start);
+      const SnapResult s = snap(world, k, l, d.bi, d.bj, e);
+      list.enter(ck, cl, s);
+      if (s.RI > nk + 2) return;
+      i = s.RI;
+      if (s.RJ + RESUME_COLUMN_SKIP > nl + 1) break;
+      Row resumed(e, i);
+      const double next = resumed.value(s.RJ + RESUME_COLUMN_SKIP);
+      start = resumed.walk(bounds, s.RJ + RESUME_COLUMN_SKIP + 1, last_column, s.error, next);
+    }
+    i0 = i + 1;
+  }
+}
+
+void assert_slot(int k) {
+  assert(k >= 0 && k < WORLD_SLOTS);
+  (void)k;
+}
+
+}  // namespace
+
+double line_angle_spread(double u1, double u2, double u3) {
+  const double d1 = line_difference(u1, u2);
+  const double d2 = line_difference(u2, u3);
+  const double d3 = line_difference(u3, u1);
+  return std::max({d1 + d2, d2 + d3, d3 + d1});
+}
+
+double tangency_error(const WorldContours& world, int k, int l, int i, int j) {
+  assert_slot(k);
+  assert_slot(l);
+  return chord_error(world.slots[k].contour, world.slots[l].contour, i, j);
+}
+
+DescentResult descend_tangency(const WorldContours& world, int k, int l, int i, int j) {
+  assert_slot(k);
+  assert_slot(l);
+  ErrorGrid e{world.slots[k].contour, world.slots[l].contour};
+  return descend(e, i, j);
+}
+
+SnapResult snap_to_runs(const WorldContours& world, int k, int l, int bi, int bj) {
+  assert_slot(k);
+  assert_slot(l);
+  ErrorGrid e{world.slots[k].contour, world.slots[l].contour};
+  return snap(world, k, l, bi, bj, e);
+}
+
+void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l, TangentScanStats* stats) {
+  assert_slot(k);
+  assert_slot(l);
+  assert(k != START_CIRCLES_SLOT && k != FINAL_CIRCLES_SLOT && l != START_CIRCLES_SLOT &&
+         l != FINAL_CIRCLES_SLOT);
+  if (k == l) return;
+  const WorldSlot& sk = world.slots[k];
+  const WorldSlot& sl = world.slots[l];
+  ErrorGrid e{sk.contour, sl.contour};
+  WorkingList list;
+  scan(world, k, l, list, e);
+
+  TangentPair& forward = tangents.at(k, l);
+  TangentPair& mirror = tangents.at(l, k);
+  int kept = 0;
+  for (int m = 0; m < list.count && kept < MAX_PAIR_TANGENTS; ++m) {
+    const RawTangent& t = list.items[m];
+    if (!is_valid(k, l, sk, sl, t)) continue;
+    forward.candidates[kept] = {t.I, t.J};
+    mirror.candidates[kept] = {t.J, t.I};
+    ++kept;
+  }
+  forward.count = kept;
+  mirror.count = kept;
+  if (stats != nullptr) stats->evaluations += e.evaluations;
+}
+
+namespace {
+
+// Joins the two circles of a pose into `merged`: the first circle's points 0..n-1, the pose at n, the
+// second circle's points 1..n (its point n repeats the pose). The step i = n writes the first circle's
+// point n over the second's point 0 at index n: the same pose.
+void join_circles(const ContourTable& first, const ContourTable& second, ContourTable& merged) {
+  const int n = first.count;
+  assert(2 * n < MAX_CONTOUR_POINTS);
+  for (int i = 0; i <= n; ++i) {
+    merged.points[i] = first.points[i];
+    merged.angles[i] = first.angles[i];
+    merged.points[i + n] = second.points[i];
+    merged.angles[i + n] = second.angles[i];
+  }
+  merged.count = 2 * n;
+}
+
+void assert_merge_partner(int a) {
+  assert_slot(a);
+  assert(a != START_CIRCLES_SLOT && a != FINAL_CIRCLES_SLOT);
+  (void)a;
+}
+
+}  // namespace
+
+void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
+  assert_merge_partner(a);
+  common_tangents(world, tangents, START_LEFT_SLOT, a, stats);
+  common_tangents(world, tangents, START_RIGHT_SLOT, a, stats);
+  const int n = world.slots[START_LEFT_SLOT].contour.count;
+  join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour,
+               world.slots[START_CIRCLES_SLOT].contour);
+
+  // More than 20 from both circles together: the first 20 in merged order.
+  const TangentPair& left = tangents.at(START_LEFT_SLOT, a);
+  const TangentPair& right = tangents.at(START_RIGHT_SLOT, a);
+  TangentPair& merged = tangents.at(START_CIRCLES_SLOT, a);
+  int m = 0;
+  for (int c = 0; c < left.count && m < MAX_PAIR_TANGENTS; ++c) merged.candidates[m++] = left.candidates[c];
+  for (int c = 0; c < right.count && m < MAX_PAIR_TANGENTS; ++c) {
+    merged.candidates[m++] = {right.candidates[c].first_index + n, right.candidates[c].second_index};
+  }
+  merged.count = m;
+  TangentPair& mirror = tangents.at(a, START_CIRCLES_SLOT);
+  mirror.count = m;
+  for (int c = 0; c < m; ++c) mirror.candidates[c] = {merged.candidates[c].second_index, merged.candidates[c].first_index};
+}
+
+void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
+  assert_merge_partner(a);
+  common_tangents(world, tangents, a, FINAL_LEFT_SLOT, stats);
+  common_tangents(world, tangents, a, FINAL_RIGHT_SLOT, stats);
+  const int n = world.slots[FINAL_LEFT_SLOT].contour.count;
+  join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour,
+               world.slots[FINAL_CIRCLES_SLOT].contour);
+
+  const TangentPair& left = tangents.at(a, FINAL_LEFT_SLOT);
+  const TangentPair& right = tangents.at(a, FINAL_RIGHT_SLOT);
+  TangentPair& merged = tangents.at(a, FINAL_CIRCLES_SLOT);
+  int m = 0;
+  for (int c = 0; c < left.count && m < MAX_PAIR_TANGENTS; ++c) merged.candidates[m++] = left.candidates[c];
+  for (int c = 0; c < right.count && m < MAX_PAIR_TANGENTS; ++c) {
+    merged.candidates[m++] = {right.candidates[c].first_index, right.candidates[c].second_index + n};
+  }
+  merged.count = m;
+  TangentPair& mirror = tangents.at(FINAL_CIRCLES_SLOT, a);
+  mirror.count = m;
+  for (int c = 0; c < m; ++c) mirror.candidates[c] = {merged.candidates[c].second_index, merged.candidates[c].first_index};
+}
+
+}  // namespace agv
