@@ -144,7 +144,8 @@ class ContourWalk {
 
 Vec2 vertex(const ShapeEntry& s, int i) { return s.outline.points[static_cast<std::size_t>(i)]; }
 
-void set_polygon(ShapeEntry& s, std::initializer_list<Vec2> vertices, std::initializer_list<FillPiece> pieces) {
+void set_polygon(ShapeEntry& s, std::initializer_list<Vec2> vertices,
+                 std::initializer_list<FillPiece> pieces) {
   std::size_t i = 0;
   for (const Vec2& v : vertices) s.outline.points[i++] = v;
   s.outline.points[i] = s.outline.points[0];
@@ -180,7 +181,7 @@ void build_frame_outline(WorldSlot& slot) {
   constexpr double Y = FRAME_INNER_SIZE / 2;
   constexpr double OX = X + FRAME_WALL;
   constexpr double OY = Y + FRAME_WALL;
-  const Vec2 pts[] = {{-OX, -OY}, {-X, -Y}, {X, -Y}, {OX, -OY}, {OX, OY},
+  const Vec2 pts[] = {{-OX, -OY}, {-X, -Y}, {X, -Y},   {OX, -OY},  {OX, OY},
                       {X, Y},     {-X, Y},  {-OX, OY}, {-OX, -OY}, {-X, -Y}};
   std::size_t i = 0;
   for (const Vec2& p : pts) slot.outline.points[i++] = p;

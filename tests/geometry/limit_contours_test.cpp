@@ -37,7 +37,8 @@ double distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
 
 double distance_to_outline(const ContourTable& outline, Vec2 p) {
   double d = 1e9;
-  for (int i = 0; i < outline.count; ++i) d = std::min(d, distance_to_segment(p, at(outline, i), at(outline, i + 1)));
+  for (int i = 0; i < outline.count; ++i)
+    d = std::min(d, distance_to_segment(p, at(outline, i), at(outline, i + 1)));
   return d;
 }
 
@@ -69,10 +70,22 @@ std::vector<LimitCase> limit_cases() {
        {{0, 150}, {205, 255}, {310, 337}, {337, 352}, {407, 432}, {487, 502}, {502, 529}, {584, 634}},
        {337, 502},
        {{286, 383}, {456, 553}}},
-      {SHAPE_U, 760, {{0, 150}, {205, 305}, {360, 385}, {440, 470}, {525, 550}, {605, 705}}, {440, 470}, {{385, 525}}},
+      {SHAPE_U,
+       760,
+       {{0, 150}, {205, 305}, {360, 385}, {440, 470}, {525, 550}, {605, 705}},
+       {440, 470},
+       {{385, 525}}},
       {SHAPE_STAIRCASE,
        759,
-       {{0, 150}, {205, 305}, {360, 397}, {461, 461}, {461, 465}, {529, 529}, {529, 533}, {597, 597}, {597, 601},
+       {{0, 150},
+        {205, 305},
+        {360, 397},
+        {461, 461},
+        {461, 465},
+        {529, 529},
+        {529, 533},
+        {597, 597},
+        {597, 601},
         {679, 704}},
        {461, 529, 597},
        {{426, 630}}},
@@ -214,13 +227,19 @@ TEST(LimitContours, NamedPoints) {
     double x, y;
   };
   const Point points[] = {
-      {SHAPE_ELLIPSE, 0, 0.0, -1.7},           {SHAPE_ELLIPSE, 150, 1.2, 0.0},
-      {SHAPE_RECTANGLE, 105, 1.2, -1.0},       {SHAPE_NOTCHED_RECTANGLE, 530, -1.4, 0.7},
-      {SHAPE_INVERTED_T, 337, 0.95, 0.7},      {SHAPE_INVERTED_T, 502, -0.95, 0.7},
-      {SHAPE_U, 385, 1.0, 1.7},                {SHAPE_U, 440, 0.3, 1.0},
-      {SHAPE_U, 470, -0.3, 1.0},               {SHAPE_U, 525, -1.0, 1.7},
+      {SHAPE_ELLIPSE, 0, 0.0, -1.7},
+      {SHAPE_ELLIPSE, 150, 1.2, 0.0},
+      {SHAPE_RECTANGLE, 105, 1.2, -1.0},
+      {SHAPE_NOTCHED_RECTANGLE, 530, -1.4, 0.7},
+      {SHAPE_INVERTED_T, 337, 0.95, 0.7},
+      {SHAPE_INVERTED_T, 502, -0.95, 0.7},
+      {SHAPE_U, 385, 1.0, 1.7},
+      {SHAPE_U, 440, 0.3, 1.0},
+      {SHAPE_U, 470, -0.3, 1.0},
+      {SHAPE_U, 525, -1.0, 1.7},
       {SHAPE_STAIRCASE, 461, 0.75 - 0.7 * std::cos(std::asin(0.2 / 0.7)), 1.7},
-      {SHAPE_STAIRCASE, 465, 0.0, 1.7},        {SHAPE_STAIRCASE, 529, -0.7 * std::cos(std::asin(0.2 / 0.7)), 1.2},
+      {SHAPE_STAIRCASE, 465, 0.0, 1.7},
+      {SHAPE_STAIRCASE, 529, -0.7 * std::cos(std::asin(0.2 / 0.7)), 1.2},
       {SHAPE_STAIRCASE, 601, -1.5, 0.7},
   };
   for (const Point& p : points) {
@@ -249,8 +268,8 @@ TEST(LimitContours, DirectionsAtKinksAndBridgeEnds) {
   const ContourTable& t = l.shape(SHAPE_INVERTED_T).limit;
   const double t1 = std::atan2(1.0, 0.25 - 1.5);
   EXPECT_NEAR(t1, 2.46685, 1e-5);
-  for (const auto& [index, target] : {std::pair{286, t1}, std::pair{383, t1}, std::pair{456, TWO_PI - t1},
-                                      std::pair{553, TWO_PI - t1}}) {
+  for (const auto& [index, target] :
+       {std::pair{286, t1}, std::pair{383, t1}, std::pair{456, TWO_PI - t1}, std::pair{553, TWO_PI - t1}}) {
     const double d = std::fabs(angle(t, index) - target);
     EXPECT_LE(d, std::fabs(angle(t, index - 1) - target)) << index;
     EXPECT_LT(d, std::fabs(angle(t, index + 1) - target)) << index;
@@ -284,8 +303,8 @@ TEST(LimitContours, FrameContourInClosedForm) {
     int first, last;
     double angle;
   };
-  for (const Side s : {Side{0, 730, 0.0}, Side{731, 1460, HALF_PI}, Side{1461, 2190, PI},
-                       Side{2191, 2920, PI + HALF_PI}}) {
+  for (const Side s :
+       {Side{0, 730, 0.0}, Side{731, 1460, HALF_PI}, Side{1461, 2190, PI}, Side{2191, 2920, PI + HALF_PI}}) {
     for (int i = s.first; i <= s.last; ++i) ASSERT_EQ(angle(c, i), s.angle) << i;
   }
   struct Corner {

@@ -56,8 +56,16 @@ TEST(ShapeLibrary, PolygonOutlinesAndFillPieces) {
        {{1, 4}, {5, 4}},
        6.0 - 3.0},
       {SHAPE_STAIRCASE,
-       {{-1.5, -0.5}, {1.5, -0.5}, {1.5, 1.5}, {0.75, 1.5}, {0.75, 1}, {0, 1}, {0, 0.5}, {-0.75, 0.5},
-        {-0.75, 0}, {-1.5, 0}},
+       {{-1.5, -0.5},
+        {1.5, -0.5},
+        {1.5, 1.5},
+        {0.75, 1.5},
+        {0.75, 1},
+        {0, 1},
+        {0, 0.5},
+        {-0.75, 0.5},
+        {-0.75, 0},
+        {-1.5, 0}},
        {{1, 9}},
        6.0 - 0.75 * 0.5 * 6},
   };
@@ -140,7 +148,7 @@ TEST(ShapeLibrary, FrameOutlineIsFourWallTrapezoids) {
   Library l;
   const WorldSlot& f = l.world->slots[FRAME_SLOT];
   ASSERT_EQ(f.outline.count, 10);
-  const Vec2 expected[] = {{-8.5, -8.5}, {-8, -8}, {8, -8}, {8.5, -8.5}, {8.5, 8.5},
+  const Vec2 expected[] = {{-8.5, -8.5}, {-8, -8}, {8, -8},     {8.5, -8.5},  {8.5, 8.5},
                            {8, 8},       {-8, 8},  {-8.5, 8.5}, {-8.5, -8.5}, {-8, -8}};
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(f.outline.points[static_cast<std::size_t>(i)].x, expected[i].x) << i;
