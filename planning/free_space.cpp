@@ -42,14 +42,19 @@ double ang(Vec2 v) { return std::atan2(v.y, v.x); }
 double wrap(double x) { return x < 0 ? x + TWO_PI : x; }
 double angle_between(Vec2 p, Vec2 q) { return std::atan2(cross(p, q), dot(p, q)); }
 
+// Whole turns are taken off with the stored TWO_PI, 4e-9 short of a true turn, so an angle that is
+// really a multiple of a turn (a heading turned round by the keys, or a zero arc with rounding noise
+// below zero) lands just under TWO_PI. Within this slack per turn it is no turn at all.
+constexpr double TURN_SLACK = 1e-8;
+
 // Arc angle as a forward turn in [0, TWO_PI). Headings are never normalised, so a heading difference
-// can be many turns off; fmod is exact, and values already in range come back bit for bit. A residue
-// that only rounds up to a full turn is taken as no turn.
+// can be many turns off; fmod is exact, and values already in range come back bit for bit.
 double forward_turn(double x) {
-  if (x >= 0.0 && x < TWO_PI) return x;
+  if (x >= 0.0 && x < TWO_PI - TURN_SLACK) return x;
   double r = std::fmod(x, TWO_PI);
   if (r < 0.0) r += TWO_PI;
-  return r < TWO_PI ? r : 0.0;
+  const double slack = TURN_SLACK * (1.0 + std::fabs(x) / TWO_PI);
+  return r < TWO_PI - slack ? r : 0.0;
 }
 
 // Heading difference as the turn of a single forward arc, in (-PI, PI].
