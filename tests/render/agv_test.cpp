@@ -1,0 +1,129 @@
+#include "render/agv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/constants.h"
+#include "record_query.h"
+
+namespace agv {
+namespace {
+
+using testing::same_colour;
+
+struct Extent {
+  double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+};
+Extent extent(const RecordedShape& s) {
+  Extent e;
+  for (const Vec2& v : s.vertices) {
+    e.xmin = std::min(e.xmin, v.x);
+    e.xmax = std::max(e.xmax, v.x);
+    e.ymin = std::min(e.ymin, v.y);
+    e.ymax = std::max(e.ymax, v.y);
+  }
+  return e;
+}
+Vec2 middle(const RecordedShape& s) {
+  const Extent e = extent(s);
+  return {(e.xmin + e.xmax) / 2, (e.ymin + e.ymax) / 2};
+}
+
+// Shapes of draw_agv in drawing order.
+enum Part {
+  BODY, LEFT_WHEEL, RIGHT_WHEEL, LEFT_STUB, LEFT_MOTOR_FILL, LEFT_MOTOR_FRAME, RIGHT_STUB,
+  RIGHT_MOTOR_FILL, RIGHT_MOTOR_FRAME, CASTER_FILL, CASTER_FRAME, STEM, LEFT_PRONG, CROSSBAR,
+  RIGHT_PRONG, PIVOT_FILL, PIVOT_RIM, REFERENCE_MARKER, PART_COUNT
+};
+
+RecordedFrame drawn(const ViewTransform& view, Vec2 at, double theta, double phi) {
+  RecordingCanvas c;
+  draw_agv(c, view, at, theta, phi, COLOR_RED);
+  return c.frame();
+}
+
+TEST(Agv, HeadingZeroPointsAlongXWithTheLeftWheelAboveAndTheCasterBehindThePivot) {
+  const ViewTransform view{0.1, 0.0, 0.0};
+  const RecordedFrame f = drawn(view, {0.0, 0.0}, 0.0, 0.0);
+  ASSERT_EQ(f.shapes.size(), static_cast<std::size_t>(PART_COUNT));
+  const auto& s = f.shapes;
+  const Extent body = extent(s[BODY]);
+  EXPECT_NEAR(body.xmin, -0.02, 1e-12);
+  EXPECT_NEAR(body.xmax, 0.1 + std::tan(0.5235988) * 0.05, 1e-12);
+  EXPECT_NEAR(body.xmax - body.xmin, 0.149, 0.0005);  // about 60 pixels nose to tail
+  EXPECT_NEAR(middle(s[LEFT_WHEEL]).y, 0.06, 1e-12);
+  EXPECT_NEAR(middle(s[RIGHT_WHEEL]).y, -0.06, 1e-12);
+  EXPECT_NEAR(middle(s[CASTER_FILL]).x, 0.1 - 0.02, 1e-12);  // 0.2 m behind the pivot at 1 m
+  EXPECT_NEAR(middle(s[CASTER_FILL]).y, 0.0, 1e-12);
+  EXPECT_NEAR(middle(s[PIVOT_FILL]).x, 0.1, 1e-12);
+  // Motor boxes 0.22 to 0.38 m beside the centre line and +-0.08 m along the axle.
+  const Extent left_motor = extent(s[LEFT_MOTOR_FILL]);
+  EXPECT_NEAR(left_motor.ymin, 0.022, 1e-12);
+  EXPECT_NEAR(left_motor.ymax, 0.038, 1e-12);
+  EXPECT_NEAR(left_motor.xmin, -0.008, 1e-12);
+  const Extent right_motor = extent(s[RIGHT_MOTOR_FILL]);
+  EXPECT_NEAR(right_motor.ymin, -0.038, 1e-12);
+  EXPECT_NEAR(right_motor.ymax, -0.022, 1e-12);
+
+  for (Part p : {BODY, LEFT_WHEEL, RIGHT_WHEEL}) EXPECT_TRUE(same_colour(s[p].color, COLOR_RED)) << p;
+  for (Part p : {LEFT_MOTOR_FILL, RIGHT_MOTOR_FILL, CASTER_FILL, PIVOT_FILL, REFERENCE_MARKER}) {
+    EXPECT_TRUE(same_colour(s[p].color, COLOR_WHITE)) << p;
+  }
+  for (Part p : {LEFT_STUB, LEFT_MOTOR_FRAME, RIGHT_STUB, CASTER_FRAME, STEM, CROSSBAR, PIVOT_RIM}) {
+    EXPECT_TRUE(same_colour(s[p].color, COLOR_BLACK)) << p;
+  }
+}
+
+TEST(Agv, AxleLinesScaleWithTheZoomAndForkLinesStayThreePointTwoPixels) {
+  struct Case {
+    double zoom;
+    double stub_pixels;
+  };
+  for (const Case& k : {Case{0.1, 1.6}, Case{0.2, 3.2}, Case{0.05, 0.8}}) {
+    const RecordedFrame f = drawn({k.zoom, 0.0, 0.0}, {1.0, 2.0}, 0.7, 0.0);
+    EXPECT_NEAR(f.shapes[LEFT_STUB].line_width, k.stub_pixels, 1e-12) << k.zoom;
+    EXPECT_NEAR(f.shapes[STEM].line_width, k.stub_pixels, 1e-12) << k.zoom;
+    for (Part p : {LEFT_PRONG, CROSSBAR, RIGHT_PRONG}) {
+      EXPECT_NEAR(f.shapes[p].line_width, 3.2, 1e-12) << k.zoom;
+    }
+  }
+}
+
+TEST(Agv, CasterAngleTurnsOnlyTheCasterAndForkAboutThePivot) {
+  const ViewTransform view{0.1, 0.05, -0.02};
+  const RecordedFrame straight = drawn(view, {-3.0, 2.0}, 1.1, 0.0);
+  const RecordedFrame turned = drawn(view, {-3.0, 2.0}, 1.1, 0.6);
+  const Vec2 pivot = middle(straight.shapes[PIVOT_FILL]);
+  for (int p = 0; p < PART_COUNT; ++p) {
+    const bool turns = p >= CASTER_FILL && p <= RIGHT_PRONG;
+    const auto& a = straight.shapes[p].vertices;
+    const auto& b = turned.shapes[p].vertices;
+    ASSERT_EQ(a.size(), b.size());
+    double moved = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      moved = std::max(moved, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y));
+      // Turning about the pivot keeps every distance to it.
+      EXPECT_NEAR(std::hypot(a[i].x - pivot.x, a[i].y - pivot.y),
+                  std::hypot(b[i].x - pivot.x, b[i].y - pivot.y), turns ? 1e-12 : 1.0);
+    }
+    if (turns) {
+      EXPECT_GT(moved, 1e-3) << p;
+    } else {
+      EXPECT_EQ(moved, 0.0) << p;
+    }
+  }
+}
+
+TEST(Agv, ReferencePointIsTheMappedPositionUnderPanAndZoom) {
+  const ViewTransform view{0.3, -0.2, 0.1};
+  const RecordedFrame f = drawn(view, {1.0, -1.0}, 2.0, 0.0);
+  const Vec2 r = middle(f.shapes[REFERENCE_MARKER]);
+  EXPECT_NEAR(r.x, 1.0 * 0.3 - 0.2, 1e-12);
+  EXPECT_NEAR(r.y, -1.0 * 0.3 + 0.1, 1e-12);
+  EXPECT_NEAR(testing::max_distance(f.shapes[REFERENCE_MARKER], r), 0.04 * 0.3, 1e-12);
+}
+
+}  // namespace
+}  // namespace agv
