@@ -1,0 +1,187 @@
+#include "planning/collision.h"
+
+#include <algorithm>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/register/point.hpp>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+namespace agv {
+namespace {
+
+// Read-only views over the fixed tables, so that no geometry is copied into allocated containers.
+struct RingView {
+  using iterator = const Vec2*;
+  using const_iterator = const Vec2*;
+  const Vec2* first = nullptr;
+  const Vec2* last = nullptr;  // one past the closing entry
+  const Vec2* begin() const { return first; }
+  const Vec2* end() const { return last; }
+};
+
+struct LineView {
+  using iterator = const Vec2*;
+  using const_iterator = const Vec2*;
+  const Vec2* first = nullptr;
+  const Vec2* last = nullptr;
+  const Vec2* begin() const { return first; }
+  const Vec2* end() const { return last; }
+};
+
+}  // namespace
+}  // namespace agv
+
+BOOST_GEOMETRY_REGISTER_POINT_2D(agv::Vec2, double, boost::geometry::cs::cartesian, x, y)
+
+namespace boost::geometry::traits {
+template <>
+struct tag<agv::RingView> {
+  using type = ring_tag;
+};
+template <>
+struct point_order<agv::RingView> {
+  static const order_selector value = counterclockwise;
+};
+template <>
+struct closure<agv::RingView> {
+  static const closure_selector value = closed;
+};
+template <>
+struct tag<agv::LineView> {
+  using type = linestring_tag;
+};
+}  // namespace boost::geometry::traits
+
+namespace agv {
+namespace bg = boost::geometry;
+namespace {
+
+constexpr double TANGENT_EPSILON = 0.0001;  // m, as the path builder adds before cutting a tangent
+// Collinear frame points are dropped when they are closer than this to the remaining sides.
+constexpr double FRAME_REDUCTION = 1e-9;  // m
+
+RingView outline_ring(const WorldContours& world, int k) {
+  const OutlineTable& o = world.slots[static_cast<std::size_t>(k)].outline;
+  const Vec2* p = o.points.data();
+  return RingView{p, p + o.count + 1};
+}
+
+RingView frame_ring(const ClearanceScene& scene) {
+  return RingView{scene.frame.data(), scene.frame.data() + scene.frame_count};
+}
+
+BoundingBox box_of(const Vec2* first, const Vec2* last) {
+  BoundingBox b{first->x, first->y, first->x, first->y};
+  for (const Vec2* p = first; p != last; ++p) {
+    b.min_x = std::min(b.min_x, p->x);
+    b.min_y = std::min(b.min_y, p->y);
+    b.max_x = std::max(b.max_x, p->x);
+    b.max_y = std::max(b.max_y, p->y);
+  }
+  return b;
+}
+
+// A lower bound of the distance from p to anything inside the box.
+double box_distance(const BoundingBox& b, Vec2 p) {
+  const double dx = std::max({b.min_x - p.x, 0.0, p.x - b.max_x});
+  const double dy = std::max({b.min_y - p.y, 0.0, p.y - b.max_y});
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+bool same_source(const ClearanceScene& scene, const ContourTable& c) {
+  if (scene.frame_source_count != c.count) return false;
+  return std::equal(c.points.begin(), c.points.begin() + c.count + 1, scene.frame_source.begin(),
+                    [](Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; });
+}
+
+// Douglas-Peucker over the closed contour; it allocates its work list, which is why the result is kept
+// and redone only when the frame contour changes (it is built once at start-up).
+void reduce_frame(const ContourTable& c, ClearanceScene& scene) {
+  const int n = c.count;
+  assert(n >= 3 && n < MAX_CONTOUR_POINTS);
+  scene.frame_source_count = n;
+  std::copy(c.points.begin(), c.points.begin() + n, scene.frame_source.begin());
+  scene.frame_source[static_cast<std::size_t>(n)] = c.points[0];  // closed form: entry n repeats point 0
+
+  bg::model::ring<Vec2, false, true> source(scene.frame_source.begin(), scene.frame_source.begin() + n + 1);
+  bg::model::ring<Vec2, false, true> reduced;
+  bg::simplify(source, reduced, FRAME_REDUCTION);
+  assert(reduced.size() >= 4 && reduced.size() <= scene.frame.size());
+  scene.frame_count = static_cast<int>(reduced.size());
+  std::copy(reduced.begin(), reduced.end(), scene.frame.begin());
+}
+
+}  // namespace
+
+void prepare_clearance(const WorldContours& world, int obstacle_count, ClearanceScene& scene) {
+  assert(obstacle_count >= 0 && obstacle_count <= MAX_OBSTACLES);
+  scene.world = &world;
+  scene.obstacle_count = obstacle_count;
+  for (int k = 1; k <= obstacle_count; ++k) {
+    const RingView r = outline_ring(world, k);
+    scene.boxes[static_cast<std::size_t>(k)] = box_of(r.first, r.last);
+  }
+  const ContourTable& frame = world.slots[FRAME_SLOT].contour;
+  if (!same_source(scene, frame)) reduce_frame(frame, scene);
+}
+
+double obstacle_distance(const ClearanceScene& scene, int k, Vec2 p) {
+  assert(scene.world != nullptr && k >= 1 && k <= scene.obstacle_count);
+  return bg::distance(p, outline_ring(*scene.world, k));
+}
+
+double frame_distance(const ClearanceScene& scene, Vec2 p, bool& inside) {
+  const RingView ring = frame_ring(scene);
+  inside = bg::covered_by(p, ring);
+  return bg::distance(p, LineView{ring.first, ring.last});
+}
+
+bool ClearanceProbe::covers(const Anchor& a, Vec2 p) {
+  if (a.slack <= 0.0) return false;
+  const double dx = p.x - a.at.x;
+  const double dy = p.y - a.at.y;
+  return dx * dx + dy * dy < a.slack * a.slack;
+}
+
+bool ClearanceProbe::clear(Vec2 p, ExemptMask exempt) {
+  for (int k = 1; k <= scene_.obstacle_count; ++k) {
+    Anchor& anchor = obstacles_[static_cast<std::size_t>(k)];
+    if (covers(anchor, p)) continue;
+    // The box distance is a cheap lower bound; the polygon is measured only near the obstacle.
+    double d = box_distance(scene_.boxes[static_cast<std::size_t>(k)], p);
+    if (d < MIN_CLEARANCE) d = obstacle_distance(scene_, k, p);
+    if (d < MIN_CLEARANCE) {
+      if ((exempt & exempt_bit(k)) == 0u) return false;
+      anchor.slack = -1.0;
+      continue;
+    }
+    anchor = Anchor{p, d - MIN_CLEARANCE};
+  }
+  if (covers(frame_, p)) return true;
+  bool inside = false;
+  const double d = frame_distance(scene_, p, inside);
+  if (!inside && d > CLEARANCE_TOLERANCE) return false;
+  frame_ = inside ? Anchor{p, d} : Anchor{};
+  return true;
+}
+
+bool segment_samples_clear(const ClearanceScene& scene, Vec2 a, Vec2 b, ExemptMask exempt_first,
+                           ExemptMask exempt_last) {
+  ClearanceProbe probe(scene);
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  const int n = static_cast<int>((d + TANGENT_EPSILON) / SAMPLE_STEP);
+  if (n == 0) return probe.clear(a, exempt_first | exempt_last);
+  const Vec2 u{dx / d, dy / d};
+  const double h = d / n;
+  for (int j = 0; j <= n; ++j) {
+    const Vec2 at{a.x + j * h * u.x, a.y + j * h * u.y};
+    const ExemptMask exempt = j == 0 ? exempt_first : (j == n ? exempt_last : 0u);
+    if (!probe.clear(at, exempt)) return false;
+  }
+  return true;
+}
+
+}  // namespace agv
