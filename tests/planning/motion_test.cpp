@@ -1,0 +1,178 @@
+#include "planning/motion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/constants.h"
+
+namespace agv {
+namespace {
+
+constexpr double H = 0.02;
+
+SegmentTargets targets_for_radius(double R) { return {std::atan2(TURNING_RADIUS, R), 1.0 / R}; }
+
+MotionState start_state(double x, double y, double theta, double phi = 0.0) {
+  MotionState s{};
+  s[1] = s[5] = theta;
+  s[2] = s[6] = x;
+  s[3] = s[7] = y;
+  s[10] = phi;
+  return s;
+}
+
+TEST(MotionDerivative, EveryEvaluationWritesTheSegmentTargets) {
+  const SegmentTargets t = targets_for_radius(2.0);
+  for (int model : {1, 2, 3}) {
+    for (int kind : {-1, 0, 1}) {
+      for (int i = 0; i <= 9; ++i) {
+        MotionState s = start_state(1, 2, 0.3, 0.1);
+        s[11] = s[12] = 99.0;
+        compute_motion_derivative(i, model, kind, t, s);
+        EXPECT_EQ(s[11], kind * t.path_steer_angle);
+        EXPECT_EQ(s[12], kind * t.path_curvature);
+        EXPECT_EQ(s[10], 0.1) << "only model 1's steering derivative sets the steering";
+      }
+    }
+  }
+  MotionState s = start_state(0, 0, 0, 0.4);
+  EXPECT_EQ(compute_motion_derivative(10, TWO_WHEEL_DIFFERENTIAL, -1, t, s), 0.0);
+  EXPECT_EQ(s[10], -t.path_steer_angle);
+}
+
+TEST(MotionDerivative, SteeringSlewsAtFullRateTowardTheTarget) {
+  const SegmentTargets t = targets_for_radius(1.0);
+  struct Case {
+    double phi;
+    int kind;
+    double rate;
+  };
+  const double target = std::atan2(1.0, 1.0);
+  const Case cases[] = {
+      {0.0, 1, STEER_RATE_MAX},  {0.0, -1, -STEER_RATE_MAX}, {0.3, 0, -STEER_RATE_MAX},
+      {-0.3, 0, STEER_RATE_MAX}, {target, 1, 0.0},           {1.0, 1, -STEER_RATE_MAX},
+  };
+  for (int model : {FRONT_STEER_FRONT_DRIVE, FRONT_STEER_REAR_DRIVE}) {
+    for (const Case& c : cases) {
+      MotionState s = start_state(0, 0, 0, c.phi);
+      EXPECT_EQ(compute_motion_derivative(10, model, c.kind, t, s), c.rate) << model << " phi " << c.phi;
+    }
+  }
+}
+
+TEST(GillStep, TwoWheelVehicleRepeatsTheReference) {
+  struct Case {
+    int kind;
+    double R;
+  };
+  const Case cases[] = {{1, 1.0}, {-1, 1.0}, {0, 1.0}, {1, 3.7}, {-1, 12.0}};
+  for (const Case& c : cases) {
+    const SegmentTargets t = targets_for_radius(c.R);
+    MotionState in = start_state(-6, -6, 1.2);
+    MotionState out{};
+    for (int j = 0; j < 60; ++j) {
+      gill_step(H, TWO_WHEEL_DIFFERENTIAL, c.kind, t, in, out);
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(out[4 + k], out[k]) << "component " << 4 + k;
+      EXPECT_EQ(out[10], c.kind * t.path_steer_angle);
+      EXPECT_EQ(in[10], c.kind * t.path_steer_angle);  // the first stage set the steering of in
+      EXPECT_EQ(out[11], c.kind * t.path_steer_angle);
+      EXPECT_EQ(out[12], c.kind * t.path_curvature);
+      EXPECT_NEAR(out[13], c.kind / c.R, 1e-15);
+      in = out;
+    }
+    // Wheels: the outer one runs ahead by the tread times the heading change.
+    EXPECT_NEAR(out[9] - out[8], WHEEL_TREAD * (out[1] - 1.2), 1e-9);
+    EXPECT_NEAR(out[8] + out[9], 2 * out[0], 1e-9);
+  }
+}
+
+TEST(GillStep, ArcsOfEveryModelKeepTheirRadius) {
+  // Model 2's reference point runs at cos(phi) and turns at sin(phi) / l, so it too circles on R.
+  for (int model : {1, 2, 3}) {
+    for (double R : {1.0, 2.5}) {
+      const SegmentTargets t = targets_for_radius(R);
+      MotionState in = start_state(0, 0, 0);
+      MotionState out{};
+      const double cx = 0.0, cy = R;  // left turn from the origin heading +x
+      for (int j = 0; j < 400; ++j) {
+        gill_step(H, model, 1, t, in, out);
+        in = out;
+        EXPECT_NEAR(std::hypot(out[2] - cx, out[3] - cy), R, 1e-8) << model << " R " << R << " step " << j;
+      }
+      const double speed = model == 2 ? std::cos(t.path_steer_angle) : 1.0;
+      EXPECT_NEAR(out[0], 400 * H * speed, 1e-6);
+      EXPECT_NEAR(out[1], out[0] / R, 1e-6);
+    }
+  }
+}
+
+TEST(GillStep, RearDriveReachesTheSteeringTargetAfterAbout039Seconds) {
+  const SegmentTargets t = targets_for_radius(1.0);
+  const double target = t.path_steer_angle;
+  EXPECT_NEAR(target, 0.785398, 1e-6);
+  MotionState in = start_state(0, 0, 0);
+  MotionState out{};
+  int reached = 0;
+  for (int j = 1; j <= 100; ++j) {
+    gill_step(H, FRONT_STEER_REAR_DRIVE, 1, t, in, out);
+    if (reached == 0 && out[10] >= target) reached = j;
+    if (reached == 0) {
+      EXPECT_NEAR(out[10], STEER_RATE_MAX * H * j, 1e-9);  // full rate until there
+    } else {
+      EXPECT_NEAR(out[10], target, STEER_RATE_MAX * H) << j;  // then it chatters around it
+    }
+    in = out;
+  }
+  // target / 2.0 rad/s = 0.3927 s falls in the 20th step.
+  EXPECT_EQ(reached, 20);
+  EXPECT_LT((reached - 1) * H, target / STEER_RATE_MAX);
+  EXPECT_GE(reached * H, target / STEER_RATE_MAX);
+}
+
+TEST(GillStep, StraightSegmentSteersBack) {
+  const SegmentTargets t = targets_for_radius(1.0);
+  for (int model : {FRONT_STEER_FRONT_DRIVE, FRONT_STEER_REAR_DRIVE}) {
+    MotionState in = start_state(0, 0, 0, 0.3);
+    MotionState out{};
+    gill_step(H, model, 0, t, in, out);
+    EXPECT_NEAR(out[10], 0.3 - STEER_RATE_MAX * H, 1e-9);
+    EXPECT_EQ(out[11], 0.0);
+    EXPECT_EQ(out[12], 0.0);
+    EXPECT_EQ(out[13], std::tan(out[10]) / TURNING_RADIUS);
+    // The reference runs straight on; the vehicle swings left while its wheels are still turned.
+    EXPECT_NEAR(out[2], H, 1e-9);
+    EXPECT_EQ(out[3], 0.0);
+    EXPECT_GT(out[5], 0.0);
+  }
+}
+
+TEST(GillStep, UsesTheStoredCoefficients) {
+  // With the exact 1/6 and 1 -+ 1/sqrt2 a constant rate would be integrated exactly; the stored decimals
+  // lose about 3.3e-10 of every step.
+  MotionState in = start_state(0, 0, 0);
+  MotionState out{};
+  gill_step(H, FRONT_STEER_REAR_DRIVE, 1, targets_for_radius(1.0), in, out);
+  const double relative = out[10] / (STEER_RATE_MAX * H) - 1.0;
+  EXPECT_LT(relative, -1e-10);
+  EXPECT_GT(relative, -1e-9);
+}
+
+TEST(GillStep, IntegratesCurvedMotionToHighOrder) {
+  // A quarter turn on R = 1 in 79 steps ends within rounding of the exact point (1, 1).
+  const SegmentTargets t = targets_for_radius(1.0);
+  const int n = 79;
+  const double h = HALF_PI / n;
+  MotionState in = start_state(0, 0, 0);
+  MotionState out{};
+  for (int j = 0; j < n; ++j) {
+    gill_step(h, FRONT_STEER_REAR_DRIVE, 1, t, in, out);
+    in = out;
+  }
+  EXPECT_NEAR(out[1], HALF_PI, 1e-8);
+  EXPECT_NEAR(out[2], 1.0, 1e-8);
+  EXPECT_NEAR(out[3], 1.0, 1e-8);
+}
+
+}  // namespace
+}  // namespace agv
