@@ -6,6 +6,7 @@
 
 #include "app/entry_line.h"
 #include "app/records.h"
+#include "app/route_workspace.h"
 #include "geometry/tables.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
@@ -27,6 +28,8 @@ struct AppState {
   EntryLine entry;
   // Per path slot: comes closer to an obstacle than the clearance (kept current by key handling).
   std::array<bool, PATH_SLOTS> collides{};
+  // Scratch of the route search and the collision marks (app/route.h).
+  RouteWorkspace route;
 };
 
 // Allocates the state (a few MB of fixed tables) on the heap, zeroed to its start values.

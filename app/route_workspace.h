@@ -1,0 +1,90 @@
+// Preallocated scratch of the shortest-route search (F2) and of the collision marks, kept in the AppState
+// so that neither allocates a table on the key path.
+#pragma once
+
+#include <array>
+
+#include "base/constants.h"
+#include "geometry/tables.h"
+#include "planning/collision.h"
+
+namespace agv {
+
+// Contours a route may run along: the obstacles and the frame.
+inline constexpr int MAX_ROUTE_CONTOURS = MAX_OBSTACLES + 1;
+// One move per candidate of every pair (S or a contour first, a contour or F second), self tangents twice.
+inline constexpr int MAX_ROUTE_MOVES =
+    (MAX_ROUTE_CONTOURS + 1) * (MAX_ROUTE_CONTOURS + 1) * MAX_PAIR_TANGENTS +
+    MAX_ROUTE_CONTOURS * MAX_PAIR_TANGENTS;
+// The free-space path (the pair S F) as one more terminal state.
+inline constexpr int MAX_ROUTE_STATES = MAX_ROUTE_MOVES + 1;
+
+// One accepted candidate: the step the accept key would build from it, with its fixed pieces measured.
+struct RouteMove {
+  int first_slot = 0;     // 14 or a contour
+  int second_slot = 0;    // a contour or 15
+  int candidate = 0;      // index in the pair's candidate list
+  bool reversed = false;  // a self tangent used from its second index to its first
+  int depart = 0;         // touching indices as the step stores them
+  int arrive = 0;
+  int direction = 1;  // of the arc along first_slot that ends at depart (steps after the first)
+  double tangent_length = 0.0;
+  int tangent_samples = 0;
+  double heading = 0.0;         // heading of the tangent's samples
+  bool has_heading = false;     // false for a tangent of length 0, which keeps the heading before it
+  bool clear = false;           // the tangent's samples keep the clearance
+  double end_arc_length = 0.0;  // the start arc (first_slot 14) or the closing arc (second_slot 15)
+  int end_arc_samples = 0;
+  bool end_arc_clear = true;
+};
+
+// Dijkstra label of a state: the best path found so far that ends with the state's move.
+struct RouteLabel {
+  double length = 0.0;
+  int samples = 0;       // sample_count of that path
+  int steps = 0;         // ChainSteps it uses
+  double heading = 0.0;  // heading of its last sample
+  int previous = -1;     // state before, -1 for the first step
+};
+
+struct RouteSearchStats {
+  int pairs = 0;              // common-tangent scans run
+  int threads = 0;            // threads that ran them
+  long long evaluations = 0;  // tangency errors evaluated by the scans
+  int moves = 0;
+  int settled = 0;  // states taken from the queue
+};
+
+struct RouteWorkspace {
+  // Threads for the tangent scans: 0 uses every core, 1 runs the search on the calling thread alone.
+  int threads = 0;
+
+  ClearanceScene clearance;
+  // The search's own candidates and merged circle slots, so the scene's tables stay as the user left them.
+  TangentTable tangents;
+  ContourTable start_circles;
+  ContourTable final_circles;
+  // blocked[k][i]: points of contour k before index i that lie too close to another obstacle or outside
+  // the frame, over the doubled index range (merged slots: over their own range 0..count).
+  std::array<std::array<int, MAX_CONTOUR_POINTS + 1>, WORLD_SLOTS> blocked{};
+
+  int move_count = 0;
+  std::array<RouteMove, MAX_ROUTE_MOVES> moves{};
+  // Moves grouped by first slot: first_moves[k] .. first_moves[k + 1] - 1 start on slot k.
+  std::array<int, WORLD_SLOTS + 1> first_moves{};
+
+  std::array<RouteLabel, MAX_ROUTE_STATES> labels{};
+  std::array<bool, MAX_ROUTE_STATES> settled{};
+  // Binary heap of states ordered by label length, with each state's heap position (-1: not queued).
+  int heap_size = 0;
+  std::array<int, MAX_ROUTE_STATES> heap{};
+  std::array<int, MAX_ROUTE_STATES> heap_position{};
+
+  // The route found last: its moves in order (a single -1 for the free-space path), and its length.
+  int route_steps = 0;
+  std::array<int, MAX_CHAIN_STEPS> route{};
+  double route_length = 0.0;
+  RouteSearchStats stats;
+};
+
+}  // namespace agv
