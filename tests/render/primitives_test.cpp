@@ -266,7 +266,7 @@ TEST(Primitives, FillPiecesPastTheCountContinueFromPointZero) {
     EXPECT_EQ(shapes[1].vertices[j].x, to_view_units(0.1 * p.x + 0.5)) << j;
     EXPECT_EQ(shapes[1].vertices[j].y, to_view_units(0.1 * p.y + 0.0)) << j;
   }
-  // Nothing for slot 9 or any other slot beyond its pieces.
+  // No polygon beyond the pieces (the slot-9 extra is not drawn): no pieces, nothing filled.
   slot.fill_pieces.count = 0;
   RecordingCanvas empty;
   fill_obstacle(empty, slot, {0, 0}, 1.0, COLOR_RED);

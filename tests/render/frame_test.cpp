@@ -1,0 +1,374 @@
+#include "render/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/scene_fixture.h"
+#include "record_query.h"
+#include "render/overlays.h"
+#include "render/primitives.h"
+#include "render/text_colour.h"
+
+namespace agv {
+namespace {
+
+using testing::count_shapes;
+using testing::count_text;
+using testing::near;
+using testing::same_colour;
+using testing::segment_of;
+using testing::text_at;
+
+struct Prompt {
+  double x, y;
+  std::string text;
+};
+
+// Glyph labels of obstacles, palette shapes and poses: one character, placed by geometry.
+bool is_glyph_label(const RecordedText& t) {
+  return t.text.size() == 1 && t.text != "#" && t.text != "O";
+}
+
+bool is_disk(const RecordedShape& s, Color c, double r) {
+  if (s.primitive != Primitive::Polygon || s.vertices.size() != 120 || !same_colour(s.color, c)) return false;
+  const Vec2 a = s.vertices[0], b = s.vertices[60];  // opposite vertices
+  return near(std::hypot(a.x - b.x, a.y - b.y), 2 * r, 1e-9);
+}
+
+// The AGV's body: a red pentagon with two sides 1.2 m long and a rear edge 1 m wide.
+bool is_agv_body(const RecordedShape& s, double zoom) {
+  if (s.primitive != Primitive::Polygon || s.vertices.size() != 5 || !same_colour(s.color, COLOR_RED)) {
+    return false;
+  }
+  auto d = [&](int i, int j) {
+    return std::hypot(s.vertices[i].x - s.vertices[j].x, s.vertices[i].y - s.vertices[j].y);
+  };
+  return near(d(0, 1), 1.2 * zoom, 1e-9) && near(d(3, 4), 1.2 * zoom, 1e-9) && near(d(4, 0), zoom, 1e-9);
+}
+int agv_bodies(const RecordedFrame& f, double zoom = 0.1) {
+  return count_shapes(f, [zoom](const RecordedShape& s) { return is_agv_body(s, zoom); });
+}
+
+const std::vector<Prompt> POSE_LINES{
+    {-0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'"},
+    {-0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'"},
+};
+
+std::vector<Prompt> with(std::vector<Prompt> a, const std::vector<Prompt>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct FrameCase {
+  const char* name;
+  const char* keys;
+  std::function<void(AppState&)> poke;  // only where keys cannot reach a state quickly
+  std::vector<Prompt> prompts;          // texts but the title, "O" and the glyph labels
+  std::function<void(const AppState&, const RecordedFrame&)> check;
+  int unlisted = 0;  // further texts of that kind, checked by check or left out of the list
+};
+
+const char* const T1 = "\n\nTS 1\n";
+
+std::vector<FrameCase> frame_cases() {
+  const Prompt t_head{-0.9, 0.9,
+                      "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT"};
+  const std::vector<Prompt> a_lines{
+      {-0.9, 0.9, "Path Length[m]"},
+      {-0.65, 0.85, ": Free Space Path"},
+      {0.0, 0.9, "(4) AGV Running Animation. "},
+      {0.0, 0.85, "(4-1)Running  's',  (4-2)Initial Position  '0' "},
+      {0.0, 0.8, "(4-3)If Other Path Running, Hit  'h' "},
+  };
+  return {
+      {"start: pose P0", "", nullptr,
+       with({{-0.9, 0.9, "(1-1) Set AGV Start Positon/Direction P0[ ]"},
+             {-0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key"}},
+            POSE_LINES),
+       [](const AppState&, const RecordedFrame& f) {
+         EXPECT_EQ(agv_bodies(f), 1);
+         for (const char* label : {"1", "2", "3"}) EXPECT_EQ(count_text(f, label), 1) << label;
+         EXPECT_EQ(count_text(f, "S"), 0);
+         // The AGV at P0 = (-6, -6): reference marker at (-0.6, -0.6).
+         EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) {
+                     return is_disk(s, COLOR_WHITE, 0.004) && near(s.vertices[0].x, -0.596, 1e-9) &&
+                            near(s.vertices[0].y, -0.6, 1e-9);
+                   }),
+                   1);
+       }},
+      {"pose Pf", "\n", nullptr,
+       with({{-0.9, 0.9, "(1-2) Set AGV Final Positon/Direction Pf[ ]"},
+             {-0.9, 0.75, "      If AGV Final Position OK,  put  Return key"}},
+            POSE_LINES),
+       [](const AppState& app, const RecordedFrame& f) {
+         EXPECT_EQ(agv_bodies(f), 2);
+         // The circles of P0 as blue 2-pixel loops through their points.
+         const int n = app.world.slots[START_LEFT_SLOT].contour.count;
+         EXPECT_EQ(count_shapes(f, [n](const RecordedShape& s) {
+                     return s.primitive == Primitive::LineLoop && same_colour(s.color, COLOR_BLUE) &&
+                            s.line_width == 2.0 && static_cast<int>(s.vertices.size()) == 2 * n - 1;
+                   }),
+                   2);
+       }},
+      {"poses confirmed", "\n\n", nullptr, {{-0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'"}},
+       [](const AppState& app, const RecordedFrame& f) {
+         EXPECT_EQ(agv_bodies(f), 0);
+         EXPECT_EQ(count_text(f, "S"), 1);
+         EXPECT_EQ(count_text(f, "F"), 1);
+         // The free-space path in red, 2.4 pixels, one segment per sample interval.
+         const int n = app.paths[0].sample_count;
+         EXPECT_GT(n, 100);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.006 * 400)), n);
+         EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return is_disk(s, COLOR_RED, 0.008); }), 2);
+       }},
+      {"obstacles: choose", "\n\nO", nullptr, {{-0.9, 0.9, "(2-1) Choose Obstacle Number I"}},
+       [](const AppState&, const RecordedFrame& f) {
+         // The palette: six boxed numbers at fixed window places, whatever the zoom.
+         const double xs[] = {-0.7, -0.55, -0.33, 0.0, 0.33, 0.64};
+         for (int t = 1; t <= 6; ++t) {
+           const RecordedText* label = text_at(f, xs[t - 1] - 0.009, 0.64 - 0.009);
+           ASSERT_NE(label, nullptr) << t;
+           EXPECT_EQ(label->text, std::to_string(t));
+         }
+         EXPECT_EQ(count_text(f, "S"), 1);  // the pose overlay stays while the poses are fixed
+       }},
+      {"obstacles: move", "\n\nO1", nullptr,
+       {{-0.6, 0.9, "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'"},
+        {-0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'"},
+        {-0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key"},
+        {-0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'"},
+        {-0.85, 0.85, "1 : "}},
+       nullptr},
+      {"obstacles: placed", "\n\nO1\n", nullptr,
+       {{-0.5, 0.9, "Choose Another Obstacle?  yes : 'c' "},
+        {-0.5, 0.85, "Obstacle Set Finish and Position Set :'P', Tangential Set : 'T'"},
+        {-0.85, 0.85, "1 : "}},
+       nullptr},
+      {"obstacles: done", "\n\nO1\nc4\nn", nullptr, {{-0.85, 0.85, "1 : "}, {-0.85, 0.8, "2 : "}},
+       [](const AppState&, const RecordedFrame& f) {
+         EXPECT_EQ(text_at(f, -0.7 - 0.009, 0.64 - 0.009), nullptr);  // palette hidden
+       }},
+      {"paths: entering, nothing typed", "\n\nT", nullptr, {t_head, {-0.85, 0.85, "I1 I2="}}, nullptr},
+      {"paths: entering, typed", "\n\nTS", nullptr,
+       {t_head, {-0.85, 0.85, "I1 I2="}, {-0.73, 0.85, "S"}}, nullptr},
+      {"paths: choosing", T1, nullptr,
+       {t_head,
+        {-0.85, 0.85, "I1 I2="},
+        {-0.74, 0.85, "S 1"},
+        {-0.1, 0.85, "If Chosen Line Inadequate, Hit 'i'"},
+        {-0.1, 0.8, "Hit SP Key to Change Red Line Successively"},
+        {-0.1, 0.75, "If Chosen Line OK, Hit 'y'"}},
+       [](const AppState& app, const RecordedFrame& f) {
+         const TangentPair& pair = app.tangents.at(START_CIRCLES_SLOT, 1);
+         ASSERT_GT(pair.count, 1);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLUE, 0.004 * 400)), pair.count);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.007 * 400)), 1);
+         EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return is_disk(s, COLOR_BLUE, 0.004); }),
+                   2 * pair.count);
+         EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return is_disk(s, COLOR_RED, 0.006); }), 2);
+       }},
+      {"paths: choosing, highlight moved", "\n\nTS 1\n ", nullptr,
+       {t_head,
+        {-0.85, 0.85, "I1 I2="},
+        {-0.74, 0.85, "S 1"},
+        {-0.1, 0.85, "If Chosen Line Inadequate, Hit 'i'"},
+        {-0.1, 0.8, "Hit SP Key to Change Red Line Successively"},
+        {-0.1, 0.75, "If Chosen Line OK, Hit 'y'"}},
+       [](const AppState& app, const RecordedFrame& f) {
+         ASSERT_EQ(app.ui.candidate_index, 1);
+         // The red line joins the touching points of candidate 1: on the start circles, then obstacle 1.
+         const TangentCandidate t = app.tangents.at(START_CIRCLES_SLOT, 1).candidates[1];
+         const Vec2 a = app.world.slots[START_CIRCLES_SLOT].contour.points[t.first_index];
+         const Vec2 b = app.world.slots[1].contour.points[t.second_index];
+         const RecordedShape* red = nullptr;
+         for (const RecordedShape& s : f.shapes) {
+           if (segment_of(COLOR_RED, 0.007 * 400)(s)) red = &s;
+         }
+         ASSERT_NE(red, nullptr);
+         EXPECT_NEAR(red->vertices[0].x, 0.1 * a.x, 1e-12);
+         EXPECT_NEAR(red->vertices[0].y, 0.1 * a.y, 1e-12);
+         EXPECT_NEAR(red->vertices[1].x, 0.1 * b.x, 1e-12);
+         EXPECT_NEAR(red->vertices[1].y, 0.1 * b.y, 1e-12);
+       }},
+      {"paths: step to an obstacle taken", "\n\nTS 1\ny", nullptr,
+       {t_head, {-0.85, 0.85, "I1 I2="}, {0.0, 0.85, "If Chosen Line Inadequate, Hit 'i' "}},
+       [](const AppState& app, const RecordedFrame& f) {
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLUE, 0.004 * 400)), 0);
+         // The current path in red, 3.2 pixels.
+         EXPECT_GT(app.paths[1].sample_count, 10);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.008 * 400)), app.paths[1].sample_count);
+       }},
+      {"paths: path to F finished", "\n\nTS 1\ny1 F\ny", nullptr,
+       {t_head,
+        {-0.4, 0.85, "If Chosen Line Inadequate, Hit  'i' "},
+        {-0.4, 0.8, "Another Path Generation?  yes : 'c'   Finish : 'f'   "},
+        {-0.4, 0.75, "If Finish,  goto AGV Run Animation Mode.   "}},
+       [](const AppState&, const RecordedFrame& f) {
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLUE, 0.004 * 400)), 0);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.007 * 400)), 0);
+       }},
+      {"paths: second path, first one green", "\n\nTS 1\ny1 F\nyc", nullptr,
+       {t_head, {-0.85, 0.85, "I1 I2="}},
+       [](const AppState& app, const RecordedFrame& f) {
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_GREEN, 0.006 * 400)), app.paths[1].sample_count);
+       }},
+      {"run: two paths, the second run", "\n\nTS 1\ny1 F\nycAhh", nullptr,
+       with({{-0.9, 0.85, "L0="}, {-0.9, 0.8, "L1="}, {-0.9, 0.75, "L2="}, {-0.95, 0.75, "#"}}, a_lines),
+       [](const AppState& app, const RecordedFrame& f) {
+         for (int k = 0; k <= 2; ++k) {
+           LengthText t = LENGTH_TEXT_START;
+           format_length(app.paths[k].length, t);
+           std::string s(t.data());
+           s.pop_back();
+           const RecordedText* shown = text_at(f, -0.8, 0.85 - 0.05 * k);
+           ASSERT_NE(shown, nullptr) << k;
+           EXPECT_EQ(shown->text, s);
+           EXPECT_EQ(shown->text.size(), 5u);
+         }
+         EXPECT_EQ(app.ui.run_path, 2);
+         // Path 2 is empty; path 1 green at 2 pixels; the AGV at the start of the empty run path.
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_GREEN, 0.005 * 400)), app.paths[1].sample_count);
+         EXPECT_EQ(agv_bodies(f), 1);
+       },
+       3},
+      {"run: lengths and labels past the two-digit field", "\n\nA",
+       [](AppState& app) {
+         app.ui.path_number = 12;
+         app.ui.run_path = 1;
+         app.paths[1].length = 12.345;
+         app.paths[12].length = 123.45;
+       },
+       with({{-0.9, 0.85, "L0="},
+             {-0.9, 0.8, "L1="},
+             {-0.8, 0.8, "12.34"},
+             {-0.9, 0.4, "L9="},
+             {-0.925, 0.3, "L11="},
+             {-0.925, 0.25, "L12="},
+             {-0.8, 0.25, "123.45"},
+             {-0.95, 0.8, "#"}},
+            a_lines),
+       nullptr, 32 - 13},  // 13 labels and 13 lengths, "#" and five more lines
+  };
+}
+
+TEST(Frame, EveryModeAndSubStateDrawsItsPromptsAndObjects) {
+  for (const FrameCase& k : frame_cases()) {
+    SCOPED_TRACE(k.name);
+    agv::testing::Scene scene;
+    scene.type(k.keys);
+    if (k.poke) k.poke(scene.app());
+    RecordingCanvas canvas;
+    draw_frame(scene.app(), canvas);
+    const RecordedFrame& f = canvas.frame();
+    EXPECT_EQ(canvas.frames_presented(), 1);
+
+    // Common to every frame: title first, grid, origin mark, wall frame.
+    ASSERT_FALSE(f.texts.empty());
+    EXPECT_EQ(f.texts[0].text, std::string(TITLE));
+    EXPECT_EQ(f.texts[0].position.x, -0.99);
+    EXPECT_EQ(f.texts[0].position.y, 0.95);
+    const ViewTransform& v = scene.app().view;
+    const RecordedText* origin = text_at(f, v.pan_x + 0.01, v.pan_y - 0.05);
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->text, "O");
+    EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLACK, 1.0)), 160);
+    EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLACK, 2.0)), 2);
+    // Every text near-black, the first frame's title included.
+    for (const RecordedText& t : f.texts) {
+      EXPECT_TRUE(t.lighting) << t.text;
+      EXPECT_EQ(t.color.r, LIT_AMBIENT.r) << t.text;
+    }
+    // Every shape drawn unlit, in its own colour.
+    EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return s.lighting; }), 0);
+
+    int prompts = 0;
+    for (const RecordedText& t : f.texts) prompts += !is_glyph_label(t);
+    EXPECT_EQ(prompts, static_cast<int>(k.prompts.size()) + k.unlisted + 2);  // + title and "O"
+    for (const Prompt& p : k.prompts) {
+      const RecordedText* t = nullptr;
+      for (const RecordedText& c : f.texts) {
+        if (near(c.position.x, p.x) && near(c.position.y, p.y) && c.text.rfind(p.text, 0) == 0) t = &c;
+      }
+      ASSERT_NE(t, nullptr) << "missing \"" << p.text << "\" at (" << p.x << ", " << p.y << ")";
+      // Only the entry line may carry blanks after what was typed; prompts are exact.
+      if (t->text != p.text) {
+        EXPECT_EQ(t->text.find_first_not_of(' ', p.text.size()), std::string::npos);
+      }
+    }
+    if (k.check) k.check(scene.app(), f);
+  }
+}
+
+TEST(Frame, ObstaclesAreFilledRedOutlinedBlueAndLabelledAtTheirAnchors) {
+  agv::testing::Scene scene;
+  RecordingCanvas canvas;
+  draw_frame(scene.app(), canvas);
+  const RecordedFrame& f = canvas.frame();
+  const AppState& app = scene.app();
+  for (int k = 1; k <= 3; ++k) {
+    const Vec2 a = app.world.slots[k].label_anchor;
+    const RecordedText* label = text_at(f, 0.1 * a.x - 0.015, 0.1 * a.y - 0.015);
+    ASSERT_NE(label, nullptr) << k;
+    EXPECT_EQ(label->text, std::to_string(k));
+  }
+  // Wall frame and three obstacles: one blue 2-pixel loop each through their contour points.
+  int contours = 0;
+  for (int k : {1, 2, 3, FRAME_SLOT}) {
+    const int n = app.world.slots[k].contour.count;
+    contours += count_shapes(f, [n](const RecordedShape& s) {
+      return s.primitive == Primitive::LineLoop && same_colour(s.color, COLOR_BLUE) && s.line_width == 2.0 &&
+             static_cast<int>(s.vertices.size()) == 2 * n - 1;
+    });
+  }
+  EXPECT_EQ(contours, 4);
+  int pieces = 0;
+  for (int k : {1, 2, 3, FRAME_SLOT}) pieces += app.world.slots[k].fill_pieces.count;
+  // Besides the pieces only the AGV (body and two rounded wheels) is red in the start frame.
+  EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) {
+              return s.primitive == Primitive::Polygon && same_colour(s.color, COLOR_RED) &&
+                     s.vertices.size() != 242 && !is_agv_body(s, 0.1);
+            }),
+            pieces);
+  EXPECT_EQ(agv_bodies(f), 1);
+}
+
+TEST(Frame, ZoomAndPanMoveTheSceneButNotThePrompts) {
+  agv::testing::Scene scene;
+  scene.type("\n\nTS 1\ny1 F\nyfwwX");  // mode 'A', zoomed in twice, panned right
+  const ViewTransform& v = scene.app().view;
+  ASSERT_EQ(scene.app().ui.mode, 'A');
+  ASSERT_NE(v.zoom, 0.1);
+  RecordingCanvas canvas;
+  draw_frame(scene.app(), canvas);
+  const RecordedFrame& f = canvas.frame();
+  EXPECT_NE(text_at(f, -0.9, 0.9), nullptr);
+  EXPECT_NE(text_at(f, 0.0, 0.85), nullptr);
+  const RecordedShape* wide = nullptr;  // the vertical grid line through the world origin
+  for (const RecordedShape& s : f.shapes) {
+    if (segment_of(COLOR_BLACK, 2.0)(s) && s.vertices[0].x == s.vertices[1].x) wide = &s;
+  }
+  ASSERT_NE(wide, nullptr);
+  EXPECT_NEAR(wide->vertices[0].x, v.pan_x, 1e-12);
+  EXPECT_NEAR(wide->vertices[1].y, 40 * v.zoom, 1e-12);
+}
+
+TEST(Frame, DrawingOnlyReadsAndRepeatsItself) {
+  agv::testing::Scene scene;
+  scene.type(T1);
+  RecordingCanvas first, second;
+  draw_frame(scene.app(), first);
+  draw_frame(scene.app(), second);
+  draw_frame(scene.app(), second);
+  EXPECT_EQ(second.frames_presented(), 2);
+  ASSERT_EQ(first.frame().shapes.size(), second.frame().shapes.size());
+  ASSERT_EQ(first.frame().texts.size(), second.frame().texts.size());
+  for (std::size_t i = 0; i < first.frame().texts.size(); ++i) {
+    EXPECT_EQ(first.frame().texts[i].text, second.frame().texts[i].text);
+  }
+}
+
+}  // namespace
+}  // namespace agv
