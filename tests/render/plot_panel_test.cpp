@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/keys.h"
+#include "app/reset.h"
 #include "base/console.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
@@ -29,23 +31,33 @@ void plan_state(AppState& app) {
   discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
 }
 
-// Slot 0 as path building fills it from model 1's reference poses.
+// The default scene after the keys: libraries, reset, then each key as the window would pass it.
+std::unique_ptr<AppState> scene(const std::string& keys) {
+  auto app = make_app_state();
+  CaptureConsole console;
+  build_libraries(*app, console);
+  reset_scene(*app, console);
+  for (unsigned char k : keys) handle_key(*app, console, k);
+  return app;
+}
+
+// Enter twice confirms the default P0 and Pf (slot 0 gets the free-space path), A enters the run
+// mode; the panel is switched on as F3 does.
+std::unique_ptr<AppState> planned_state() {
+  auto app = scene("\r\rA");
+  app->ui.plot_panel = true;
+  return app;
+}
+
+// Slot 0 filled from model 1's reference poses, as confirming Pf does, for poses set directly.
 void copy_reference_into_slot0(AppState& app) {
-  const int nk = app.free_steps.count[0][3];
+  const int nk = std::min(app.free_steps.count[0][3], MAX_PATH_SAMPLES - 1);
   PathSlot& slot = app.paths[FREE_SPACE_PATH];
   for (int j = 0; j <= nk; ++j) {
     const auto& r = app.tracks.reference_track[0][j];
     slot.samples[j] = PathSample{r[2], r[3], r[1]};
   }
   slot.sample_count = nk;
-}
-
-std::unique_ptr<AppState> planned_state() {
-  auto app = make_app_state();
-  plan_state(*app);
-  app->ui.mode = 'A';
-  app->ui.plot_panel = true;
-  return app;
 }
 
 RecordedFrame record(const AppState& app) {
@@ -401,9 +413,9 @@ TEST(PlotPanel, HasAxesWithUnitsTicksAndALegendOfTheThreeModels) {
 }
 
 TEST(PlotPanel, StaysInsideTheLowerPanelAndKeepsTheLightingConvention) {
-  auto app = planned_state();
-  copy_reference_into_slot0(*app);
-  app->ui.run_sample = 30;
+  auto app = scene(std::string("\r\rA") + std::string(10, 's'));
+  app->ui.plot_panel = true;
+  ASSERT_EQ(app->ui.run_sample, 30);
   const RecordedFrame f = record(*app);
   for (const RecordedShape& s : f.shapes) {
     EXPECT_FALSE(s.lighting);
@@ -484,7 +496,6 @@ std::vector<double> marks(const RecordedFrame& f) {
 
 TEST(PlotPanel, MarksTheAgvSampleOnTheFreeSpacePathOnly) {
   auto app = planned_state();
-  copy_reference_into_slot0(*app);
   const int nk = app->free_steps.count[0][3];
   struct Case {
     const char* name;
@@ -513,21 +524,30 @@ TEST(PlotPanel, MarksTheAgvSampleOnTheFreeSpacePathOnly) {
     EXPECT_NEAR(xs[2] - xs[1], 2.0 / 3.0, 1e-12);
     EXPECT_NEAR(sx.a * xs[0] + sx.b, app->tracks.reference_track[0][c.run_sample][0], 1e-9);
   }
-  // Marks move right as the AGV advances.
-  app->ui.run_path = 0;
-  app->ui.run_sample = nk / 4;
-  const double a = marks(record(*app)).at(0);
-  app->ui.run_sample = nk / 2;
-  const double b = marks(record(*app)).at(0);
-  EXPECT_GT(b, a);
+}
+
+TEST(PlotPanel, MarkMovesRightAsTheAgvRuns) {
+  std::vector<double> at;
+  for (int presses : {0, 20, 40, 80}) {
+    auto app = scene(std::string("\r\rA") + std::string(presses, 's'));
+    app->ui.plot_panel = true;
+    const std::vector<double> xs = marks(record(*app));
+    ASSERT_EQ(xs.size(), 3u) << presses;
+    at.push_back(xs[0]);
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+  EXPECT_LT(at.front(), at.back());
 }
 
 TEST(PlotPanel, EmptyFreeSpaceSlotIsNotMarked) {
-  // Before Pf is confirmed, slot 0 holds no samples and the AGV stands at the origin, not on the path.
-  auto app = planned_state();
-  app->ui.run_path = 0;
-  app->ui.run_sample = 0;
-  EXPECT_TRUE(marks(record(*app)).empty());
+  // Before Pf is confirmed, slot 0 holds no samples and the AGV stands at the origin, not on the path,
+  // though the tables already hold the reset's plan.
+  auto app = scene("A");
+  app->ui.plot_panel = true;
+  ASSERT_EQ(app->paths[FREE_SPACE_PATH].sample_count, 0);
+  const RecordedFrame f = record(*app);
+  EXPECT_TRUE(marks(f).empty());
+  EXPECT_EQ(curves_of(f, PLOT_MODEL_COLORS[1]).size(), 3u);
 }
 
 TEST(PlotPanel, RefusedPlanDrawsAxesAndSaysSoWithoutCurves) {
