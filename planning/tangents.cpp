@@ -3,25 +3,30 @@
 // "above the threshold" wherever a lower bound proves that, so arc tangents are spent only near tangents.
 #include "planning/tangents.h"
 
+#include "planning/tangent_list.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
 
 namespace agv {
+
+using tangent_detail::RawTangent;
+using tangent_detail::WorkingList;
+using tangent_detail::merge_circle_candidates;
+
 namespace {
 
 constexpr double DESCENT_START = 100.0;  // above any tangency error (at most pi)
-constexpr int DUPLICATE_SPAN = 5;
-constexpr int RESUME_COLUMN_SKIP = 10;
 constexpr int RUN_LOOK_AROUND = 20;
-constexpr int NO_PAIR = 10000;
 constexpr int FIRST_CROSS_OFFSET = 6;
 constexpr int SECOND_CROSS_OFFSET = 4;
 constexpr int CROSS_STRIDE = 4;
 constexpr double CROSS_NEAR_FLOOR = 0.03;
 constexpr int CROSS_INDEX_MARGIN = 3;
-constexpr int LAST_ENTRY = MAX_CONTOUR_POINTS - 1;
+using tangent_detail::LAST_ENTRY;
+using tangent_detail::RESUME_COLUMN_SKIP;
 
 // Stands for a cell whose error is proven above TANGENCY_THRESHOLD. In the scan's window tests it
 // behaves exactly as the true value would: it never starts a descent as the value after or at a row
@@ -45,8 +50,7 @@ Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 double norm2(Vec2 a) { return a.x * a.x + a.y * a.y; }
 double dist(Vec2 a, Vec2 b) { return std::sqrt(norm2(sub(a, b))); }
 
-// Reads never go past the table: an index beyond it reads the last entry.
-Vec2 point_at(const ContourTable& c, int i) { return c.points[std::min(i, LAST_ENTRY)]; }
+using tangent_detail::point_at;
 
 // Angle between two undirected lines, in [0, HALF_PI].
 double line_difference(double u, double v) {
@@ -169,52 +173,6 @@ SnapResult snap(const WorldContours& world, int k, int l, int bi, int bj, ErrorG
   r.error = e(r.I, r.J);
   return r;
 }
-
-struct RawTangent {
-  Vec2 p1;
-  double a1 = 0.0;
-  int I = 0;
-  Vec2 p2;
-  double a2 = 0.0;
-  int J = 0;
-  double error = 0.0;
-};
-
-struct WorkingList {
-  int count = 0;
-  std::array<RawTangent, MAX_RAW_TANGENTS> items{};
-  int dup_i = NO_PAIR, dup_j = NO_PAIR;
-  int mark_i = NO_PAIR, mark_j = NO_PAIR;
-
-  static bool near(int i, int j, int a, int b) {
-    return std::abs(i - a) < DUPLICATE_SPAN && std::abs(j - b) < DUPLICATE_SPAN;
-  }
-
-  // Near-duplicates are compared with the last entry, the previous resume mark and the last duplicate
-  // only, so that a tangent found again after a resume replaces, never doubles, the entry. A full list
-  // drops new tangents but still lets a duplicate improve its last entry.
-  void enter(const ContourTable& ck, const ContourTable& cl, const SnapResult& s) {
-    const RawTangent t{point_at(ck, s.I), ck.angles[std::min(s.I, LAST_ENTRY)], s.I,
-                       point_at(cl, s.J), cl.angles[std::min(s.J, LAST_ENTRY)], s.J, s.error};
-    bool duplicate = false;
-    if (count > 0) {
-      const RawTangent& last = items[count - 1];
-      duplicate = near(s.I, s.J, last.I, last.J) || near(s.I, s.J, mark_i, mark_j) ||
-                  near(s.I, s.J, dup_i, dup_j);
-    }
-    if (duplicate) {
-      if (s.error < items[count - 1].error) items[count - 1] = t;
-      dup_i = s.I;
-      dup_j = s.J;
-    } else {
-      if (count < MAX_RAW_TANGENTS) items[count++] = t;
-      dup_i = NO_PAIR;
-      dup_j = NO_PAIR;
-    }
-    mark_i = s.RI + 1;
-    mark_j = s.RJ + RESUME_COLUMN_SKIP;
-  }
-};
 
 bool travels_forward(double a, double phi) {
   return std::fabs(a - phi) <= HALF_PI || std::fabs(a + TWO_PI - phi) <= HALF_PI ||
@@ -550,19 +508,8 @@ void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, 
   join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour,
                world.slots[START_CIRCLES_SLOT].contour);
 
-  // More than 20 from both circles together: the first 20 in merged order.
-  const TangentPair& left = tangents.at(START_LEFT_SLOT, a);
-  const TangentPair& right = tangents.at(START_RIGHT_SLOT, a);
-  TangentPair& merged = tangents.at(START_CIRCLES_SLOT, a);
-  int m = 0;
-  for (int c = 0; c < left.count && m < MAX_PAIR_TANGENTS; ++c) merged.candidates[m++] = left.candidates[c];
-  for (int c = 0; c < right.count && m < MAX_PAIR_TANGENTS; ++c) {
-    merged.candidates[m++] = {right.candidates[c].first_index + n, right.candidates[c].second_index};
-  }
-  merged.count = m;
-  TangentPair& mirror = tangents.at(a, START_CIRCLES_SLOT);
-  mirror.count = m;
-  for (int c = 0; c < m; ++c) mirror.candidates[c] = {merged.candidates[c].second_index, merged.candidates[c].first_index};
+  merge_circle_candidates(tangents.at(START_LEFT_SLOT, a), tangents.at(START_RIGHT_SLOT, a), n, 0,
+                          tangents.at(START_CIRCLES_SLOT, a), tangents.at(a, START_CIRCLES_SLOT));
 }
 
 void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
@@ -573,18 +520,48 @@ void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a, 
   join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour,
                world.slots[FINAL_CIRCLES_SLOT].contour);
 
-  const TangentPair& left = tangents.at(a, FINAL_LEFT_SLOT);
-  const TangentPair& right = tangents.at(a, FINAL_RIGHT_SLOT);
-  TangentPair& merged = tangents.at(a, FINAL_CIRCLES_SLOT);
-  int m = 0;
-  for (int c = 0; c < left.count && m < MAX_PAIR_TANGENTS; ++c) merged.candidates[m++] = left.candidates[c];
-  for (int c = 0; c < right.count && m < MAX_PAIR_TANGENTS; ++c) {
-    merged.candidates[m++] = {right.candidates[c].first_index, right.candidates[c].second_index + n};
-  }
-  merged.count = m;
-  TangentPair& mirror = tangents.at(FINAL_CIRCLES_SLOT, a);
-  mirror.count = m;
-  for (int c = 0; c < m; ++c) mirror.candidates[c] = {merged.candidates[c].second_index, merged.candidates[c].first_index};
+  merge_circle_candidates(tangents.at(a, FINAL_LEFT_SLOT), tangents.at(a, FINAL_RIGHT_SLOT), 0, n,
+                          tangents.at(a, FINAL_CIRCLES_SLOT), tangents.at(FINAL_CIRCLES_SLOT, a));
 }
 
 }  // namespace agv
+
+namespace agv::tangent_detail {
+
+void WorkingList::enter(const ContourTable& ck, const ContourTable& cl, const SnapResult& s) {
+  const RawTangent t{point_at(ck, s.I), ck.angles[std::min(s.I, LAST_ENTRY)], s.I,
+                     point_at(cl, s.J), cl.angles[std::min(s.J, LAST_ENTRY)], s.J, s.error};
+  bool duplicate = false;
+  if (count > 0) {
+    const RawTangent& last = items[count - 1];
+    duplicate = near(s.I, s.J, last.I, last.J) || near(s.I, s.J, mark_i, mark_j) || near(s.I, s.J, dup_i, dup_j);
+  }
+  if (duplicate) {
+    if (s.error < items[count - 1].error) items[count - 1] = t;
+    dup_i = s.I;
+    dup_j = s.J;
+  } else {
+    if (count < MAX_RAW_TANGENTS) items[count++] = t;
+    dup_i = NO_PAIR;
+    dup_j = NO_PAIR;
+  }
+  mark_i = s.RI + 1;
+  mark_j = s.RJ + RESUME_COLUMN_SKIP;
+}
+
+void merge_circle_candidates(const TangentPair& first, const TangentPair& second, int shift_first,
+                             int shift_second, TangentPair& merged, TangentPair& mirror) {
+  int m = 0;
+  for (int c = 0; c < first.count && m < MAX_PAIR_TANGENTS; ++c) merged.candidates[m++] = first.candidates[c];
+  for (int c = 0; c < second.count && m < MAX_PAIR_TANGENTS; ++c) {
+    merged.candidates[m++] = {second.candidates[c].first_index + shift_first,
+                              second.candidates[c].second_index + shift_second};
+  }
+  merged.count = m;
+  mirror.count = m;
+  for (int c = 0; c < m; ++c) {
+    mirror.candidates[c] = {merged.candidates[c].second_index, merged.candidates[c].first_index};
+  }
+}
+
+}  // namespace agv::tangent_detail
