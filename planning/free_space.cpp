@@ -272,7 +272,8 @@ int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& co
     for (int q = 0; q < 3; ++q) {
       double T = path.length[i] / REFERENCE_SPEED;
       // Model 2's reference point moves at v cos(phi) on arcs.
-      if (q == 1 && path.kind[i] != 0) T = path.length[i] / (std::cos(path.path_steer_angle) * REFERENCE_SPEED);
+      if (q == 1 && path.kind[i] != 0)
+        T = path.length[i] / (std::cos(path.path_steer_angle) * REFERENCE_SPEED);
       const StepSplit s = split_duration(T, TIME_STEP);
       steps.step[q][i] = s.h;
       steps.count[q][i] = s.n;

@@ -18,9 +18,9 @@ inline constexpr double STEP_EPSILON = 0.0001;
 inline constexpr int FREE_PATH_WORDS = 12;
 
 struct FreeSpacePath {
-  int word = -1;                        // index of the chosen word, 0..11
-  std::array<int, 3> kind{};            // +1 left arc, 0 straight, -1 right arc
-  std::array<double, 3> length{};       // metres
+  int word = -1;                   // index of the chosen word, 0..11
+  std::array<int, 3> kind{};       // +1 left arc, 0 straight, -1 right arc
+  std::array<double, 3> length{};  // metres
   double total_length = 0.0;
   double radius = 0.0;
   double path_curvature = 0.0;
@@ -38,8 +38,18 @@ struct FreePathSteps {
 // Kinds of the twelve words in evaluation order: L S R, S L R, L S L, R S R, R S L, S R L, L R S,
 // R L S, then the single-arc words S L S, S R S (first straight 0) and S L S, S R S (last straight 0).
 inline constexpr std::array<std::array<int, 3>, FREE_PATH_WORDS> FREE_PATH_WORD_KINDS = {{
-    {+1, 0, -1}, {0, +1, -1}, {+1, 0, +1}, {-1, 0, -1}, {-1, 0, +1}, {0, -1, +1},
-    {+1, -1, 0}, {-1, +1, 0}, {0, +1, 0}, {0, -1, 0}, {0, +1, 0}, {0, -1, 0},
+    {+1, 0, -1},
+    {0, +1, -1},
+    {+1, 0, +1},
+    {-1, 0, -1},
+    {-1, 0, +1},
+    {0, -1, +1},
+    {+1, -1, 0},
+    {-1, +1, 0},
+    {0, +1, 0},
+    {0, -1, 0},
+    {0, +1, 0},
+    {0, -1, 0},
 }};
 
 // One candidate word: its cost (the sum of the lengths, or one of the *_COST markers), segment lengths

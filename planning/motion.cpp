@@ -30,16 +30,26 @@ double two_wheel_differential(int i, MotionState& s) {
   const double b = WHEEL_TREAD;
   const double kappa_ref = s[12];
   switch (i) {
-    case 0: return v;
-    case 1: return v * kappa_ref;
-    case 2: return v * std::cos(s[1]);
-    case 3: return v * std::sin(s[1]);
-    case 4: return v;
-    case 5: return v * kappa_ref;
-    case 6: return v * std::cos(s[5]);
-    case 7: return v * std::sin(s[5]);
-    case 8: return v * (1.0 - b * kappa_ref / 2.0);
-    case 9: return v * (1.0 + b * kappa_ref / 2.0);
+    case 0:
+      return v;
+    case 1:
+      return v * kappa_ref;
+    case 2:
+      return v * std::cos(s[1]);
+    case 3:
+      return v * std::sin(s[1]);
+    case 4:
+      return v;
+    case 5:
+      return v * kappa_ref;
+    case 6:
+      return v * std::cos(s[5]);
+    case 7:
+      return v * std::sin(s[5]);
+    case 8:
+      return v * (1.0 - b * kappa_ref / 2.0);
+    case 9:
+      return v * (1.0 + b * kappa_ref / 2.0);
     default:
       // No steering dynamics: the vehicle takes the target at once.
       s[10] = s[11];
@@ -53,17 +63,28 @@ double front_steer_front_drive(int i, const MotionState& s) {
   const double phi_ref = s[11];
   const double phi = s[10];
   switch (i) {
-    case 0: return v * std::cos(phi_ref);
-    case 1: return v * std::sin(phi_ref) / l;
-    case 2: return v * std::cos(phi_ref) * std::cos(s[1]);
-    case 3: return v * std::cos(phi_ref) * std::sin(s[1]);
-    case 4: return v * std::cos(phi);
-    case 5: return v * std::sin(phi) / l;
-    case 6: return v * std::cos(phi) * std::cos(s[5]);
-    case 7: return v * std::cos(phi) * std::sin(s[5]);
-    case 8: return v * std::cos(phi);
-    case 9: return v;
-    default: return steering_rate(phi, phi_ref);
+    case 0:
+      return v * std::cos(phi_ref);
+    case 1:
+      return v * std::sin(phi_ref) / l;
+    case 2:
+      return v * std::cos(phi_ref) * std::cos(s[1]);
+    case 3:
+      return v * std::cos(phi_ref) * std::sin(s[1]);
+    case 4:
+      return v * std::cos(phi);
+    case 5:
+      return v * std::sin(phi) / l;
+    case 6:
+      return v * std::cos(phi) * std::cos(s[5]);
+    case 7:
+      return v * std::cos(phi) * std::sin(s[5]);
+    case 8:
+      return v * std::cos(phi);
+    case 9:
+      return v;
+    default:
+      return steering_rate(phi, phi_ref);
   }
 }
 
@@ -73,17 +94,28 @@ double front_steer_rear_drive(int i, const MotionState& s) {
   const double kappa_ref = s[12];
   const double phi = s[10];
   switch (i) {
-    case 0: return v;
-    case 1: return v * kappa_ref;
-    case 2: return v * std::cos(s[1]);
-    case 3: return v * std::sin(s[1]);
-    case 4: return v;
-    case 5: return v * std::tan(phi) / l;
-    case 6: return v * std::cos(s[5]);
-    case 7: return v * std::sin(s[5]);
-    case 8: return v;
-    case 9: return v;
-    default: return steering_rate(phi, s[11]);
+    case 0:
+      return v;
+    case 1:
+      return v * kappa_ref;
+    case 2:
+      return v * std::cos(s[1]);
+    case 3:
+      return v * std::sin(s[1]);
+    case 4:
+      return v;
+    case 5:
+      return v * std::tan(phi) / l;
+    case 6:
+      return v * std::cos(s[5]);
+    case 7:
+      return v * std::sin(s[5]);
+    case 8:
+      return v;
+    case 9:
+      return v;
+    default:
+      return steering_rate(phi, s[11]);
   }
 }
 
@@ -94,9 +126,12 @@ double compute_motion_derivative(int i, int model, int kind, const SegmentTarget
   state[11] = kind * targets.path_steer_angle;
   state[12] = kind * targets.path_curvature;
   switch (model) {
-    case TWO_WHEEL_DIFFERENTIAL: return two_wheel_differential(i, state);
-    case FRONT_STEER_FRONT_DRIVE: return front_steer_front_drive(i, state);
-    default: return front_steer_rear_drive(i, state);
+    case TWO_WHEEL_DIFFERENTIAL:
+      return two_wheel_differential(i, state);
+    case FRONT_STEER_FRONT_DRIVE:
+      return front_steer_front_drive(i, state);
+    default:
+      return front_steer_rear_drive(i, state);
   }
 }
 

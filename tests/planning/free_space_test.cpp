@@ -125,11 +125,11 @@ std::vector<std::pair<Pose, Pose>> pose_pairs() {
   }
   for (int k = -80; k <= 80; k += 5) {
     const double th = k * (PI * 0.05);
-    pairs.push_back({{0, 0, th}, {4 * std::cos(th), 4 * std::sin(th), th}});          // straight ahead
-    pairs.push_back({{0, 0, th}, {-3 * std::cos(th), -3 * std::sin(th), th}});        // straight behind
-    pairs.push_back({{1, -2, th}, {3, 5, th + 20 * (PI * 0.05)}});                    // anti-parallel
-    pairs.push_back({{1, -2, th}, {1, -2, th - 15 * (PI * 0.05)}});                   // turn on the spot
-    pairs.push_back({{-6, -6, th}, {6, 6, th + 40 * (PI * 0.05)}});                   // a whole turn apart
+    pairs.push_back({{0, 0, th}, {4 * std::cos(th), 4 * std::sin(th), th}});    // straight ahead
+    pairs.push_back({{0, 0, th}, {-3 * std::cos(th), -3 * std::sin(th), th}});  // straight behind
+    pairs.push_back({{1, -2, th}, {3, 5, th + 20 * (PI * 0.05)}});              // anti-parallel
+    pairs.push_back({{1, -2, th}, {1, -2, th - 15 * (PI * 0.05)}});             // turn on the spot
+    pairs.push_back({{-6, -6, th}, {6, 6, th + 40 * (PI * 0.05)}});             // a whole turn apart
   }
   return pairs;
 }
@@ -249,7 +249,11 @@ TEST(FreePathWords, SingleArcJoinsCrossingHeadingLines) {
       {"start a whole turn on", {0, 0, 40 * q}, {2, -5, -10 * q}, 9, {0, PI, 3}, 2},
       {"final two turns back", {0, 0, 0}, {2, 5, 10 * q - 80 * q}, 8, {0, PI, 3}, 2},
       // Legs exactly equal while turning right: as word 8 this was a left arc on a negative radius.
-      {"equal legs, turning right", {-1, 0, 5 * q}, {1, 0, -5 * q}, 9, {0, HALF_PI * std::sqrt(2.0), 0},
+      {"equal legs, turning right",
+       {-1, 0, 5 * q},
+       {1, 0, -5 * q},
+       9,
+       {0, HALF_PI * std::sqrt(2.0), 0},
        std::sqrt(2.0)},
   };
   for (const Case& c : cases) {
@@ -309,7 +313,8 @@ TEST(FreePathWords, StraightFirstWordsStandInOnlyWhenTheirPartnerCannot) {
 TEST(FreeSpacePath, ParallelHeadingsNeverGiveASingleArc) {
   for (int k = -80; k <= 80; k += 10) {
     const double th = k * (PI * 0.05);
-    for (const Pose f : {Pose{3, 4, th}, Pose{3, 4, th + 20 * (PI * 0.05)}, Pose{-5, 1, th - 60 * (PI * 0.05)}}) {
+    for (const Pose f :
+         {Pose{3, 4, th}, Pose{3, 4, th + 20 * (PI * 0.05)}, Pose{-5, 1, th - 60 * (PI * 0.05)}}) {
       const Plan p = plan({0, 0, th}, f);
       EXPECT_LT(p.path.word, 8) << k;
     }
@@ -382,8 +387,9 @@ TEST(FreeSpacePath, PropertiesOverSeededPosePairs) {
     // The step plan follows the lengths: each model's steps add up to its segment durations.
     for (int q = 0; q < 3; ++q) {
       for (int i = 0; i < 3; ++i) {
-        const double T = (q == 1 && p.path.kind[i] != 0) ? p.path.length[i] / std::cos(p.path.path_steer_angle)
-                                                          : p.path.length[i];
+        const double T = (q == 1 && p.path.kind[i] != 0)
+                             ? p.path.length[i] / std::cos(p.path.path_steer_angle)
+                             : p.path.length[i];
         EXPECT_NEAR(p.steps.count[q][i] * p.steps.step[q][i], T < STEP_EPSILON ? 0.0 : T, 1e-9);
       }
     }
@@ -399,14 +405,12 @@ TEST(SplitDuration, CutsIntoWholeStepsOfAboutDt) {
     double h;
   };
   const Case cases[] = {
-      {0.5, 25, 0.02},                  // trunc((0.5 + 0.0001) / 0.02)
-      {0.01, 1, 0.01},                  // shorter than one step: one step of its own
-      {0.00009, 0, 0.0},                // below STEP_EPSILON: no step
-      {-0.00009, 0, 0.0},
-      {STEP_EPSILON, 1, STEP_EPSILON},  // the limit itself is a step
-      {0.0399, 2, 0.01995},             // the epsilon lifts 1.995 steps to 2
-      {0.0398, 1, 0.0398},
-      {-0.5, 25, -0.02},                // h keeps the sign of T
+      {0.5, 25, 0.02},                                        // trunc((0.5 + 0.0001) / 0.02)
+      {0.01, 1, 0.01},                                        // shorter than one step: one step of its own
+      {0.00009, 0, 0.0},                                      // below STEP_EPSILON: no step
+      {-0.00009, 0, 0.0},   {STEP_EPSILON, 1, STEP_EPSILON},  // the limit itself is a step
+      {0.0399, 2, 0.01995},                                   // the epsilon lifts 1.995 steps to 2
+      {0.0398, 1, 0.0398},  {-0.5, 25, -0.02},                // h keeps the sign of T
       {17.0, 850, 0.02},
   };
   for (const Case& c : cases) {

@@ -35,10 +35,14 @@ class Discretize : public ::testing::Test {
   }
 
   bool untouched(int q, int row) const {
-    for (double v : tables->reference_track[q][row]) if (v != STALE) return false;
-    for (double v : tables->vehicle_track[q][row]) if (v != STALE) return false;
-    for (double v : tables->wheel_track[q][row]) if (v != STALE) return false;
-    for (double v : tables->track_deviation[q][row]) if (v != STALE) return false;
+    for (double v : tables->reference_track[q][row])
+      if (v != STALE) return false;
+    for (double v : tables->vehicle_track[q][row])
+      if (v != STALE) return false;
+    for (double v : tables->wheel_track[q][row])
+      if (v != STALE) return false;
+    for (double v : tables->track_deviation[q][row])
+      if (v != STALE) return false;
     return true;
   }
 
@@ -69,7 +73,8 @@ TEST_F(Discretize, DefaultPosesFollowThePlan) {
   EXPECT_LT(end_gap(1, pf), 1e-6);
   EXPECT_NEAR(tables->reference_track[0][855][0], path.total_length, 1e-8);
   // Model 3 has model 1's plan and reference.
-  for (int row = 0; row <= 855; ++row) EXPECT_EQ(tables->reference_track[2][row], tables->reference_track[0][row]);
+  for (int row = 0; row <= 855; ++row)
+    EXPECT_EQ(tables->reference_track[2][row], tables->reference_track[0][row]);
 }
 
 TEST_F(Discretize, RowZeroHoldsTheStartAndTheFirstTargets) {
@@ -114,7 +119,8 @@ TEST_F(Discretize, SteeredVehiclesDeviateAndTheDeviationIsTheDifference) {
         EXPECT_EQ(tables->track_deviation[q][row][c],
                   tables->vehicle_track[q][row][c] - tables->reference_track[q][row][c]);
       }
-      largest = std::max(largest, std::hypot(tables->track_deviation[q][row][2], tables->track_deviation[q][row][3]));
+      largest = std::max(largest,
+                         std::hypot(tables->track_deviation[q][row][2], tables->track_deviation[q][row][3]));
     }
     EXPECT_GT(largest, 1e-3) << q;  // steering lag shows
     EXPECT_LT(largest, 1.0) << q;
