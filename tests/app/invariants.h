@@ -1,0 +1,170 @@
+// Invariants of the application state that no key sequence may break; shared by the scripted tests and
+// the fuzz drivers. Each check returns an empty string when it holds, else what is wrong.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "app/app_state.h"
+#include "geometry/tables.h"
+
+namespace agv::testing {
+
+inline constexpr double MAX_SAMPLE_GAP = 0.04;  // m; a short tangent is cut into steps up to this
+inline constexpr double POSITION_TOLERANCE = 1e-9;
+
+inline bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+inline bool valid_pair_code(int code) {
+  return (code >= 1 && code <= MAX_OBSTACLES) || code == FRAME_SLOT || code == START_CIRCLES_SLOT ||
+         code == FINAL_CIRCLES_SLOT;
+}
+
+struct StepSums {
+  int samples = 0;
+  double length = 0.0;
+};
+
+inline StepSums sums_before(const PathSlot& path, int s) {
+  StepSums r;
+  for (int j = 0; j < s && j < MAX_CHAIN_STEPS; ++j) {
+    r.samples += path.steps[j].arc_samples + path.steps[j].tangent_samples;
+    r.length += path.steps[j].arc_length + path.steps[j].tangent_length;
+  }
+  return r;
+}
+
+// sample_count of a built path whose last step s is confirmed: the steps before, step s, and the closing
+// arc kept in entry s + 1 when it ends at F.
+inline StepSums sums_through(const PathSlot& path, int s) {
+  StepSums r = sums_before(path, s + 1);
+  if (path.steps[s].second_slot == FINAL_CIRCLES_SLOT && s + 1 < MAX_CHAIN_STEPS) {
+    r.samples += path.steps[s + 1].arc_samples;
+    r.length += path.steps[s + 1].arc_length;
+  }
+  return r;
+}
+
+inline bool is_direct_pair(const PathSlot& path) {
+  return path.chain_length == 0 && path.steps[0].first_slot == START_CIRCLES_SLOT &&
+         path.steps[0].second_slot == FINAL_CIRCLES_SLOT;
+}
+
+inline std::string check_samples(const PathSlot& path, int p) {
+  for (int i = 0; i <= path.sample_count; ++i) {
+    const PathSample& s = path.samples[i];
+    if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.heading)) {
+      return "path " + std::to_string(p) + " sample " + std::to_string(i) + " not finite";
+    }
+  }
+  if (!std::isfinite(path.length)) return "path " + std::to_string(p) + " length not finite";
+  return {};
+}
+
+// A path built from steps (not the direct copy): no jump between consecutive samples, starts at P0,
+// ends at Pf when it ends at F. The turning circles are rebuilt only when a pose is confirmed, so while
+// the poses are not fixed the path runs between the poses the circles were built for.
+inline std::string check_built_shape(const AppState& app, const PathSlot& path, int p, bool ends_at_final) {
+  const bool fixed = app.ui.poses_fixed == 'P';
+  const Vec2 start = fixed ? Vec2{app.P0.x, app.P0.y} : app.world.slots[START_LEFT_SLOT].contour.points[0];
+  const Vec2 final_point = fixed ? Vec2{app.Pf.x, app.Pf.y} : app.world.slots[FINAL_LEFT_SLOT].contour.points[0];
+  for (int i = 0; i < path.sample_count; ++i) {
+    const double gap = std::hypot(path.samples[i + 1].x - path.samples[i].x,
+                                  path.samples[i + 1].y - path.samples[i].y);
+    if (gap > MAX_SAMPLE_GAP) {
+      return "path " + std::to_string(p) + " jumps " + std::to_string(gap) + " m after sample " +
+             std::to_string(i);
+    }
+  }
+  if (std::fabs(path.samples[0].x - start.x) > POSITION_TOLERANCE ||
+      std::fabs(path.samples[0].y - start.y) > POSITION_TOLERANCE) {
+    return "path " + std::to_string(p) + " does not start at P0";
+  }
+  if (ends_at_final) {
+    const PathSample& e = path.samples[path.sample_count];
+    if (std::fabs(e.x - final_point.x) > POSITION_TOLERANCE || std::fabs(e.y - final_point.y) > POSITION_TOLERANCE) {
+      return "path " + std::to_string(p) + " does not end at Pf";
+    }
+  }
+  return {};
+}
+
+// The path being built: its sample count is the sum of its steps in every state.
+inline std::string check_current_path(const AppState& app, bool deep) {
+  const InteractionState& ui = app.ui;
+  const PathSlot& path = app.paths[ui.current_path];
+  const int s = ui.chain_step;
+  if (ui.mode != 'T' && ui.mode != 'A') return {};
+  StepSums want;
+  bool built = true;
+  bool ends_at_final = false;
+  if (ui.tangent_state == 2) {
+    if (is_direct_pair(path)) {
+      built = false;
+      const int nk = app.free_steps.count[0][3];
+      want.samples = nk < MAX_PATH_SAMPLES ? nk : 0;
+    } else {
+      want = sums_through(path, s);
+      ends_at_final = path.steps[s].second_slot == FINAL_CIRCLES_SLOT;
+    }
+  } else {
+    want = sums_before(path, s);
+  }
+  if (ui.mode == 'A') return {};  // 'f' left the current path complete; mode 'A' changes no path
+  if (path.sample_count != want.samples) {
+    return "sample_count " + std::to_string(path.sample_count) + " != sum of steps " +
+           std::to_string(want.samples) + " (state " + std::to_string(ui.tangent_state) + ", step " +
+           std::to_string(s) + ")";
+  }
+  if (built && std::fabs(path.length - want.length) > 1e-9 * (1.0 + want.length)) {
+    return "length " + std::to_string(path.length) + " != sum of steps " + std::to_string(want.length);
+  }
+  if (deep && built && path.sample_count > 0) return check_built_shape(app, path, ui.current_path, ends_at_final);
+  return {};
+}
+
+// Indices within their tables, counts within capacities, finite coordinates.
+inline std::string check_state(const AppState& app, bool deep) {
+  const InteractionState& ui = app.ui;
+  if (ui.mode != 'P' && ui.mode != 'O' && ui.mode != 'T' && ui.mode != 'A') return "mode";
+  if (!in_range(ui.pose_step, 0, 2)) return "pose_step";
+  if (!in_range(ui.obstacle_step, 0, 2)) return "obstacle_step";
+  if (!in_range(ui.tangent_state, 0, 2)) return "tangent_state";
+  if (!in_range(ui.obstacle_count, 0, MAX_OBSTACLES)) return "obstacle_count " + std::to_string(ui.obstacle_count);
+  if (!in_range(ui.edited_type, 0, SHAPE_COUNT)) return "edited_type";
+  if (ui.obstacle_step == 1 && (ui.obstacle_count < 1 || ui.edited_type < 1)) return "editing without obstacle";
+  if (!in_range(ui.path_number, 1, PATH_SLOTS - 1)) return "path_number " + std::to_string(ui.path_number);
+  if (!in_range(ui.current_path, 0, PATH_SLOTS - 1)) return "current_path";
+  if (!in_range(ui.chain_step, 0, MAX_CHAIN_STEPS)) return "chain_step " + std::to_string(ui.chain_step);
+  if (ui.tangent_state != 0 && ui.chain_step > MAX_CHAIN_STEPS - 1) return "chain_step past the steps";
+  if (!in_range(ui.run_path, 0, PATH_SLOTS - 1)) return "run_path";
+  if (!in_range(ui.run_sample, 0, MAX_PATH_SAMPLES - 1)) return "run_sample";
+  if (!in_range(app.entry.cursor, 0, ENTRY_CAPACITY - 1)) return "entry cursor";
+  if (app.entry.text[ENTRY_CAPACITY - 1] != '\0') return "entry terminator";
+  if (ui.mode == 'T' && ui.tangent_state != 0) {
+    if (!valid_pair_code(ui.pair_first) || !valid_pair_code(ui.pair_second)) return "pair codes";
+    const int count = app.tangents.at(ui.pair_first, ui.pair_second).count;
+    if (!in_range(count, 0, MAX_PAIR_TANGENTS)) return "candidate count";
+    if (ui.candidate_index < 0 || (count > 0 && ui.candidate_index >= count) ||
+        (count == 0 && ui.candidate_index != 0)) {
+      return "candidate_index " + std::to_string(ui.candidate_index);
+    }
+  }
+  for (int p = 0; p < PATH_SLOTS; ++p) {
+    const PathSlot& path = app.paths[p];
+    if (!in_range(path.sample_count, 0, MAX_PATH_SAMPLES - 1)) return "sample_count of path " + std::to_string(p);
+    if (!in_range(path.chain_length, 0, MAX_CHAIN_STEPS - 1)) return "chain_length of path " + std::to_string(p);
+  }
+  if (!std::isfinite(app.view.zoom) || !std::isfinite(app.view.pan_x) || !std::isfinite(app.view.pan_y)) {
+    return "view";
+  }
+  if (deep) {
+    for (int p = 0; p <= ui.path_number; ++p) {
+      std::string e = check_samples(app.paths[p], p);
+      if (!e.empty()) return e;
+    }
+  }
+  return check_current_path(app, deep);
+}
+
+}  // namespace agv::testing

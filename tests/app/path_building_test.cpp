@@ -1,0 +1,641 @@
+#include "app/path_building.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/app/invariants.h"
+#include "tests/app/scene_fixture.h"
+
+namespace agv {
+namespace {
+
+using testing::Scene;
+
+std::string typed_text(const EntryLine& line) { return std::string(line.text.data(), line.cursor); }
+
+bool same_step(const ChainStep& a, const ChainStep& b) {
+  return a.first_slot == b.first_slot && a.depart_index == b.depart_index && a.second_slot == b.second_slot &&
+         a.arrive_index == b.arrive_index && a.arc_length == b.arc_length && a.arc_samples == b.arc_samples &&
+         a.tangent_length == b.tangent_length && a.tangent_samples == b.tangent_samples;
+}
+
+::testing::AssertionResult same_path(const PathSlot& a, const PathSlot& b) {
+  if (a.sample_count != b.sample_count) return ::testing::AssertionFailure() << "sample_count";
+  if (a.length != b.length) return ::testing::AssertionFailure() << "length";
+  if (a.chain_length != b.chain_length) return ::testing::AssertionFailure() << "chain_length";
+  for (int s = 0; s < MAX_CHAIN_STEPS; ++s) {
+    if (!same_step(a.steps[s], b.steps[s])) return ::testing::AssertionFailure() << "step " << s;
+  }
+  for (int i = 0; i < MAX_PATH_SAMPLES; ++i) {
+    const PathSample& x = a.samples[i];
+    const PathSample& y = b.samples[i];
+    if (x.x != y.x || x.y != y.y || x.heading != y.heading) return ::testing::AssertionFailure() << "sample " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult same_ui(const InteractionState& a, const InteractionState& b) {
+  const bool same = a.mode == b.mode && a.pose_step == b.pose_step && a.obstacle_step == b.obstacle_step &&
+                    a.tangent_state == b.tangent_state && a.path_number == b.path_number &&
+                    a.current_path == b.current_path && a.chain_step == b.chain_step &&
+                    a.candidate_index == b.candidate_index && a.pair_first == b.pair_first &&
+                    a.pair_second == b.pair_second && a.depart == b.depart && a.arrive == b.arrive &&
+                    a.run_path == b.run_path && a.run_sample == b.run_sample &&
+                    a.obstacle_count == b.obstacle_count;
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "interaction state differs";
+}
+
+::testing::AssertionResult same_entry(const EntryLine& a, const EntryLine& b) {
+  if (a.cursor != b.cursor || a.text != b.text) {
+    return ::testing::AssertionFailure() << "entry line '" << typed_text(a) << "' vs '" << typed_text(b) << "'";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int candidates(const AppState& a) { return a.tangents.at(a.ui.pair_first, a.ui.pair_second).count; }
+
+// The typical road: a path S -> obstacle 1 -> F, run in mode 'A'.
+TEST(PathBuilding, TypicalRoad) {
+  Scene s;
+  const AppState& a = s.app();
+  s.type("T");
+  EXPECT_EQ(a.ui.mode, 'T');
+  EXPECT_EQ(a.ui.tangent_state, 0);
+  EXPECT_EQ(a.entry.text[0], 'X');
+
+  s.type("S 1\n");
+  EXPECT_EQ(a.ui.tangent_state, 1);
+  EXPECT_EQ(a.ui.pair_first, START_CIRCLES_SLOT);
+  EXPECT_EQ(a.ui.pair_second, 1);
+  EXPECT_EQ(typed_text(a.entry), "S 1\n");  // the pair stays on screen
+  const int count = candidates(a);
+  ASSERT_GT(count, 1);
+  const TangentCandidate first = a.tangents.at(14, 1).candidates[0];
+  EXPECT_EQ(s.current().steps[0].depart_index, first.first_index);
+  EXPECT_EQ(s.current().steps[0].arrive_index, first.second_index);
+  for (int k = 1; k <= count; ++k) {  // the space bar cycles through every candidate and wraps
+    s.type(" ");
+    EXPECT_EQ(a.ui.candidate_index, k % count);
+  }
+  s.type(" y");
+  EXPECT_EQ(a.ui.tangent_state, 2);
+  EXPECT_EQ(a.ui.candidate_index, 0);
+  const ChainStep step0 = s.current().steps[0];
+  EXPECT_EQ(step0.depart_index, a.tangents.at(14, 1).candidates[1].first_index);
+  EXPECT_EQ(s.current().sample_count, step0.arc_samples + step0.tangent_samples);
+  EXPECT_EQ(s.current().length, step0.arc_length + step0.tangent_length);
+
+  // The first character of the next pair also advances to the next step.
+  s.type("1");
+  EXPECT_EQ(a.ui.chain_step, 1);
+  EXPECT_EQ(a.ui.tangent_state, 0);
+  EXPECT_EQ(typed_text(a.entry), "1");
+  s.type(" F\n");
+  EXPECT_EQ(a.ui.tangent_state, 1);
+  EXPECT_EQ(a.ui.pair_second, FINAL_CIRCLES_SLOT);
+  EXPECT_EQ(s.current().chain_length, 1);
+  s.type("y");
+  EXPECT_EQ(a.ui.tangent_state, 2);
+  EXPECT_EQ(testing::check_built_shape(a, s.current(), 1, true), "");
+  EXPECT_EQ(s.current().samples[s.current().sample_count].heading,
+            a.world.slots[FINAL_CIRCLES_SLOT].contour.angles[0]);
+  EXPECT_EQ(testing::check_state(a, true), "");
+
+  s.type("f");
+  EXPECT_EQ(a.ui.mode, 'A');
+  EXPECT_EQ(a.ui.run_path, 1);
+  EXPECT_EQ(a.ui.run_sample, 0);
+  EXPECT_EQ(a.ui.tangent_state, 0);
+  s.type("ss");
+  EXPECT_EQ(a.ui.run_sample, 2 * RUN_ADVANCE);
+  s.type("h");
+  EXPECT_EQ(a.ui.run_path, 0);
+  s.type("s0");
+  EXPECT_EQ(a.ui.run_sample, 0);
+}
+
+// Every candidate combination of a few chains: the pieces add up and the path is continuous.
+TEST(PathBuilding, SampleCountsAndLengthsAddUp) {
+  struct Chain {
+    const char* name;
+    std::vector<std::string> pairs;
+  };
+  const std::vector<Chain> chains = {
+      {"S 1 F", {"S 1\n", "1 F\n"}},
+      {"S 3 F", {"S 3\n", "3 F\n"}},
+      {"S 2, self tangent, F", {"S 2\n", "2 2\n", "2 F\n"}},
+      {"S 3 2 F", {"S 3\n", "3 2\n", "2 F\n"}},
+      {"along the frame", {"S 8\n", "8 F\n"}},
+  };
+  int built = 0;
+  for (const Chain& chain : chains) {
+    // Walk every candidate of the first pair; the later pairs take candidate (index of first) mod count.
+    Scene probe;
+    probe.type("T" + chain.pairs[0]);
+    const int first_count = candidates(probe.app());
+    for (int j = 0; j < first_count; ++j) {
+      SCOPED_TRACE(std::string(chain.name) + ", candidate " + std::to_string(j));
+      Scene s;
+      s.type("T");
+      bool complete = true;
+      for (const std::string& pair : chain.pairs) {
+        s.type(pair);
+        const int count = candidates(s.app());
+        if (s.app().ui.tangent_state != 1 || count == 0) {
+          complete = false;
+          break;
+        }
+        s.type(std::string(j % count, ' ') + "y");
+        if (s.app().ui.tangent_state != 2) {
+          complete = false;  // refused as too long
+          break;
+        }
+        EXPECT_EQ(testing::check_state(s.app(), true), "");
+      }
+      if (!complete) continue;
+      ++built;
+      EXPECT_EQ(testing::check_built_shape(s.app(), s.current(), 1, true), "");
+    }
+  }
+  EXPECT_GE(built, 5);
+}
+
+TEST(PathBuilding, DirectPairCopiesTheFreeSpacePathAtOnce) {
+  Scene s;
+  const AppState& a = s.app();
+  s.type("TS F\n");
+  EXPECT_EQ(a.ui.tangent_state, 2);
+  EXPECT_EQ(a.ui.chain_step, 0);
+  const PathSlot& p = s.current();
+  const int nk = a.free_steps.count[0][3];
+  ASSERT_GT(nk, 0);
+  EXPECT_EQ(p.sample_count, nk);
+  EXPECT_EQ(p.length, a.free_path.total_length);
+  for (int i = 0; i <= nk; ++i) {
+    ASSERT_EQ(p.samples[i].x, a.tracks.reference_track[0][i][2]) << i;
+    ASSERT_EQ(p.samples[i].y, a.tracks.reference_track[0][i][3]) << i;
+    ASSERT_EQ(p.samples[i].heading, a.tracks.reference_track[0][i][1]) << i;
+  }
+  EXPECT_NEAR(p.samples[nk].x, a.Pf.x, 1e-8);
+  EXPECT_NEAR(p.samples[nk].y, a.Pf.y, 1e-8);
+  // Also typed as "F S": normalised to the same pair.
+  Scene t;
+  t.type("TF S\n");
+  EXPECT_EQ(t.app().ui.tangent_state, 2);
+  EXPECT_EQ(t.current().sample_count, nk);
+}
+
+TEST(PathBuilding, RefusedFreeSpacePlanLeavesNoSamples) {
+  // Pf 60 m away: the step plan needs 3000 steps or more and is refused.
+  Scene s;
+  s.type("\n" + std::string(300, 'X') + "\n");
+  const AppState& a = s.app();
+  ASSERT_GE(a.free_steps.count[0][3], MAX_PATH_SAMPLES);
+  EXPECT_EQ(a.paths[0].sample_count, 0);
+  EXPECT_EQ(a.paths[0].length, a.free_path.total_length);
+  EXPECT_GT(a.paths[0].length, 60.0);
+  s.type("TS F\n");
+  EXPECT_EQ(s.current().sample_count, 0);
+  EXPECT_EQ(s.current().length, a.free_path.total_length);
+  EXPECT_EQ(testing::check_state(a, true), "");
+}
+
+// Enter on a pair that cannot be built: the line feed is taken back out, nothing else changes.
+TEST(PathBuilding, UnbuildablePairsAreRefused) {
+  struct Case {
+    const char* name;
+    std::string setup;  // ends in state 0 with an empty line
+    std::string line;   // without the Enter
+  };
+  const std::vector<Case> cases = {
+      {"code 0", "T", "0 1"},
+      {"code 9", "T", "S 9"},
+      {"obstacle not placed", "T", "S 4"},
+      {"other character", "T", "S a"},
+      {"lower-case s", "T", "s 1"},
+      {"empty line", "T", ""},
+      {"single code", "T", "S"},
+      {"first step not at S", "T", "1 2"},
+      {"first step 1 F", "T", "F 1"},
+      {"S in second place", "T", "S S"},
+      {"F in first place", "T", "F F"},
+      {"no obstacles after O", "OT", "S 1"},
+      {"chain broken", "TS 1\ny", "2 F"},
+      {"S after the first step", "TS 1\ny", "S 2"},
+      {"S after the first step, second place", "TS 1\ny", "2 S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.type(c.setup);
+    if (s.app().ui.tangent_state == 2) s.type("\b");  // enters the next step with an empty line
+    ASSERT_EQ(s.app().ui.tangent_state, 0);
+    s.type(c.line);
+    const EntryLine line = s.app().entry;
+    const InteractionState ui = s.app().ui;
+    const PathSlot path = s.current();
+    const testing::Typed t = s.type("\n");
+    EXPECT_EQ(t.redraws, 1);
+    EXPECT_TRUE(same_entry(s.app().entry, line));
+    EXPECT_TRUE(same_ui(s.app().ui, ui));
+    EXPECT_TRUE(same_path(s.current(), path));
+    // Backspace corrects the line.
+    if (!c.line.empty()) {
+      s.type("\b");
+      EXPECT_EQ(s.app().entry.cursor, line.cursor - 1);
+    }
+  }
+}
+
+TEST(PathBuilding, NormalisedPairsThatChainAreTaken) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int first, second;
+  };
+  const std::vector<Case> cases = {
+      {"S typed second", "T1 S\n", 14, 1},
+      {"F typed first", "TS 1\ny\bF 1\n", 1, 15},
+      {"the frame", "OTS 8\n", 14, 8},
+      {"frame to F", "OTS 8\ny8 F\n", 8, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.type(c.keys);
+    EXPECT_EQ(s.app().ui.tangent_state, 1);
+    EXPECT_EQ(s.app().ui.pair_first, c.first);
+    EXPECT_EQ(s.app().ui.pair_second, c.second);
+  }
+}
+
+TEST(PathBuilding, ChainStepsEndAtTheLastEntry) {
+  // 50 steps cannot be reached within 3000 samples on the default scene, so the step number is set
+  // directly, as if 48 or 49 steps ending at obstacle 1 had been accepted.
+  struct Case {
+    int step;
+    std::string line;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {48, "1 F", true},   // closing arc in entry 49
+      {49, "1 F", false},  // closing arc would need entry 50
+      {49, "1 2", true},
+      {50, "1 2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.step) + " " + c.line);
+    Scene s;
+    s.type("TS 1\ny");
+    AppState& a = s.app();
+    a.ui.chain_step = c.step;
+    a.paths[1].steps[c.step - 1].second_slot = 1;
+    a.ui.tangent_state = 0;
+    empty_entry_line(a.entry);
+    s.type(c.line + "\n");
+    EXPECT_EQ(a.ui.tangent_state, c.taken ? 1 : 0);
+    EXPECT_EQ(a.entry.cursor, static_cast<int>(c.line.size()) + (c.taken ? 1 : 0));
+    if (c.taken) {
+      EXPECT_EQ(a.paths[1].chain_length, c.step);
+    }
+  }
+}
+
+TEST(PathBuilding, YWithoutCandidateIsIgnored) {
+  Scene s;
+  s.type("TS 1\ny1 1\n");  // the ellipse has no self tangent
+  const AppState& a = s.app();
+  ASSERT_EQ(a.ui.tangent_state, 1);
+  ASSERT_EQ(candidates(a), 0);
+  const PathSlot before = s.current();
+  s.type("y");
+  EXPECT_EQ(a.ui.tangent_state, 1);
+  EXPECT_TRUE(same_path(s.current(), before));
+  s.type("   ");
+  EXPECT_EQ(a.ui.candidate_index, 0);
+}
+
+// Searches, with a fixed seed, a chain whose next step would exceed the path's capacity.
+TEST(PathBuilding, YThatWouldOverflowThePathIsIgnored) {
+  std::mt19937 rng(7);
+  const std::string codes = "1238";
+  bool refused = false;
+  for (int trial = 0; trial < 500 && !refused; ++trial) {
+    Scene s;
+    AppState& a = s.app();
+    s.type("T");
+    char previous = 'S';
+    for (int step = 0; step < 8 && !refused; ++step) {
+      const char next = step == 7 ? 'F' : codes[rng() % codes.size()];
+      s.type(std::string(1, previous) + " " + next + "\n");
+      if (a.ui.tangent_state != 1) break;
+      const int count = candidates(a);
+      if (count == 0) {
+        s.type("i");
+        continue;
+      }
+      s.type(std::string(rng() % count, ' '));
+      const InteractionState ui = a.ui;
+      const PathSlot before = s.current();
+      s.type("y");
+      if (a.ui.tangent_state == 1) {
+        refused = true;
+        EXPECT_TRUE(same_ui(a.ui, ui));
+        EXPECT_TRUE(same_path(s.current(), before));
+        if (ui.pair_first == ui.pair_second) break;  // a self tangent may be used the other way round
+        // The pieces it would have appended, counted by the builders on a scratch copy, do not fit.
+        auto scratch = std::make_unique<AppState>(a);
+        const int s_step = ui.chain_step;
+        ASSERT_GT(s_step, 0);
+        const int depart = a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].first_index;
+        const int arrive = a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].second_index;
+        double length = 0;
+        int total = before.sample_count;
+        const int arc_forward = append_contour_arc(*scratch, 1, 0, ui.pair_first,
+                                                   before.steps[s_step - 1].arrive_index, depart, 1, length);
+        const int arc_backward = append_contour_arc(*scratch, 1, 0, ui.pair_first,
+                                                    before.steps[s_step - 1].arrive_index, depart, -1, length);
+        total += std::min(arc_forward, arc_backward);
+        total += append_tangent_segment(*scratch, 1, 0, ui.pair_first, ui.pair_second, depart, arrive, length);
+        if (ui.pair_second == FINAL_CIRCLES_SLOT) total += append_final_arc(*scratch, 1, 0, arrive, length);
+        // With the shorter arc direction it may still fit; the self-tangent swap aside, the longer never.
+        EXPECT_GT(total + std::abs(arc_forward - arc_backward), MAX_PATH_SAMPLES - 1);
+        EXPECT_EQ(testing::check_state(a, true), "");
+        break;
+      }
+      if (a.ui.tangent_state != 2) break;
+      previous = next;
+      if (next == 'F') break;
+    }
+  }
+  EXPECT_TRUE(refused);
+}
+
+TEST(PathBuilding, COnPathNineteenIsIgnored) {
+  Scene s;
+  std::string keys = "T";
+  for (int p = 1; p < PATH_SLOTS - 1; ++p) keys += "S F\nc";
+  s.type(keys + "S F\n");
+  ASSERT_EQ(s.app().ui.path_number, PATH_SLOTS - 1);
+  ASSERT_EQ(s.app().ui.tangent_state, 2);
+  const InteractionState ui = s.app().ui;
+  const testing::Typed t = s.type("c");
+  EXPECT_EQ(t.redraws, 0);
+  EXPECT_TRUE(same_ui(s.app().ui, ui));
+  s.type("f");
+  EXPECT_EQ(s.app().ui.mode, 'A');
+}
+
+TEST(PathBuilding, AKeyAfterTheFinalStepDoesNothing) {
+  for (const char* road : {"TS 1\ny1 F\ny", "TS F\n"}) {
+    SCOPED_TRACE(road);
+    Scene s;
+    s.type(road);
+    ASSERT_EQ(s.app().ui.tangent_state, 2);
+    const InteractionState ui = s.app().ui;
+    const PathSlot path = s.current();
+    const EntryLine line = s.app().entry;
+    const testing::Typed t = s.type("y 1S\n\bxz\x1b");
+    EXPECT_EQ(t.redraws, 0);
+    EXPECT_TRUE(same_ui(s.app().ui, ui));
+    EXPECT_TRUE(same_path(s.current(), path));
+    EXPECT_TRUE(same_entry(s.app().entry, line));
+  }
+}
+
+TEST(PathBuilding, CStartsTheNextPathAndKeepsTheFirst) {
+  Scene s;
+  s.type("\n\n");  // slot 0 gets the free-space path
+  const PathSlot free_space = s.path(0);
+  ASSERT_GT(free_space.sample_count, 0);
+  s.type("TS 1\ny1 F\ny");
+  const PathSlot first = s.current();
+  s.type("c");
+  EXPECT_EQ(s.app().ui.path_number, 2);
+  EXPECT_EQ(s.app().ui.current_path, 2);
+  EXPECT_EQ(s.app().ui.tangent_state, 0);
+  EXPECT_EQ(s.app().entry.text[0], 'X');
+  s.type("S 2\ny2 F\ny");
+  EXPECT_EQ(s.app().ui.tangent_state, 2);
+  EXPECT_TRUE(same_path(s.path(1), first));
+  EXPECT_EQ(testing::check_built_shape(s.app(), s.path(2), 2, true), "");
+  // T discards the built paths.
+  s.type("T");
+  EXPECT_EQ(s.path(1).sample_count, 0);
+  EXPECT_EQ(s.path(2).sample_count, 0);
+  EXPECT_EQ(s.path(2).steps[0].first_slot, 0);
+  EXPECT_TRUE(same_path(s.path(0), free_space));
+}
+
+TEST(PathBuilding, TakeBackInEveryState) {
+  // State 0 of the first step, nothing entered: ignored.
+  {
+    Scene s;
+    s.type("T");
+    const InteractionState ui = s.app().ui;
+    const testing::Typed t = s.type("i");
+    EXPECT_EQ(t.redraws, 1);
+    EXPECT_TRUE(same_ui(s.app().ui, ui));
+    EXPECT_EQ(s.app().entry.text[0], 'X');  // 'i' is never typed into the line
+  }
+  // State 1: back to entering the pair, the step cleared.
+  {
+    Scene s;
+    s.type("TS 1\n i");
+    EXPECT_EQ(s.app().ui.tangent_state, 0);
+    EXPECT_EQ(s.app().entry.cursor, 0);
+    EXPECT_EQ(s.app().entry.text[0], 'X');
+    EXPECT_EQ(s.current().sample_count, 0);
+    // And once more: the pair entered for step 0 is offered again.
+    s.type("i");
+    EXPECT_EQ(s.app().ui.tangent_state, 1);
+    EXPECT_EQ(s.app().ui.pair_first, START_CIRCLES_SLOT);
+    EXPECT_EQ(s.app().ui.pair_second, 1);
+    EXPECT_EQ(s.app().ui.candidate_index, 0);
+  }
+  // State 2: candidate choice again with candidate 0; accepting again rebuilds from the sums before.
+  {
+    Scene s;
+    s.type("TS 1\ny1 F\n  y");
+    const PathSlot accepted = s.current();
+    s.type("i");
+    EXPECT_EQ(s.app().ui.tangent_state, 1);
+    EXPECT_EQ(s.app().ui.candidate_index, 0);
+    const ChainStep& step0 = s.current().steps[0];
+    EXPECT_EQ(s.current().sample_count, step0.arc_samples + step0.tangent_samples);
+    EXPECT_EQ(s.current().length, step0.arc_length + step0.tangent_length);
+    EXPECT_EQ(testing::check_state(s.app(), true), "");
+    s.type("  y");
+    EXPECT_TRUE(same_path(s.current(), accepted));
+  }
+  // State 0 of step 1: step 0 offered again with candidate 1, the path back to before step 0.
+  {
+    Scene s;
+    s.type("TS 1\ny");
+    s.type("\b");  // next step, empty line
+    ASSERT_EQ(s.app().ui.chain_step, 1);
+    s.type("i");
+    EXPECT_EQ(s.app().ui.tangent_state, 1);
+    EXPECT_EQ(s.app().ui.chain_step, 0);
+    EXPECT_EQ(s.app().ui.candidate_index, 1);
+    EXPECT_EQ(s.current().sample_count, 0);
+    EXPECT_EQ(s.current().length, 0.0);
+    EXPECT_EQ(s.current().chain_length, 0);
+    EXPECT_EQ(s.current().steps[0].arc_samples, 0);
+  }
+  // State 0 of step 2: step 1 offered again; the path keeps step 0 only.
+  {
+    Scene s;
+    s.type("TS 3\ny3 2\ny");
+    ASSERT_EQ(s.app().ui.tangent_state, 2);
+    s.type("\b");
+    s.type("i");
+    EXPECT_EQ(s.app().ui.chain_step, 1);
+    EXPECT_EQ(s.app().ui.pair_first, 3);
+    EXPECT_EQ(s.app().ui.pair_second, 2);
+    const ChainStep& step0 = s.current().steps[0];
+    EXPECT_EQ(s.current().sample_count, step0.arc_samples + step0.tangent_samples);
+    EXPECT_EQ(testing::check_state(s.app(), true), "");
+  }
+  // A new path after 'c' has nothing to take back.
+  {
+    Scene s;
+    s.type("TS F\nc");
+    const InteractionState ui = s.app().ui;
+    s.type("i");
+    EXPECT_TRUE(same_ui(s.app().ui, ui));
+  }
+}
+
+// The piece builders on their own, on the default scene's contours.
+class PieceBuilders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene_.type("TS 1\n");  // builds slot 14
+  }
+  AppState& app() { return scene_.app(); }
+  const PathSlot& path() { return scene_.app().paths[1]; }
+  Scene scene_;
+};
+
+TEST_F(PieceBuilders, ShortTangentAppendsTheSingleSampleA) {
+  AppState& a = app();
+  // Slot 9 holds nothing in a scene; here it is a two-point contour 0.015 m long.
+  ContourTable& c = a.world.slots[9].contour;
+  c.count = 2;
+  c.points[0] = Vec2{1.0, 2.0};
+  c.points[1] = Vec2{1.015, 2.0};
+  double length = -1;
+  const int count = append_tangent_segment(a, 1, 5, 9, 9, 0, 1, length);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(length, 1.015 - 1.0);
+  EXPECT_EQ(path().samples[5].x, 1.0);
+  EXPECT_EQ(path().samples[5].y, 2.0);
+  EXPECT_EQ(path().samples[5].heading, 0.0);
+  EXPECT_EQ(path().samples[6].x, 0.0);  // nothing beyond A
+  // Identical points: no direction at all; the sample keeps the heading already there.
+  a.paths[1].samples[5].heading = 0.75;
+  append_tangent_segment(a, 1, 5, 9, 9, 1, 1, length);
+  EXPECT_EQ(length, 0.0);
+  EXPECT_EQ(path().samples[5].x, 1.015);
+  EXPECT_EQ(path().samples[5].heading, 0.75);
+}
+
+TEST_F(PieceBuilders, TangentIsCutIntoEqualSteps) {
+  AppState& a = app();
+  double length = 0;
+  const int n = append_tangent_segment(a, 1, 0, 1, 2, 0, 0, length);
+  const Vec2 A = a.world.slots[1].contour.points[0];
+  const Vec2 B = a.world.slots[2].contour.points[0];
+  const double d = std::sqrt((B.x - A.x) * (B.x - A.x) + (B.y - A.y) * (B.y - A.y));
+  EXPECT_EQ(length, d);
+  EXPECT_EQ(n, static_cast<int>((d + 0.0001) / 0.02));
+  EXPECT_NEAR(path().samples[n].x, B.x, 1e-12);
+  EXPECT_NEAR(path().samples[n].y, B.y, 1e-12);
+  for (int j = 0; j <= n; ++j) EXPECT_EQ(path().samples[j].heading, path().samples[0].heading);
+}
+
+TEST_F(PieceBuilders, TouchingIndicesAreReducedModuloTheCount) {
+  AppState& a = app();
+  const int n = a.world.slots[2].contour.count;
+  struct Case {
+    int from, to, direction;
+  };
+  for (const Case& c : std::vector<Case>{{10, 30, 1}, {n - 5, 5, 1}, {30, 10, -1}, {5, n - 5, -1}}) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    double l_reduced = 0;
+    double l_raw = 0;
+    const int reduced = append_contour_arc(a, 1, 0, 2, c.from, c.to, c.direction, l_reduced);
+    const PathSlot first = path();
+    const int raw = append_contour_arc(a, 1, 0, 2, c.from + n, c.to + n, c.direction, l_raw);
+    EXPECT_EQ(reduced, raw);
+    EXPECT_GE(reduced, 0);
+    EXPECT_LT(reduced, n);
+    EXPECT_EQ(l_reduced, reduced * SAMPLE_STEP);
+    EXPECT_TRUE(same_path(path(), first));
+    const Vec2 end = a.world.slots[2].contour.points[c.to];
+    EXPECT_EQ(path().samples[reduced].x, end.x);
+    EXPECT_EQ(path().samples[reduced].y, end.y);
+  }
+  // Backward arcs travel against the stored direction.
+  double length = 0;
+  append_contour_arc(a, 1, 0, 2, 30, 10, -1, length);
+  EXPECT_EQ(path().samples[3].heading, a.world.slots[2].contour.angles[27] - PI);
+}
+
+TEST_F(PieceBuilders, ForwardArcAlongTheFrameWrapsAtItsCount) {
+  AppState& a = app();
+  const ContourTable& frame = a.world.slots[FRAME_SLOT].contour;
+  const int n = frame.count;
+  double length = 0;
+  const int count = append_contour_arc(a, 1, 0, FRAME_SLOT, n - 5, 5, 1, length);
+  EXPECT_EQ(count, 10);
+  for (int j = 0; j <= count; ++j) {
+    const Vec2 want = frame.points[(n - 5 + j) % n];
+    EXPECT_EQ(path().samples[j].x, want.x) << j;
+    EXPECT_EQ(path().samples[j].y, want.y) << j;
+  }
+  // A touching index at or above the count names the same frame point.
+  const int again = append_contour_arc(a, 1, 0, FRAME_SLOT, 2 * n - 5, n + 5, 1, length);
+  EXPECT_EQ(again, 10);
+  EXPECT_EQ(path().samples[10].x, frame.points[5].x);
+}
+
+TEST_F(PieceBuilders, StartAndFinalArcs) {
+  AppState& a = app();
+  const ContourTable& start = a.world.slots[START_CIRCLES_SLOT].contour;
+  const int h = start.count / 2;
+  double length = 0;
+  EXPECT_EQ(append_start_arc(a, 1, 40, length), 40);
+  EXPECT_EQ(length, 40 * SAMPLE_STEP);
+  EXPECT_EQ(path().samples[40].x, start.points[40].x);
+  // On the second circle the arc runs backward from index 2H, headings as stored.
+  EXPECT_EQ(append_start_arc(a, 1, 2 * h - 7, length), 7);
+  EXPECT_EQ(path().samples[0].x, start.points[2 * h].x);
+  EXPECT_EQ(path().samples[7].x, start.points[2 * h - 7].x);
+  EXPECT_EQ(path().samples[3].heading, start.angles[2 * h - 3]);
+
+  scene_.type("y1 F\n");  // builds slot 15
+  ASSERT_EQ(a.ui.pair_second, FINAL_CIRCLES_SLOT);
+  const ContourTable& final_circles = a.world.slots[FINAL_CIRCLES_SLOT].contour;
+  const int hf = final_circles.count / 2;
+  EXPECT_EQ(append_final_arc(a, 1, 100, hf - 12, length), 12);
+  EXPECT_EQ(path().samples[112].x, final_circles.points[hf].x);
+  EXPECT_EQ(path().samples[112].heading, final_circles.angles[0]);
+  EXPECT_EQ(path().samples[105].heading, final_circles.angles[hf - 7]);
+  EXPECT_EQ(append_final_arc(a, 1, 100, hf + 9, length), 9);
+  EXPECT_EQ(path().samples[109].x, final_circles.points[hf].x);
+  EXPECT_EQ(path().samples[101].x, final_circles.points[hf + 8].x);
+}
+
+}  // namespace
+}  // namespace agv

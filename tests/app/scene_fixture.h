@@ -1,0 +1,47 @@
+// A scene as the program starts it, and typing helpers that drive it through handle_key.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "app/keys.h"
+#include "app/reset.h"
+#include "base/console.h"
+
+namespace agv::testing {
+
+struct Typed {
+  int redraws = 0;
+  bool quit = false;
+  KeyResult last;
+};
+
+class Scene {
+ public:
+  Scene() : app_(make_app_state()) { start_up(*app_, console_); }
+
+  AppState& app() { return *app_; }
+  const AppState& app() const { return *app_; }
+  CaptureConsole& console() { return console_; }
+  const PathSlot& path(int p) const { return app_->paths[p]; }
+  const PathSlot& current() const { return app_->paths[app_->ui.current_path]; }
+
+  // Every byte of keys through handle_key, in order.
+  Typed type(std::string_view keys) {
+    Typed t;
+    for (char c : keys) {
+      t.last = handle_key(*app_, console_, static_cast<unsigned char>(c));
+      t.redraws += t.last.redraw ? 1 : 0;
+      t.quit = t.quit || t.last.quit;
+    }
+    return t;
+  }
+
+ private:
+  std::unique_ptr<AppState> app_;
+  CaptureConsole console_{' '};
+};
+
+}  // namespace agv::testing
