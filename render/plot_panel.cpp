@@ -200,6 +200,7 @@ PlotAxis nice_axis(double lo, double hi, int intervals) {
     }
   }
   const double raw = (hi - lo) / std::max(intervals, 1);
+  if (!std::isfinite(raw)) return PlotAxis{};
   int e = static_cast<int>(std::floor(std::log10(raw)));
   double p = std::pow(10.0, e);
   const double f = raw / p;

@@ -344,8 +344,11 @@ TEST(NiceAxis, CoversTheRangeWithRoundTicks) {
   }
   // A flat zero curve sits on the bottom of its axis.
   EXPECT_EQ(nice_axis(0.0, 0.0).lo, 0.0);
-  const PlotAxis bad = nice_axis(std::nan(""), 1.0);
-  EXPECT_LT(bad.lo, bad.hi);
+  for (const PlotAxis& bad :
+       {nice_axis(std::nan(""), 1.0), nice_axis(-1e308, 1e308), nice_axis(0.0, HUGE_VAL)}) {
+    EXPECT_LT(bad.lo, bad.hi);
+    EXPECT_GE(bad.ticks, 2);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
