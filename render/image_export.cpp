@@ -88,7 +88,8 @@ void append_shape(std::string& s, const RecordedShape& shape) {
       if (pts.size() < 3) return;
       s += "<polygon points=\"";
       append_points(s, pts);
-      s += "\" fill=\"" + colour + "\"/>\n";
+      // Aliased like GL's fill, so that pieces sharing an edge show no seam.
+      s += "\" fill=\"" + colour + "\" shape-rendering=\"crispEdges\"/>\n";
       return;
     }
     case Primitive::LineLoop: {
@@ -261,7 +262,7 @@ std::string frame_to_svg(const RecordedFrame& frame) {
   std::string s;
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"800\" viewBox=\"0 0 800 800\">\n";
   s += "<rect width=\"800\" height=\"800\" fill=\"#ffffff\"/>\n";
-  s += "<g stroke-linecap=\"butt\" stroke-linejoin=\"miter\" font-family=\"Helvetica, Arial, sans-serif\" "
+  s += "<g stroke-linecap=\"butt\" stroke-linejoin=\"miter\" font-family=\"Helvetica, Arial, Liberation Sans, DejaVu Sans Condensed, sans-serif\" "
        "font-size=\"18\" xml:space=\"preserve\">\n";
   for (const auto& [is_text, index] : frame.order) {
     if (is_text) {

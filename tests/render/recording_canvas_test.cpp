@@ -121,7 +121,7 @@ TEST(SvgPicture, MapsViewUnitsToPixelsWithYUpAndEscapesText) {
   const std::string svg = frame_to_svg(sample_frame());
   EXPECT_NE(svg.find("width=\"800\" height=\"800\""), std::string::npos);
   EXPECT_NE(svg.find("<polygon points=\"360.00,440.00 440.00,440.00 440.00,360.00 360.00,360.00\" "
-                     "fill=\"#ff0000\"/>"),
+                     "fill=\"#ff0000\""),
             std::string::npos);
   EXPECT_NE(svg.find("d=\"M200.00 200.00 L600.00 200.00\" fill=\"none\" stroke=\"#0000ff\" "
                      "stroke-width=\"4.00\""),
