@@ -163,6 +163,10 @@ TEST(FreeSpacePath, StraightAheadIsAllStraight) {
   EXPECT_LT(p.path.length[0], 1e-15);
   EXPECT_LT(p.path.length[2], 1e-15);
   EXPECT_EQ(p.steps.count[0], (std::array<int, 4>{0, 250, 0, 250}));
+  std::array<FreePathWord, FREE_PATH_WORDS> words;
+  evaluate_free_path_words({0, 0, 0}, {5, 0, 0}, words);
+  EXPECT_EQ(words[2].cost, words[0].cost);
+  EXPECT_EQ(words[2].length, (std::array<double, 3>{0, 5, 0}));
 }
 
 TEST(FreeSpacePath, SixtyMetresAheadIsRefusedWithTheLineTwice) {
