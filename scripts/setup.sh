@@ -7,7 +7,7 @@ packages=(
   freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev
   nlohmann-json3-dev libcli11-dev libstb-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick python3
 )
 
 missing=()
