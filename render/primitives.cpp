@@ -86,6 +86,16 @@ void emit_rectangle(Canvas& c, double w, double h) {
   emit(c, {0, h});
 }
 
+// draw_outline over points produced on the fly, so that mapped tables need no copy.
+template <typename PointAt>
+void outline_of_width(Canvas& c, int n, double width, Color colour, PointAt point_at) {
+  Unlit unlit(c);
+  c.set_color(colour);
+  c.set_line_width(to_view_units(width) * PIXELS_PER_VIEW_UNIT);
+  if (n > 0) emit_outline(c, n, point_at);
+  c.set_line_width(DEFAULT_LINE_WIDTH);
+}
+
 Vec2 mapped(Vec2 p, Vec2 origin, double scale) {
   return Vec2{scale * p.x + origin.x, scale * p.y + origin.y};
 }
@@ -103,13 +113,7 @@ void fill_polygon(Canvas& c, std::span<const Vec2> points, Color colour) {
 }
 
 void draw_outline(Canvas& c, std::span<const Vec2> points, double width, Color colour) {
-  Unlit unlit(c);
-  c.set_color(colour);
-  c.set_line_width(to_view_units(width) * PIXELS_PER_VIEW_UNIT);
-  if (!points.empty()) {
-    emit_outline(c, static_cast<int>(points.size()), [&](int i) { return points[i]; });
-  }
-  c.set_line_width(DEFAULT_LINE_WIDTH);
+  outline_of_width(c, static_cast<int>(points.size()), width, colour, [&](int i) { return points[i]; });
 }
 
 void draw_segment(Canvas& c, Vec2 a, Vec2 b, double width, Color colour) {
@@ -275,13 +279,8 @@ void fill_obstacle(Canvas& c, const WorldSlot& slot, Vec2 origin, double scale, 
 
 void draw_contour(Canvas& c, const WorldSlot& slot, Vec2 origin, double scale, Color colour) {
   const int n = std::clamp(slot.contour.count, 0, MAX_CONTOUR_POINTS - 1);
-  Unlit unlit(c);
-  c.set_color(colour);
-  c.set_line_width(CONTOUR_LINE_WIDTH * PIXELS_PER_VIEW_UNIT);
-  if (n > 0) {
-    emit_outline(c, n, [&](int i) { return mapped(slot.contour.points[i], origin, scale); });
-  }
-  c.set_line_width(DEFAULT_LINE_WIDTH);
+  outline_of_width(c, n, CONTOUR_LINE_WIDTH, colour,
+                   [&](int i) { return mapped(slot.contour.points[i], origin, scale); });
 }
 
 }  // namespace agv
