@@ -139,22 +139,29 @@ int main(int argc, char** argv) {
     const auto it = measured.find(p.name());
     if (it == measured.end()) continue;
     const Measured& m = it->second;
-    if (m.plain_us <= 0 || m.fast_us <= 0) continue;
-    const double eval_ratio = m.plain_evals / std::max(1.0, m.fast_evals);
-    const double time_ratio = m.plain_us / m.fast_us;
-    std::printf("%-10s %12.0f %10.0f %9.1f %12.1f %10.1f %9.1f%s\n", p.name().c_str(), m.plain_evals,
-                m.fast_evals, eval_ratio, m.plain_us, m.fast_us, time_ratio, p.targeted() ? "  *" : "");
-    if (p.targeted()) {
-      least_eval_ratio = std::min(least_eval_ratio, eval_ratio);
-      least_time_ratio = std::min(least_time_ratio, time_ratio);
+    if (m.fast_us <= 0) continue;
+    if (m.plain_us <= 0) {  // the plain scan filtered out of this run
+      std::printf("%-10s %12s %10.0f %9s %12s %10.1f %9s\n", p.name().c_str(), "-", m.fast_evals, "-", "-",
+                  m.fast_us, "-");
+    } else {
+      const double eval_ratio = m.plain_evals / std::max(1.0, m.fast_evals);
+      const double time_ratio = m.plain_us / m.fast_us;
+      std::printf("%-10s %12.0f %10.0f %9.1f %12.1f %10.1f %9.1f%s\n", p.name().c_str(), m.plain_evals,
+                  m.fast_evals, eval_ratio, m.plain_us, m.fast_us, time_ratio, p.targeted() ? "  *" : "");
+      if (p.targeted()) {
+        least_eval_ratio = std::min(least_eval_ratio, eval_ratio);
+        least_time_ratio = std::min(least_time_ratio, time_ratio);
+      }
     }
     if (m.fast_us > worst_us) {
       worst_us = m.fast_us;
       worst = p.name();
     }
   }
-  std::printf("\n* frame and obstacle pairs: least evaluation ratio %.1f (target >= 10), least time ratio %.1f "
+  if (least_eval_ratio < 1e300) {
+    std::printf("\n* frame and obstacle pairs: least evaluation ratio %.1f (target >= 10), least time ratio %.1f "
               "(target >= 5)\n", least_eval_ratio, least_time_ratio);
+  }
   std::printf("slowest pair of the program's scan: %s, median %.1f us (target < 2000 us)\n", worst.c_str(),
               worst_us);
   return 0;

@@ -40,6 +40,8 @@ const double SINE_LIMIT = std::sin(TANGENCY_THRESHOLD) + BOUND_MARGIN;
 
 constexpr int BLOCK = 16;  // columns per bounding block
 constexpr int MAX_BLOCKS = MAX_CONTOUR_POINTS / BLOCK + 1;
+constexpr int GROUP = 8 * BLOCK;  // columns per group of blocks, tested first
+constexpr int MAX_GROUPS = MAX_CONTOUR_POINTS / GROUP + 1;
 
 bool is_start_circle(int k) { return k == START_LEFT_SLOT || k == START_RIGHT_SLOT; }
 bool is_final_circle(int k) { return k == FINAL_LEFT_SLOT || k == FINAL_RIGHT_SLOT; }
@@ -304,12 +306,16 @@ ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
 struct ColumnBounds {
   int columns = 0;  // columns 0 .. columns - 1 are covered
   ColumnBlock whole;
+  std::array<ColumnBlock, MAX_GROUPS> groups{};
   std::array<ColumnBlock, MAX_BLOCKS> blocks{};
 };
 
 void bound_all_columns(const ContourTable& c, int columns, ColumnBounds& out) {
   out.columns = columns;
   out.whole = bound_columns(c, 0, columns);
+  for (int g = 0; g * GROUP < columns; ++g) {
+    out.groups[g] = bound_columns(c, g * GROUP, std::min((g + 1) * GROUP, columns));
+  }
   for (int b = 0; b * BLOCK < columns; ++b) {
     out.blocks[b] = bound_columns(c, b * BLOCK, std::min((b + 1) * BLOCK, columns));
   }
@@ -354,13 +360,26 @@ struct Row {
   // column of the first row minimum that starts a descent, or -1.
   int walk(const ColumnBounds& bounds, int from, int last, double prev, double cur) {
     int j = from;
+    // Skipping m >= 1 columns proven above leaves the window as walking them would.
+    auto skip_to = [&](int end) {
+      prev = end - j >= 2 ? PROVEN_ABOVE : cur;
+      cur = PROVEN_ABOVE;
+      j = end;
+    };
+    int checked_group = -1;
     while (j <= last) {
+      const int g = j / GROUP;
+      if (g != checked_group) {
+        checked_group = g;
+        if (block_above(bounds.groups[g])) {
+          skip_to(std::min((g + 1) * GROUP, last + 1));
+          continue;
+        }
+      }
       const int b = j / BLOCK;
       const int end = std::min((b + 1) * BLOCK, last + 1);
       if (block_above(bounds.blocks[b])) {
-        prev = end - j >= 2 ? PROVEN_ABOVE : cur;
-        cur = PROVEN_ABOVE;
-        j = end;
+        skip_to(end);
         continue;
       }
       for (; j < end; ++j) {
