@@ -241,7 +241,10 @@ def scenario_run(args, c):
     prog = xd.Program(args.agvsim, log_dir=args.out)
     try:
         # The console phase: the guide is on stdout, flushed, and no window exists before the key.
-        time.sleep(1.0)
+        end = time.monotonic() + 20
+        while not prog.stdout().endswith(GUIDE_END) and time.monotonic() < end and prog.proc.poll() is None:
+            time.sleep(0.05)
+        time.sleep(0.3)  # a window that showed up early would be there by now
         out = prog.stdout()
         c.that(TITLE_LINE in out and out.endswith(GUIDE_END),
                "the console shows the title and the guide before the key")
