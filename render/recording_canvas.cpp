@@ -11,6 +11,10 @@ namespace agv {
 RecordingCanvas::RecordingCanvas() { stack_.push_back(Affine{}); }
 
 void RecordingCanvas::clear() {
+  for (RecordedShape& shape : frame_.shapes) {
+    shape.vertices.clear();
+    spare_.push_back(std::move(shape.vertices));
+  }
   frame_.shapes.clear();
   frame_.texts.clear();
   frame_.order.clear();
@@ -60,6 +64,10 @@ void RecordingCanvas::begin(Primitive p) {
   assert(!in_primitive_ && "begin inside begin");
   in_primitive_ = true;
   current_ = RecordedShape{p, color_, line_width_, lighting_, {}};
+  if (!spare_.empty()) {
+    current_.vertices = std::move(spare_.back());
+    spare_.pop_back();
+  }
 }
 
 void RecordingCanvas::vertex(double x, double y) {

@@ -63,6 +63,8 @@ class RecordingCanvas final : public Canvas {
   bool in_primitive_ = false;
   RecordedShape current_;
   int presented_ = 0;
+  // Vertex buffers of the previous frame, reused so that a redraw of a like frame allocates little.
+  std::vector<std::vector<Vec2>> spare_;
 };
 
 }  // namespace agv
