@@ -75,8 +75,8 @@ void set_utf8_title(const char* title) {
   const int length = static_cast<int>(std::strlen(title));
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                   bytes, length);
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON_NAME", False), utf8, 8,
-                  PropModeReplace, bytes, length);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON_NAME", False), utf8, 8, PropModeReplace,
+                  bytes, length);
   XChangeProperty(display, window, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
   XChangeProperty(display, window, XA_WM_ICON_NAME, utf8, 8, PropModeReplace, bytes, length);
   char res_name[] = "agvsim";

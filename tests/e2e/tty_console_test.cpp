@@ -134,7 +134,10 @@ TEST(TtyConsole, PrintsUtf8UnchangedAndInTheLocaleCodesetOtherwise) {
 TEST(TtyConsole, UnrepresentableCharactersBecomeOneQuestionMarkEach) {
   Pipe out;
   TtyConsole console(-1, out.fd[1], "ISO-8859-1");
-  console.print("a\xe2\x98\x83" "b\xff" "c");  // a snowman, then a stray byte: neither is Latin-1
+  console.print(
+      "a\xe2\x98\x83"
+      "b\xff"
+      "c");  // a snowman, then a stray byte: neither is Latin-1
   EXPECT_EQ(out.read_available(), "a?b?c");
 }
 
@@ -191,7 +194,8 @@ TEST(TtyConsole, TerminatingSignalDuringTheWaitRestoresTheTerminal) {
     char r = 0;
     ASSERT_EQ(read(ready.fd[0], &r, 1), 1);
     // Wait until the child has put the terminal into raw mode, then signal it.
-    for (int i = 0; i < 200 && (pty.lflag() & ECHO); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && (pty.lflag() & ECHO); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(pty.lflag() & ECHO, 0u) << "the child never went raw";
     kill(child, sig);
     int status = 0;
@@ -218,10 +222,12 @@ TEST(TtyConsole, IgnoredSignalKeepsWaitingForTheKey) {
     const char k = static_cast<char>(key);
     _exit(write(result.fd[1], &k, 1) == 1 ? 0 : 3);
   }
-  for (int i = 0; i < 200 && (pty.lflag() & ECHO); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && (pty.lflag() & ECHO); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   kill(child, SIGHUP);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (int i = 0; i < 200 && (pty.lflag() & ECHO); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && (pty.lflag() & ECHO); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(write(pty.master, "q", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
