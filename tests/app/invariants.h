@@ -2,6 +2,7 @@
 // the fuzz drivers. Each check returns an empty string when it holds, else what is wrong.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -11,7 +12,9 @@
 namespace agv::testing {
 
 inline constexpr double MAX_SAMPLE_GAP = 0.04;  // m; a short tangent is cut into steps up to this
-inline constexpr double POSITION_TOLERANCE = 1e-9;
+// Circle points are computed from the pose with the stored TWO_PI and HALF_PI, so a heading brought into
+// range puts the pose point a few nanometres off the pose itself.
+inline constexpr double POSITION_TOLERANCE = 1e-6;
 
 inline bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -68,10 +71,20 @@ inline std::string check_built_shape(const AppState& app, const PathSlot& path, 
   const bool fixed = app.ui.poses_fixed == 'P';
   const Vec2 start = fixed ? Vec2{app.P0.x, app.P0.y} : app.world.slots[START_LEFT_SLOT].contour.points[0];
   const Vec2 final_point = fixed ? Vec2{app.Pf.x, app.Pf.y} : app.world.slots[FINAL_LEFT_SLOT].contour.points[0];
+  // A tangent too short to be cut (no step) leaves its point A to be overwritten by the next piece's first
+  // point B, so there the gap may exceed the bound by the tangent's length.
+  std::array<double, MAX_PATH_SAMPLES> allowed_extra{};
+  int base = 0;
+  for (int j = 0; j < MAX_CHAIN_STEPS && base <= path.sample_count; ++j) {
+    const ChainStep& step = path.steps[j];
+    const int t = base + step.arc_samples;
+    if (step.tangent_samples == 0 && t >= 1 && t <= path.sample_count) allowed_extra[t - 1] = step.tangent_length;
+    base = t + step.tangent_samples;
+  }
   for (int i = 0; i < path.sample_count; ++i) {
     const double gap = std::hypot(path.samples[i + 1].x - path.samples[i].x,
                                   path.samples[i + 1].y - path.samples[i].y);
-    if (gap > MAX_SAMPLE_GAP) {
+    if (gap > MAX_SAMPLE_GAP + allowed_extra[i]) {
       return "path " + std::to_string(p) + " jumps " + std::to_string(gap) + " m after sample " +
              std::to_string(i);
     }

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/reset.h"
+#include "tests/app/key_fuzz.h"
+
+namespace agv {
+namespace {
+
+// Keys per seed; AGVSIM_FUZZ_KEYS raises it for longer runs.
+std::int64_t keys_per_seed() {
+  const char* env = std::getenv("AGVSIM_FUZZ_KEYS");
+  return env != nullptr ? std::atoll(env) : 40000;
+}
+
+TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
+  for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    auto app = make_app_state();
+    NullConsole console;
+    start_up(*app, console);
+    const testing::FuzzReport r = testing::run_key_fuzz(*app, console, seed, keys_per_seed());
+    EXPECT_EQ(r.failure, "") << "seed " << seed << " after " << r.keys << " keys; last keys: " << r.trail;
+    EXPECT_GE(r.keys, keys_per_seed());
+  }
+}
+
+// The fuzzer really reaches the deep states: every mode and tangent state, completed paths, runs.
+TEST(KeyFuzz, ReachesEveryState) {
+  auto app = make_app_state();
+  NullConsole console;
+  start_up(*app, console);
+  std::array<bool, 3> tangent_states{};
+  bool mode_a = false;
+  bool complete = false;
+  bool several_paths = false;
+  testing::run_key_fuzz(*app, console, 11, 40000, [&](const AppState& a) {
+    if (a.ui.mode == 'T') tangent_states[a.ui.tangent_state] = true;
+    if (a.ui.mode == 'A') mode_a = true;
+    if (a.ui.mode == 'T' && a.ui.tangent_state == 2 && a.paths[a.ui.current_path].steps[a.ui.chain_step].second_slot == 15 &&
+        a.ui.chain_step > 0) {
+      complete = true;
+    }
+    if (a.ui.path_number > 2) several_paths = true;
+  });
+  EXPECT_TRUE(tangent_states[0] && tangent_states[1] && tangent_states[2]);
+  EXPECT_TRUE(mode_a);
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(several_paths);
+}
+
+}  // namespace
+}  // namespace agv
