@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -159,6 +161,46 @@ TEST(CommonTangents, FinalCircleKeepsOnlyTangentsArrivingForward) {
       EXPECT_LT(j, circle.count);
       EXPECT_TRUE(travels_forward(circle.angles[j], chord_direction(other.points[i], circle.points[j])));
     }
+  }
+}
+
+// A concave contour copied into slot 9 (an ordinary slot) and into a circle slot, without runs, so both
+// scans find the same raw tangents: the circle slot drops none for crossing itself, slot 9 does.
+TEST(CommonTangents, CircleSlotsAreNeverTestedForCrossing) {
+  struct Case {
+    int circle;
+    Pose u_shape;
+    Pose rectangle;
+  };
+  const double step = PI * 0.05;
+  const Case cases[] = {{START_LEFT_SLOT, {3.8, -2.0, 4 * step}, {-0.2, -2.8, 118 * step}},
+                        {FINAL_LEFT_SLOT, {1.8, 0.4, 19 * step}, {-0.2, 1.4, 56 * step}}};
+  for (const Case& c : cases) {
+    auto s = testing::empty_scene();
+    testing::place(*s, {9, SHAPE_U, c.u_shape});
+    testing::place(*s, {1, SHAPE_RECTANGLE, c.rectangle});
+    s->world.slots[9].runs.count = 0;
+    s->world.slots[9].pinned_points.count = 0;
+    s->world.slots[c.circle] = s->world.slots[9];
+    const bool start = c.circle == START_LEFT_SLOT;
+    const int k9 = start ? 9 : 1, l9 = start ? 1 : 9;
+    const int kc = start ? c.circle : 1, lc = start ? 1 : c.circle;
+    common_tangents(s->world, s->tangents, k9, l9);
+    common_tangents(s->world, s->tangents, kc, lc);
+    const ContourTable& ck = s->world.slots[k9].contour;
+    const ContourTable& cl = s->world.slots[l9].contour;
+    const Candidates ordinary = listed(s->tangents, k9, l9);
+    const Candidates circle = listed(s->tangents, kc, lc);
+    for (auto [i, j] : ordinary) {
+      const double phi = chord_direction(ck.points[i], cl.points[j]);
+      const bool forward = travels_forward(start ? ck.angles[i] : cl.angles[j], phi);
+      if (forward) {
+        EXPECT_NE(std::find(circle.begin(), circle.end(), std::pair{i, j}), circle.end());
+      }
+    }
+    int crossing_only = 0;
+    for (auto p : circle) crossing_only += std::find(ordinary.begin(), ordinary.end(), p) == ordinary.end();
+    EXPECT_GT(crossing_only, 0) << "slot " << c.circle;
   }
 }
 
