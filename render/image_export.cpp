@@ -191,8 +191,10 @@ class Raster {
   }
 
   void text(Vec2 baseline, const std::string& s, Color colour) {
-    // The segment font is 7 units to the baseline and about 6 units a character.
+    // The segment font is 7 units to the baseline and about 6.5 units a character: scaled to
+    // Helvetica 18's cap height and, a little narrower, to its advance.
     constexpr double scale = 1.8;
+    constexpr double x_scale = 1.5;
     constexpr double ascent = 7.0;
     std::vector<char> str(s.begin(), s.end());
     str.push_back('\0');
@@ -208,7 +210,7 @@ class Raster {
       std::vector<Vec2> pts;
       for (int k = 0; k < 4; ++k) {
         const V& p = v[q * 4 + k];
-        pts.push_back({baseline.x + p.x * scale, baseline.y + (p.y - ascent) * scale});
+        pts.push_back({baseline.x + p.x * x_scale, baseline.y + (p.y - ascent) * scale});
       }
       fill(pts, colour);
     }
