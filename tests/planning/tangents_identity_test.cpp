@@ -110,6 +110,31 @@ TEST(TangentScanIdentity, EveryOrderedPairOfTheDefaultScene) {
   }
 }
 
+// Obstacles against the wall frame fill the working list (50) and the entry (20): both scans cut alike.
+TEST(TangentScanIdentity, FullWorkingListAndFullEntry) {
+  struct Case {
+    unsigned seed;
+    int k, l;
+    int stored;
+  };
+  const Case cases[] = {{102964u, FRAME_SLOT, 4, MAX_PAIR_TANGENTS}, {340534u, FRAME_SLOT, 6, 1}};
+  auto s = testing::empty_scene();
+  for (const Case& c : cases) {
+    testing::random_scene(*s, c.seed);
+    reference::Scan plain{s->world, c.k, c.l};
+    auto table = std::make_unique<TangentTable>();
+    plain.run(*table);
+    EXPECT_EQ(plain.count, MAX_RAW_TANGENTS) << c.seed;
+    EXPECT_GE(plain.valid, c.stored) << c.seed;
+    if (c.stored == MAX_PAIR_TANGENTS) {
+      EXPECT_GT(plain.valid, MAX_PAIR_TANGENTS) << c.seed;
+    }
+    EXPECT_EQ(table->at(c.k, c.l).count, c.stored) << c.seed;
+    EXPECT_EQ(table->at(c.l, c.k).count, c.stored) << c.seed;
+    check_pair(*s, c.k, c.l, "seed " + std::to_string(c.seed));
+  }
+}
+
 constexpr int SHARDS = 8;
 constexpr int SCENES_PER_SHARD = 32;  // 256 scenes in all
 
@@ -156,6 +181,27 @@ TEST_P(RandomScenes, ProgramScanEqualsThePlainScan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomScenes, ::testing::Range(0, SHARDS));
+
+class RandomSceneAllPairs : public ::testing::TestWithParam<unsigned> {};
+
+// A few random scenes in full: every ordered pair of slots and every merge.
+TEST_P(RandomSceneAllPairs, EveryOrderedPair) {
+  auto s = testing::empty_scene();
+  testing::random_scene(*s, GetParam());
+  const int slots[] = {1, 2, 3, 4, 5, 6, FRAME_SLOT, 10, 11, 12, 13};
+  const std::string where = "seed " + std::to_string(GetParam());
+  for (int k : slots) {
+    for (int l : slots) {
+      if (k != l) check_pair(*s, k, l, where + " (" + std::to_string(k) + ", " + std::to_string(l) + ")");
+    }
+  }
+  for (int a : {1, 2, 3, 4, 5, 6, FRAME_SLOT}) {
+    check_start_merge(*s, a, where + " start merge " + std::to_string(a));
+    check_final_merge(*s, a, where + " final merge " + std::to_string(a));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSceneAllPairs, ::testing::Values(11u, 222u, 3333u, 44444u, 555555u, 6666666u));
 
 }  // namespace
 }  // namespace agv

@@ -170,7 +170,8 @@ struct Scan {
     double error;
   };
   std::array<Raw, RAW_CAPACITY> list{};
-  int count = 0;
+  int count = 0;  // raw candidates in the working list
+  int valid = 0;  // of them, those that pass validation (before the cut at 20)
   int dupA = 10000, dupB = 10000;
   int markA = 10000, markB = 10000;
 
@@ -334,6 +335,7 @@ struct Scan {
       }
       kept = kept + 1;
     }
+    valid = kept;
     if (kept > MAX_PAIR_TANGENTS) kept = MAX_PAIR_TANGENTS;
     table.at(k, l).count = kept;
     table.at(l, k).count = kept;
