@@ -7,6 +7,7 @@
 
 #include "render/agv.h"
 #include "render/overlays.h"
+#include "render/plot_panel.h"
 #include "render/primitives.h"
 
 namespace agv {
@@ -19,6 +20,9 @@ constexpr double CANDIDATE_MARKER = 0.04;
 constexpr double HIGHLIGHT_MARKER = 0.06;
 constexpr double POSE_MARKER = 0.08;
 constexpr double PATH_LABEL_DIGIT = 0.025;  // one Helvetica 18 digit, 10 pixels
+constexpr double POINT_WIDTH = 0.0125;      // the '.' of Helvetica 18, 5 pixels
+constexpr std::string_view NO_ROUTE = "No collision-free route";
+constexpr std::string_view COLLISION_MARK = " x";
 
 void text(Canvas& c, double x, double y, std::string_view s) { draw_text(c, x, y, HELVETICA_18, s); }
 
@@ -136,6 +140,7 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   for (int k = 1; k <= p - 1; ++k) draw_path_samples(c, app.paths[k], origin, zoom, 0.006, COLOR_GREEN);
   draw_path_samples(c, path, origin, zoom, 0.008, COLOR_RED);
   text(c, -0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT");
+  if (app.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
 
   switch (app.ui.tangent_state) {
     case 0:
@@ -191,6 +196,16 @@ void draw_path_label(Canvas& c, int k, double x, double y) {
   }
 }
 
+// Width of a length text in Helvetica 18: digits 10 pixels, the point 5.
+double length_width(const LengthText& length) {
+  double w = 0.0;
+  for (char ch : length) {
+    if (ch == '\0' || ch == '\n') break;
+    w += ch == '.' ? POINT_WIDTH : PATH_LABEL_DIGIT;
+  }
+  return w;
+}
+
 void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const int p = path_number(app);
   const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
@@ -202,6 +217,7 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
     draw_path_label(c, k, -0.9, y);
     format_length(app.paths[k].length, length);
     text(c, -0.8, y, std::string_view(length.data(), length.size()));
+    if (app.collides[k]) text(c, -0.8 + length_width(length), y, COLLISION_MARK);
   }
   text(c, -0.65, 0.85, ": Free Space Path");
   text(c, -0.95, 0.85 - 0.05 * r, "#");
@@ -266,6 +282,7 @@ void draw_frame(const AppState& app, Canvas& canvas) {
     default:
       break;
   }
+  draw_plot_panel(app, canvas);  // over the lower window in mode 'A' when asked for; else nothing
   end_frame(canvas);
 }
 

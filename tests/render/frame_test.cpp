@@ -154,6 +154,8 @@ std::vector<FrameCase> frame_cases() {
       {"paths: entering, nothing typed", "\n\nT", nullptr, {t_head, {-0.85, 0.85, "I1 I2="}}, nullptr},
       {"paths: entering, typed", "\n\nTS", nullptr,
        {t_head, {-0.85, 0.85, "I1 I2="}, {-0.73, 0.85, "S"}}, nullptr},
+      {"paths: no collision-free route", "\n\nT", [](AppState& app) { app.ui.no_route_found = true; },
+       {t_head, {-0.85, 0.85, "I1 I2="}, {-0.85, 0.7, "No collision-free route"}}, nullptr},
       {"paths: choosing", T1, nullptr,
        {t_head,
         {-0.85, 0.85, "I1 I2="},
@@ -251,6 +253,24 @@ std::vector<FrameCase> frame_cases() {
              {-0.95, 0.8, "#"}},
             a_lines),
        nullptr, 32 - 13},  // 13 labels and 13 lengths, "#" and five more lines
+      {"run: collision marks after the lengths", "\n\nA",
+       [](AppState& app) {
+         app.ui.path_number = 2;
+         app.paths[1].length = 12.345;
+         app.paths[2].length = 123.45;
+         app.collides[1] = true;
+         app.collides[2] = true;
+       },
+       with({{-0.9, 0.85, "L0="},
+             {-0.9, 0.8, "L1="},
+             {-0.9, 0.75, "L2="},
+             {-0.8, 0.8, "12.34"},
+             {-0.8 + 0.1125, 0.8, " x"},
+             {-0.8, 0.75, "123.45"},
+             {-0.8 + 0.1375, 0.75, " x"},
+             {-0.95, 0.85, "#"}},
+            a_lines),
+       nullptr, 1},  // the free-space path's length
   };
 }
 
@@ -367,6 +387,43 @@ TEST(Frame, DrawingOnlyReadsAndRepeatsItself) {
   ASSERT_EQ(first.frame().texts.size(), second.frame().texts.size());
   for (std::size_t i = 0; i < first.frame().texts.size(); ++i) {
     EXPECT_EQ(first.frame().texts[i].text, second.frame().texts[i].text);
+  }
+}
+
+}  // namespace
+}  // namespace agv
+
+namespace agv {
+namespace {
+
+TEST(Frame, PlotPanelIsDrawnLastInModeAOnlyWhenAskedFor) {
+  struct Case {
+    const char* keys;
+    bool panel;
+    bool drawn;
+  };
+  for (const Case& k : {Case{"\n\nA", true, true}, Case{"\n\nA", false, false}, Case{"\n\nT", true, false}}) {
+    agv::testing::Scene scene;
+    scene.type(k.keys);
+    scene.app().ui.plot_panel = k.panel;
+    RecordingCanvas canvas;
+    draw_frame(scene.app(), canvas);
+    const RecordedFrame& f = canvas.frame();
+    // The panel's backing: a polygon from the lower-left window corner, after everything else.
+    int backing = -1, last_agv_marker = -1;
+    for (std::size_t i = 0; i < f.shapes.size(); ++i) {
+      const RecordedShape& s = f.shapes[i];
+      if (s.primitive == Primitive::Polygon && near(s.vertices[0].x, -1.0) && near(s.vertices[0].y, -1.0)) {
+        backing = static_cast<int>(i);
+      }
+      if (s.primitive == Primitive::Polygon && s.vertices.size() == 120 && same_colour(s.color, COLOR_WHITE)) {
+        last_agv_marker = static_cast<int>(i);
+      }
+    }
+    EXPECT_EQ(backing >= 0, k.drawn) << k.keys << k.panel;
+    if (k.drawn) {
+      EXPECT_GT(backing, last_agv_marker);
+    }
   }
 }
 
