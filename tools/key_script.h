@@ -1,0 +1,21 @@
+// Key strings of the headless runner: keys as typed, with escapes for control and special keys.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace agv {
+
+struct ScriptKey {
+  bool special = false;  // true: GLUT special-key number in code (F1..F12 = 1..12, arrows 100..103)
+  int code = 0;          // the byte, or the special-key number
+};
+
+// Escapes: \n (10) \r (13) \b (8) \e (27) \t (9) \\ \xHH and \<F1>..\<F12> \<Up> \<Down> \<Left> \<Right>.
+// With skip_line_breaks, raw line feeds and carriage returns only lay the text out (key files).
+// Returns false with a message in error when the string holds an unknown or broken escape.
+bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<ScriptKey>& keys,
+                      std::string& error);
+
+}  // namespace agv

@@ -1,0 +1,166 @@
+#include "tools/state_json.h"
+
+#include "geometry/tables.h"
+
+namespace agv {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string one_char(char c) { return std::string(1, c); }
+
+Json pose_json(const Pose& p) { return Json::array({p.x, p.y, p.theta}); }
+
+Json step_json(const ChainStep& s) {
+  return Json{{"first_slot", s.first_slot},         {"depart_index", s.depart_index},
+              {"second_slot", s.second_slot},       {"arrive_index", s.arrive_index},
+              {"arc_length", s.arc_length},         {"arc_samples", s.arc_samples},
+              {"tangent_length", s.tangent_length}, {"tangent_samples", s.tangent_samples}};
+}
+
+Json path_json(const PathSlot& path, int slot, bool with_samples) {
+  Json j{{"slot", slot},
+         {"sample_count", path.sample_count},
+         {"length", path.length},
+         {"chain_length", path.chain_length}};
+  // Steps up to the last entered pair, and the entry after it when that holds the closing arc.
+  Json steps = Json::array();
+  int last = path.chain_length;
+  if (path.steps[last].second_slot == FINAL_CIRCLES_SLOT && last + 1 < MAX_CHAIN_STEPS) ++last;
+  for (int s = 0; s <= last; ++s) steps.push_back(step_json(path.steps[s]));
+  j["steps"] = std::move(steps);
+  if (with_samples) {
+    Json samples = Json::array();
+    for (int i = 0; i <= path.sample_count; ++i) {
+      const PathSample& p = path.samples[i];
+      samples.push_back(Json::array({p.x, p.y, p.heading}));
+    }
+    j["samples"] = std::move(samples);
+  }
+  return j;
+}
+
+Json tangents_json(const TangentTable& table) {
+  Json list = Json::array();
+  for (int k = 0; k < WORLD_SLOTS; ++k) {
+    for (int l = 0; l < WORLD_SLOTS; ++l) {
+      const TangentPair& pair = table.at(k, l);
+      if (pair.count <= 0) continue;
+      Json candidates = Json::array();
+      for (int m = 0; m < pair.count && m < MAX_PAIR_TANGENTS; ++m) {
+        candidates.push_back(Json::array({pair.candidates[m].first_index, pair.candidates[m].second_index}));
+      }
+      list.push_back(Json{{"first", k}, {"second", l}, {"candidates", std::move(candidates)}});
+    }
+  }
+  return list;
+}
+
+Json free_space_json(const FreeSpacePath& path, const FreePathSteps& steps) {
+  Json count = Json::array();
+  Json step = Json::array();
+  for (int q = 0; q < 3; ++q) {
+    count.push_back(Json::array({steps.count[q][0], steps.count[q][1], steps.count[q][2], steps.count[q][3]}));
+    step.push_back(Json::array({steps.step[q][0], steps.step[q][1], steps.step[q][2]}));
+  }
+  return Json{{"word", path.word},
+              {"kind", Json::array({path.kind[0], path.kind[1], path.kind[2]})},
+              {"length", Json::array({path.length[0], path.length[1], path.length[2]})},
+              {"total_length", path.total_length},
+              {"radius", path.radius},
+              {"count", std::move(count)},
+              {"step", std::move(step)}};
+}
+
+// Every slot with points: entries 0..count (the closed form; each point once, then the repeat of point 0,
+// or the whole 0..2n layout of the merged circle slots).
+Json world_json(const WorldContours& world) {
+  Json list = Json::array();
+  for (int k = 0; k < WORLD_SLOTS; ++k) {
+    const ContourTable& c = world.slots[k].contour;
+    if (c.count <= 0) continue;
+    Json points = Json::array();
+    Json angles = Json::array();
+    for (int i = 0; i <= c.count && i < MAX_CONTOUR_POINTS; ++i) {
+      points.push_back(Json::array({c.points[i].x, c.points[i].y}));
+      angles.push_back(c.angles[i]);
+    }
+    list.push_back(Json{{"slot", k}, {"count", c.count}, {"points", std::move(points)}, {"angles", std::move(angles)}});
+  }
+  return list;
+}
+
+template <std::size_t N>
+Json rows_json(const std::array<std::array<double, N>, MAX_PATH_STEPS>& table, int last) {
+  Json rows = Json::array();
+  for (int r = 0; r <= last; ++r) {
+    Json row = Json::array();
+    for (double v : table[r]) row.push_back(v);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Rows 0..Nk of each model (valid rows only; a refused plan lists row 0).
+Json tracks_json(const TrajectoryTables& tables, const FreePathSteps& steps) {
+  Json models = Json::array();
+  for (int q = 0; q < 3; ++q) {
+    const int nk = steps.count[q][3];
+    const int last = nk >= 0 && nk < MAX_PATH_STEPS ? nk : 0;
+    models.push_back(Json{{"model", q + 1},
+                          {"Nk", nk},
+                          {"reference_track", rows_json(tables.reference_track[q], last)},
+                          {"vehicle_track", rows_json(tables.vehicle_track[q], last)},
+                          {"wheel_track", rows_json(tables.wheel_track[q], last)},
+                          {"track_deviation", rows_json(tables.track_deviation[q], last)}});
+  }
+  return Json{{"models", std::move(models)}};
+}
+
+}  // namespace
+
+Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& options) {
+  const InteractionState& ui = app.ui;
+  Json j;
+  j["mode"] = one_char(ui.mode);
+  j["pose_step"] = ui.pose_step;
+  j["obstacle_step"] = ui.obstacle_step;
+  j["tangent_state"] = ui.tangent_state;
+  j["poses_fixed"] = one_char(ui.poses_fixed);
+  j["obstacles_done"] = one_char(ui.obstacles_done);
+  j["obstacle_count"] = ui.obstacle_count;
+  j["edited_type"] = ui.edited_type;
+  j["P0"] = pose_json(app.P0);
+  j["Pf"] = pose_json(app.Pf);
+  j["view"] = Json{{"zoom", app.view.zoom}, {"pan", Json::array({app.view.pan_x, app.view.pan_y})}};
+  j["path_number"] = ui.path_number;
+  j["current_path"] = ui.current_path;
+  j["chain_step"] = ui.chain_step;
+  j["candidate_index"] = ui.candidate_index;
+  j["pair"] = Json::array({ui.pair_first, ui.pair_second});
+  j["depart"] = ui.depart;
+  j["arrive"] = ui.arrive;
+  j["run_path"] = ui.run_path;
+  j["run_sample"] = ui.run_sample;
+  // text: the typed characters; buffer: the whole stored line up to its terminator.
+  j["entry_line"] = Json{{"text", std::string(app.entry.text.data(), static_cast<std::size_t>(app.entry.cursor))},
+                         {"cursor", app.entry.cursor},
+                         {"buffer", std::string(app.entry.text.data())}};
+  Json paths = Json::array();
+  for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p) paths.push_back(path_json(app.paths[p], p, options.samples));
+  j["paths"] = std::move(paths);
+  j["tangents"] = tangents_json(app.tangents);
+  j["free_space_path"] = free_space_json(app.free_path, app.free_steps);
+  if (options.world) j["world"] = world_json(app.world);
+  if (options.tracks) j["tracks"] = tracks_json(app.tracks, app.free_steps);
+  j["console"] = run.console;
+  j["frames"] = run.frames;
+  return j;
+}
+
+std::string dump_state_json(const Json& j) {
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace agv

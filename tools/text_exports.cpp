@@ -1,0 +1,14 @@
+#include "tools/text_exports.h"
+
+#include "app/csv_export.h"
+
+namespace agv {
+
+std::vector<TextExport> text_exports() {
+  return {
+      {"--csv-paths", "write every path's samples as CSV (slot, sample, x, y, heading)", paths_csv},
+      {"--csv-tracks", "write the four trajectory tables as CSV", tracks_csv},
+  };
+}
+
+}  // namespace agv
