@@ -30,14 +30,19 @@ struct Pair {
     return text;
   }
   // The pairs the targets speak of: the frame and the obstacles among themselves.
-  bool targeted() const { return kind == Kind::Common && (k <= 3 || k == FRAME_SLOT) && (l <= 3 || l == FRAME_SLOT); }
+  bool targeted() const {
+    return kind == Kind::Common && (k <= 3 || k == FRAME_SLOT) && (l <= 3 || l == FRAME_SLOT);
+  }
 };
 
 long long run_plain(const TangentScene& s, TangentTable& t, const Pair& p) {
   switch (p.kind) {
-    case Kind::Common: return reference::plain_common_tangents(s.world, t, p.k, p.l);
-    case Kind::StartMerge: return reference::plain_start_circle_tangents(s.world, t, p.l);
-    case Kind::FinalMerge: return reference::plain_final_circle_tangents(s.world, t, p.k);
+    case Kind::Common:
+      return reference::plain_common_tangents(s.world, t, p.k, p.l);
+    case Kind::StartMerge:
+      return reference::plain_start_circle_tangents(s.world, t, p.l);
+    case Kind::FinalMerge:
+      return reference::plain_final_circle_tangents(s.world, t, p.k);
   }
   return 0;
 }
@@ -45,9 +50,15 @@ long long run_plain(const TangentScene& s, TangentTable& t, const Pair& p) {
 long long run_fast(TangentScene& s, TangentTable& t, const Pair& p) {
   TangentScanStats stats;
   switch (p.kind) {
-    case Kind::Common: common_tangents(s.world, t, p.k, p.l, &stats); break;
-    case Kind::StartMerge: start_circle_tangents(s.world, t, p.l, &stats); break;
-    case Kind::FinalMerge: final_circle_tangents(s.world, t, p.k, &stats); break;
+    case Kind::Common:
+      common_tangents(s.world, t, p.k, p.l, &stats);
+      break;
+    case Kind::StartMerge:
+      start_circle_tangents(s.world, t, p.l, &stats);
+      break;
+    case Kind::FinalMerge:
+      final_circle_tangents(s.world, t, p.k, &stats);
+      break;
   }
   return stats.evaluations;
 }
@@ -131,8 +142,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-10s %12s %10s %9s %12s %10s %9s\n", "pair", "plain evals", "fast evals", "ratio", "plain us",
-              "fast us", "ratio");
+  std::printf("\n%-10s %12s %10s %9s %12s %10s %9s\n", "pair", "plain evals", "fast evals", "ratio",
+              "plain us", "fast us", "ratio");
   double worst_us = 0, least_eval_ratio = 1e300, least_time_ratio = 1e300;
   std::string worst;
   for (const Pair& p : pairs) {
@@ -159,8 +170,10 @@ int main(int argc, char** argv) {
     }
   }
   if (least_eval_ratio < 1e300) {
-    std::printf("\n* frame and obstacle pairs: least evaluation ratio %.1f (target >= 10), least time ratio %.1f "
-              "(target >= 5)\n", least_eval_ratio, least_time_ratio);
+    std::printf(
+        "\n* frame and obstacle pairs: least evaluation ratio %.1f (target >= 10), least time ratio %.1f "
+        "(target >= 5)\n",
+        least_eval_ratio, least_time_ratio);
   }
   std::printf("slowest pair of the program's scan: %s, median %.1f us (target < 2000 us)\n", worst.c_str(),
               worst_us);

@@ -3,18 +3,18 @@
 // "above the threshold" wherever a lower bound proves that, so arc tangents are spent only near tangents.
 #include "planning/tangents.h"
 
-#include "planning/tangent_list.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
 
+#include "planning/tangent_list.h"
+
 namespace agv {
 
+using tangent_detail::merge_circle_candidates;
 using tangent_detail::RawTangent;
 using tangent_detail::WorkingList;
-using tangent_detail::merge_circle_candidates;
 
 namespace {
 
@@ -266,7 +266,7 @@ struct ColumnBlock {
   double radius = 0.0;
   bool has_direction = false;
   double direction = 0.0;
-  Vec2 unit;               // (cos, sin) of direction
+  Vec2 unit;  // (cos, sin) of direction
   double half_width = 0.0;
   double chord_sine = 2.0;  // sin(threshold + half_width) plus margin; 2 disables the test
 };
@@ -467,7 +467,8 @@ SnapResult snap_to_runs(const WorldContours& world, int k, int l, int bi, int bj
   return snap(world, k, l, bi, bj, e);
 }
 
-void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l, TangentScanStats* stats) {
+void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
+                     TangentScanStats* stats) {
   assert_slot(k);
   assert_slot(l);
   assert(k != START_CIRCLES_SLOT && k != FINAL_CIRCLES_SLOT && l != START_CIRCLES_SLOT &&
@@ -548,12 +549,18 @@ void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a, 
 namespace agv::tangent_detail {
 
 void WorkingList::enter(const ContourTable& ck, const ContourTable& cl, const SnapResult& s) {
-  const RawTangent t{point_at(ck, s.I), ck.angles[std::min(s.I, LAST_ENTRY)], s.I,
-                     point_at(cl, s.J), cl.angles[std::min(s.J, LAST_ENTRY)], s.J, s.error};
+  const RawTangent t{point_at(ck, s.I),
+                     ck.angles[std::min(s.I, LAST_ENTRY)],
+                     s.I,
+                     point_at(cl, s.J),
+                     cl.angles[std::min(s.J, LAST_ENTRY)],
+                     s.J,
+                     s.error};
   bool duplicate = false;
   if (count > 0) {
     const RawTangent& last = items[count - 1];
-    duplicate = near(s.I, s.J, last.I, last.J) || near(s.I, s.J, mark_i, mark_j) || near(s.I, s.J, dup_i, dup_j);
+    duplicate =
+        near(s.I, s.J, last.I, last.J) || near(s.I, s.J, mark_i, mark_j) || near(s.I, s.J, dup_i, dup_j);
   }
   if (duplicate) {
     if (s.error < items[count - 1].error) items[count - 1] = t;

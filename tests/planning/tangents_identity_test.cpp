@@ -33,8 +33,8 @@ using testing::TangentScene;
            a.candidates[c].second_index == b.candidates[c].second_index;
   }
   if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "entry (" << k << ", " << l << ") plain " << show(a) << " fast "
-                                       << show(b);
+  return ::testing::AssertionFailure()
+         << "entry (" << k << ", " << l << ") plain " << show(a) << " fast " << show(b);
 }
 
 struct Outcome {
@@ -165,7 +165,8 @@ TEST_P(RandomScenes, ProgramScanEqualsThePlainScan) {
     std::vector<Outcome> outcomes = {
         check_pair(*s, a, b, where + " obstacles"),
         check_pair(*s, b, a, where + " obstacles reversed"),
-        n % 2 ? check_pair(*s, FRAME_SLOT, c, where + " frame first") : check_pair(*s, c, FRAME_SLOT, where + " frame second"),
+        n % 2 ? check_pair(*s, FRAME_SLOT, c, where + " frame first")
+              : check_pair(*s, c, FRAME_SLOT, where + " frame second"),
         check_start_merge(*s, pick(obstacles), where + " start merge"),
         check_final_merge(*s, n % 5 == 0 ? FRAME_SLOT : pick(obstacles), where + " final merge"),
         check_pair(*s, k, l, where + " any pair (" + std::to_string(k) + ", " + std::to_string(l) + ")"),
@@ -201,7 +202,8 @@ TEST_P(RandomSceneAllPairs, EveryOrderedPair) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomSceneAllPairs, ::testing::Values(11u, 222u, 3333u, 44444u, 555555u, 6666666u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSceneAllPairs,
+                         ::testing::Values(11u, 222u, 3333u, 44444u, 555555u, 6666666u));
 
 }  // namespace
 }  // namespace agv

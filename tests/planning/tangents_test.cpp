@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -67,14 +66,22 @@ TEST(TangentFigures, DefaultSceneCandidatesInOrder) {
   for (const Case& c : cases) {
     auto s = default_scene();
     switch (c.call) {
-      case Call::Common: common_tangents(s->world, s->tangents, c.k, c.l); break;
-      case Call::Start: start_circle_tangents(s->world, s->tangents, c.l); break;
-      case Call::Final: final_circle_tangents(s->world, s->tangents, c.k); break;
-      case Call::Placement: break;
+      case Call::Common:
+        common_tangents(s->world, s->tangents, c.k, c.l);
+        break;
+      case Call::Start:
+        start_circle_tangents(s->world, s->tangents, c.l);
+        break;
+      case Call::Final:
+        final_circle_tangents(s->world, s->tangents, c.k);
+        break;
+      case Call::Placement:
+        break;
     }
     EXPECT_EQ(listed(s->tangents, c.k, c.l), c.expected) << "(" << c.k << ", " << c.l << ")";
     if (c.k != c.l) {
-      EXPECT_EQ(listed(s->tangents, c.l, c.k), exchanged(c.expected)) << "(" << c.k << ", " << c.l << ") mirrored";
+      EXPECT_EQ(listed(s->tangents, c.l, c.k), exchanged(c.expected))
+          << "(" << c.k << ", " << c.l << ") mirrored";
     }
   }
 }
@@ -341,12 +348,12 @@ TEST(LineAngleSpread, UndirectedLinesAndLargestPairSum) {
   };
   const Case cases[] = {
       {0.0, 0.0, 0.0, 0.0},
-      {0.0, PI, 0.0, 0.0},                // opposite directions are the same line
-      {0.1, 0.1 + 3 * PI, 0.1, 0.0},      // several half turns apart
-      {0.0, 0.3, 0.0, 0.6},               // 0.3 + 0.3
-      {0.0, HALF_PI, 0.0, PI},            // perpendicular: HALF_PI twice
-      {0.0, PI - 0.2, 0.1, 0.5},          // line differences 0.2, 0.3, 0.1
-      {-7.0, -7.0 + 3 * PI, -7.0, 0.0},   // negative angles, half turns apart
+      {0.0, PI, 0.0, 0.0},               // opposite directions are the same line
+      {0.1, 0.1 + 3 * PI, 0.1, 0.0},     // several half turns apart
+      {0.0, 0.3, 0.0, 0.6},              // 0.3 + 0.3
+      {0.0, HALF_PI, 0.0, PI},           // perpendicular: HALF_PI twice
+      {0.0, PI - 0.2, 0.1, 0.5},         // line differences 0.2, 0.3, 0.1
+      {-7.0, -7.0 + 3 * PI, -7.0, 0.0},  // negative angles, half turns apart
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(line_angle_spread(c.u1, c.u2, c.u3), c.spread, 1e-12);

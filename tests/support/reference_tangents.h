@@ -123,12 +123,18 @@ struct Scan {
               int h = f - 20;
               if (h < 0) h = h + nk;
               Vec2 H = pt(ck, h);
-              if (xprod(minus(G, Q), minus(F, Q)) * xprod(minus(G, Q), minus(H, Q)) <= 0) I = f; else I = g;
+              if (xprod(minus(G, Q), minus(F, Q)) * xprod(minus(G, Q), minus(H, Q)) <= 0)
+                I = f;
+              else
+                I = g;
             } else {
               int h = g + 20;
               if (h > nk) h = h - nk;
               Vec2 H = pt(ck, h);
-              if (xprod(minus(F, Q), minus(G, Q)) * xprod(minus(F, Q), minus(H, Q)) <= 0) I = g; else I = f;
+              if (xprod(minus(F, Q), minus(G, Q)) * xprod(minus(F, Q), minus(H, Q)) <= 0)
+                I = g;
+              else
+                I = f;
             }
             RI = g < bi ? g + nk : g;
           }
@@ -150,12 +156,18 @@ struct Scan {
               int h = f - 20;
               if (h < 0) h = h + nl;
               Vec2 H = pt(cl, h);
-              if (xprod(minus(G, Q), minus(F, Q)) * xprod(minus(G, Q), minus(H, Q)) <= 0) J = f; else J = g;
+              if (xprod(minus(G, Q), minus(F, Q)) * xprod(minus(G, Q), minus(H, Q)) <= 0)
+                J = f;
+              else
+                J = g;
             } else {
               int h = g + 20;
               if (h > nl) h = h - nl;
               Vec2 H = pt(cl, h);
-              if (xprod(minus(F, Q), minus(G, Q)) * xprod(minus(F, Q), minus(H, Q)) <= 0) J = g; else J = f;
+              if (xprod(minus(F, Q), minus(G, Q)) * xprod(minus(F, Q), minus(H, Q)) <= 0)
+                J = g;
+              else
+                J = f;
             }
             RJ = g < bj ? g + nl : g;
           }
@@ -359,7 +371,8 @@ inline long long plain_start_circle_tangents(const WorldContours& w, TangentTabl
   for (int c = 0; c < left.count && merged.count < MAX_PAIR_TANGENTS; ++c)
     merged.candidates[merged.count++] = left.candidates[c];
   for (int c = 0; c < right.count && merged.count < MAX_PAIR_TANGENTS; ++c)
-    merged.candidates[merged.count++] = {right.candidates[c].first_index + h, right.candidates[c].second_index};
+    merged.candidates[merged.count++] = {right.candidates[c].first_index + h,
+                                         right.candidates[c].second_index};
   table.at(14, a) = merged;
   table.at(a, 14).count = merged.count;
   for (int c = 0; c < merged.count; ++c)
@@ -376,7 +389,8 @@ inline long long plain_final_circle_tangents(const WorldContours& w, TangentTabl
   for (int c = 0; c < left.count && merged.count < MAX_PAIR_TANGENTS; ++c)
     merged.candidates[merged.count++] = left.candidates[c];
   for (int c = 0; c < right.count && merged.count < MAX_PAIR_TANGENTS; ++c)
-    merged.candidates[merged.count++] = {right.candidates[c].first_index, right.candidates[c].second_index + h};
+    merged.candidates[merged.count++] = {right.candidates[c].first_index,
+                                         right.candidates[c].second_index + h};
   table.at(a, 15) = merged;
   table.at(15, a).count = merged.count;
   for (int c = 0; c < merged.count; ++c)
