@@ -29,7 +29,7 @@ std::string busy_keys() {
     char type;
     double x, y;
   };
-  const Placed placed[] = {{'1', -4.0, -2.0}, {'2', 0.0, -1.0}, {'4', 2.0, 3.4}, {'5', -4.0, 4.0},
+  const Placed placed[] = {{'1', -4.0, -2.0}, {'2', 0.0, -1.0}, {'4', 2.0, 3.4},  {'5', -4.0, 4.0},
                            {'3', 4.0, -4.0},  {'6', 5.0, 1.0},  {'1', -1.0, -5.0}};
   std::string keys = "\n\nO";
   bool first = true;

@@ -14,8 +14,7 @@ Vec2 operator*(double k, Vec2 v) { return {k * v.x, k * v.y}; }
 
 }  // namespace
 
-void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi,
-              Color colour) {
+void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi, Color colour) {
   const double z = view.zoom;
   const Vec2 f{std::cos(theta), std::sin(theta)};
   const Vec2 n{-std::sin(theta), std::cos(theta)};
@@ -27,8 +26,8 @@ void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta,
   const Vec2 L = R + (AGV.wheel_offset * z) * n;
   const Vec2 Q = R - (AGV.wheel_offset * z) * n;
 
-  fill_pointed_body(c, R, AGV.body_length * z, AGV.body_width * z, AGV.rear_overhang * z,
-                    AGV.nose_angle, theta, colour);
+  fill_pointed_body(c, R, AGV.body_length * z, AGV.body_width * z, AGV.rear_overhang * z, AGV.nose_angle,
+                    theta, colour);
   fill_capsule(c, L, AGV.wheel_length * z, AGV.wheel_width * z, theta, colour);
   fill_capsule(c, Q, AGV.wheel_length * z, AGV.wheel_width * z, theta, colour);
 

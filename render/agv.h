@@ -33,7 +33,6 @@ inline constexpr AgvDimensions AGV{};
 
 // position in world metres; theta the heading and phi the caster angle relative to it (radians).
 // The body and the drive wheels take the colour; everything else is black and white.
-void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi,
-              Color colour);
+void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi, Color colour);
 
 }  // namespace agv

@@ -87,8 +87,7 @@ void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
         text(c, -0.9, 0.9, "(2-1) Choose Obstacle Number I");
         break;
       case 1:
-        text(c, -0.6, 0.9,
-             "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'");
+        text(c, -0.6, 0.9, "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'");
         text(c, -0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'");
         text(c, -0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key");
         text(c, -0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'");
@@ -112,8 +111,8 @@ void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
 bool valid_slot(int k) { return k >= 0 && k < WORLD_SLOTS; }
 bool valid_point(int i) { return i >= 0 && i < MAX_CONTOUR_POINTS; }
 
-void draw_candidate(const AppState& app, Canvas& c, int I1, int I2, const TangentCandidate& t,
-                    Vec2 origin, double zoom, double width, double marker, Color colour) {
+void draw_candidate(const AppState& app, Canvas& c, int I1, int I2, const TangentCandidate& t, Vec2 origin,
+                    double zoom, double width, double marker, Color colour) {
   if (!valid_point(t.first_index) || !valid_point(t.second_index)) return;
   const Vec2 A = app.world.slots[I1].contour.points[t.first_index];
   const Vec2 B = app.world.slots[I2].contour.points[t.second_index];
@@ -248,10 +247,10 @@ void draw_pose_overlay(const AppState& app, Canvas& c, Vec2 origin, double zoom,
   }
   draw_turning_circles(c, START_LEFT_SLOT, app.P0, app.Pf, origin, zoom);
   draw_turning_circles(c, FINAL_LEFT_SLOT, app.P0, app.Pf, origin, zoom);
-  draw_disk_label(c, map(app.world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), zoom,
-                  START_LEFT_SLOT, COLOR_BLACK);
-  draw_disk_label(c, map(app.world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), zoom,
-                  FINAL_LEFT_SLOT, COLOR_BLACK);
+  draw_disk_label(c, map(app.world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), zoom, START_LEFT_SLOT,
+                  COLOR_BLACK);
+  draw_disk_label(c, map(app.world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), zoom, FINAL_LEFT_SLOT,
+                  COLOR_BLACK);
 }
 
 void draw_frame(const AppState& app, Canvas& canvas) {

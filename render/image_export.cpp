@@ -58,11 +58,21 @@ std::string hex(Color c) {
 void append_escaped(std::string& s, std::string_view text) {
   for (char ch : text) {
     switch (ch) {
-      case '&': s += "&amp;"; break;
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '"': s += "&quot;"; break;
-      case '\'': s += "&apos;"; break;
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      case '\'':
+        s += "&apos;";
+        break;
       default:
         if (static_cast<unsigned char>(ch) >= 0x20) s += ch;
     }
@@ -199,8 +209,8 @@ class Raster {
     std::vector<char> str(s.begin(), s.end());
     str.push_back('\0');
     std::vector<char> quads(str.size() * 300 + 64);
-    const int n = stb_easy_font_print(0.0f, 0.0f, str.data(), nullptr, quads.data(),
-                                      static_cast<int>(quads.size()));
+    const int n =
+        stb_easy_font_print(0.0f, 0.0f, str.data(), nullptr, quads.data(), static_cast<int>(quads.size()));
     struct V {
       float x, y, z;
       unsigned char c[4];
@@ -245,8 +255,7 @@ void raster_shape(Raster& raster, const RecordedShape& shape) {
     }
     case Primitive::Lines:
       for (std::size_t i = 0; i + 1 < shape.vertices.size(); i += 2) {
-        raster.line(to_pixels(shape.vertices[i]), to_pixels(shape.vertices[i + 1]), shape.line_width,
-                    colour);
+        raster.line(to_pixels(shape.vertices[i]), to_pixels(shape.vertices[i + 1]), shape.line_width, colour);
       }
       return;
   }
@@ -264,7 +273,8 @@ std::string frame_to_svg(const RecordedFrame& frame) {
   std::string s;
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"800\" viewBox=\"0 0 800 800\">\n";
   s += "<rect width=\"800\" height=\"800\" fill=\"#ffffff\"/>\n";
-  s += "<g stroke-linecap=\"butt\" stroke-linejoin=\"miter\" font-family=\"Helvetica, Arial, Liberation Sans, DejaVu Sans Condensed, sans-serif\" "
+  s += "<g stroke-linecap=\"butt\" stroke-linejoin=\"miter\" font-family=\"Helvetica, Arial, Liberation "
+       "Sans, DejaVu Sans Condensed, sans-serif\" "
        "font-size=\"18\" xml:space=\"preserve\">\n";
   for (const auto& [is_text, index] : frame.order) {
     if (is_text) {

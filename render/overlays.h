@@ -13,8 +13,7 @@ namespace agv {
 
 inline constexpr int HELVETICA_18 = 8;  // the one bitmap font number the system uses
 inline constexpr std::string_view GLYPHS = "0123456789SsF";
-inline constexpr std::string_view TITLE =
-    "Path Generation of Collision Avoidance    1grid=[100, 100][cm]";
+inline constexpr std::string_view TITLE = "Path Generation of Collision Avoidance    1grid=[100, 100][cm]";
 inline constexpr char NO_GLYPH = '?';
 
 inline constexpr double DISK_LABEL_RADIUS = 0.025;
@@ -46,11 +45,9 @@ void draw_square_label(Canvas& c, Vec2 position, double s, int n, Color colour);
 // Filled disk at a world position (metres), radius in metres, under the view transform.
 void fill_marker(Canvas& c, const ViewTransform& view, Vec2 world, double r, Color colour);
 // The two turning circles of P0 (which = 10) or Pf (12) in blue, left first; other values draw nothing.
-void draw_turning_circles(Canvas& c, int which, const Pose& P0, const Pose& Pf, Vec2 origin,
-                          double zoom);
+void draw_turning_circles(Canvas& c, int which, const Pose& P0, const Pose& Pf, Vec2 origin, double zoom);
 // Polyline through the samples of a path slot; width in view units. An empty slot draws nothing.
-void draw_path_samples(Canvas& c, const PathSlot& path, Vec2 origin, double zoom, double width,
-                       Color colour);
+void draw_path_samples(Canvas& c, const PathSlot& path, Vec2 origin, double zoom, double width, Color colour);
 // The six shapes filled at fixed window places along the top, each with its number in a box.
 void draw_shape_palette(Canvas& c, const ShapeLibrary& lib, Vec2 origin, double scale, double zoom,
                         Color colour);

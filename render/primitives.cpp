@@ -181,8 +181,8 @@ void draw_rectangle(Canvas& c, Vec2 corner, double w, double h, double theta, Co
   c.end();
 }
 
-void fill_pointed_body(Canvas& c, Vec2 reference, double a, double W, double b, double alpha,
-                       double theta, Color colour) {
+void fill_pointed_body(Canvas& c, Vec2 reference, double a, double W, double b, double alpha, double theta,
+                       Color colour) {
   Unlit unlit(c);
   c.set_color(colour);
   LocalFrame frame(c, reference, theta);
@@ -273,8 +273,7 @@ void fill_outline_pieces(Canvas& c, std::span<const Vec2> closed_outline, int n,
 }
 
 void fill_obstacle(Canvas& c, const WorldSlot& slot, Vec2 origin, double scale, Color colour) {
-  fill_outline_pieces(c, slot.outline.points, slot.outline.count, slot.fill_pieces, origin, scale,
-                      colour);
+  fill_outline_pieces(c, slot.outline.points, slot.outline.count, slot.fill_pieces, origin, scale, colour);
 }
 
 void draw_contour(Canvas& c, const WorldSlot& slot, Vec2 origin, double scale, Color colour) {

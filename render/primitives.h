@@ -36,8 +36,8 @@ void draw_capsule(Canvas& c, Vec2 centre, double L, double W, double theta, Colo
 void fill_rectangle(Canvas& c, Vec2 corner, double w, double h, double theta, Color colour);
 void draw_rectangle(Canvas& c, Vec2 corner, double w, double h, double theta, Color colour);
 // Pentagon from b behind the reference point to a - b ahead, W wide, nose angle alpha.
-void fill_pointed_body(Canvas& c, Vec2 reference, double a, double W, double b, double alpha,
-                       double theta, Color colour);
+void fill_pointed_body(Canvas& c, Vec2 reference, double a, double W, double b, double alpha, double theta,
+                       Color colour);
 // Arrow of overall length L ending at the tip; below the head length only the head is drawn.
 void fill_arrow(Canvas& c, double size, Vec2 tip, double L, double theta, Color colour);
 // Black grid of 2n x 2n cells; the two lines through the origin 2 pixels, the rest 1 (left in force).

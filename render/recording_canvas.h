@@ -12,8 +12,8 @@ namespace agv {
 struct RecordedShape {
   Primitive primitive = Primitive::Polygon;
   Color color;
-  double line_width = 1.0;  // pixels
-  bool lighting = false;    // lighting state while it was drawn
+  double line_width = 1.0;     // pixels
+  bool lighting = false;       // lighting state while it was drawn
   std::vector<Vec2> vertices;  // view units, after the model-view transform
 };
 

@@ -28,9 +28,7 @@ struct Prompt {
 };
 
 // Glyph labels of obstacles, palette shapes and poses: one character, placed by geometry.
-bool is_glyph_label(const RecordedText& t) {
-  return t.text.size() == 1 && t.text != "#" && t.text != "O";
-}
+bool is_glyph_label(const RecordedText& t) { return t.text.size() == 1 && t.text != "#" && t.text != "O"; }
 
 bool is_disk(const RecordedShape& s, Color c, double r) {
   if (s.primitive != Primitive::Polygon || s.vertices.size() != 120 || !same_colour(s.color, c)) return false;
@@ -74,8 +72,7 @@ struct FrameCase {
 const char* const T1 = "\n\nTS 1\n";
 
 std::vector<FrameCase> frame_cases() {
-  const Prompt t_head{-0.9, 0.9,
-                      "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT"};
+  const Prompt t_head{-0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT"};
   const std::vector<Prompt> a_lines{
       {-0.9, 0.9, "Path Length[m]"},
       {-0.65, 0.85, ": Free Space Path"},
@@ -93,10 +90,12 @@ std::vector<FrameCase> frame_cases() {
          for (const char* label : {"1", "2", "3"}) EXPECT_EQ(count_text(f, label), 1) << label;
          EXPECT_EQ(count_text(f, "S"), 0);
          // The AGV at P0 = (-6, -6): reference marker at (-0.6, -0.6).
-         EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) {
-                     return is_disk(s, COLOR_WHITE, 0.004) && near(s.vertices[0].x, -0.596, 1e-9) &&
-                            near(s.vertices[0].y, -0.6, 1e-9);
-                   }),
+         EXPECT_EQ(count_shapes(f,
+                                [](const RecordedShape& s) {
+                                  return is_disk(s, COLOR_WHITE, 0.004) &&
+                                         near(s.vertices[0].x, -0.596, 1e-9) &&
+                                         near(s.vertices[0].y, -0.6, 1e-9);
+                                }),
                    1);
        }},
       {"pose Pf", "\n", nullptr,
@@ -107,13 +106,18 @@ std::vector<FrameCase> frame_cases() {
          EXPECT_EQ(agv_bodies(f), 2);
          // The circles of P0 as blue 2-pixel loops through their points.
          const int n = app.world.slots[START_LEFT_SLOT].contour.count;
-         EXPECT_EQ(count_shapes(f, [n](const RecordedShape& s) {
-                     return s.primitive == Primitive::LineLoop && same_colour(s.color, COLOR_BLUE) &&
-                            s.line_width == 2.0 && static_cast<int>(s.vertices.size()) == 2 * n - 1;
-                   }),
+         EXPECT_EQ(count_shapes(f,
+                                [n](const RecordedShape& s) {
+                                  return s.primitive == Primitive::LineLoop &&
+                                         same_colour(s.color, COLOR_BLUE) && s.line_width == 2.0 &&
+                                         static_cast<int>(s.vertices.size()) == 2 * n - 1;
+                                }),
                    2);
        }},
-      {"poses confirmed", "\n\n", nullptr, {{-0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'"}},
+      {"poses confirmed",
+       "\n\n",
+       nullptr,
+       {{-0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'"}},
        [](const AppState& app, const RecordedFrame& f) {
          EXPECT_EQ(agv_bodies(f), 0);
          EXPECT_EQ(count_text(f, "S"), 1);
@@ -124,7 +128,10 @@ std::vector<FrameCase> frame_cases() {
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.006 * 400)), n);
          EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return is_disk(s, COLOR_RED, 0.008); }), 2);
        }},
-      {"obstacles: choose", "\n\nO", nullptr, {{-0.9, 0.9, "(2-1) Choose Obstacle Number I"}},
+      {"obstacles: choose",
+       "\n\nO",
+       nullptr,
+       {{-0.9, 0.9, "(2-1) Choose Obstacle Number I"}},
        [](const AppState&, const RecordedFrame& f) {
          // The palette: six boxed numbers at fixed window places, whatever the zoom.
          const double xs[] = {-0.7, -0.55, -0.33, 0.0, 0.33, 0.64};
@@ -135,28 +142,43 @@ std::vector<FrameCase> frame_cases() {
          }
          EXPECT_EQ(count_text(f, "S"), 1);  // the pose overlay stays while the poses are fixed
        }},
-      {"obstacles: move", "\n\nO1", nullptr,
+      {"obstacles: move",
+       "\n\nO1",
+       nullptr,
        {{-0.6, 0.9, "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'"},
         {-0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'"},
         {-0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key"},
         {-0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'"},
         {-0.85, 0.85, "1 : "}},
        nullptr},
-      {"obstacles: placed", "\n\nO1\n", nullptr,
+      {"obstacles: placed",
+       "\n\nO1\n",
+       nullptr,
        {{-0.5, 0.9, "Choose Another Obstacle?  yes : 'c' "},
         {-0.5, 0.85, "Obstacle Set Finish and Position Set :'P', Tangential Set : 'T'"},
         {-0.85, 0.85, "1 : "}},
        nullptr},
-      {"obstacles: done", "\n\nO1\nc4\nn", nullptr, {{-0.85, 0.85, "1 : "}, {-0.85, 0.8, "2 : "}},
+      {"obstacles: done",
+       "\n\nO1\nc4\nn",
+       nullptr,
+       {{-0.85, 0.85, "1 : "}, {-0.85, 0.8, "2 : "}},
        [](const AppState&, const RecordedFrame& f) {
          EXPECT_EQ(text_at(f, -0.7 - 0.009, 0.64 - 0.009), nullptr);  // palette hidden
        }},
       {"paths: entering, nothing typed", "\n\nT", nullptr, {t_head, {-0.85, 0.85, "I1 I2="}}, nullptr},
-      {"paths: entering, typed", "\n\nTS", nullptr,
-       {t_head, {-0.85, 0.85, "I1 I2="}, {-0.73, 0.85, "S"}}, nullptr},
-      {"paths: no collision-free route", "\n\nT", [](AppState& app) { app.ui.no_route_found = true; },
-       {t_head, {-0.85, 0.85, "I1 I2="}, {-0.85, 0.7, "No collision-free route"}}, nullptr},
-      {"paths: choosing", T1, nullptr,
+      {"paths: entering, typed",
+       "\n\nTS",
+       nullptr,
+       {t_head, {-0.85, 0.85, "I1 I2="}, {-0.73, 0.85, "S"}},
+       nullptr},
+      {"paths: no collision-free route",
+       "\n\nT",
+       [](AppState& app) { app.ui.no_route_found = true; },
+       {t_head, {-0.85, 0.85, "I1 I2="}, {-0.85, 0.7, "No collision-free route"}},
+       nullptr},
+      {"paths: choosing",
+       T1,
+       nullptr,
        {t_head,
         {-0.85, 0.85, "I1 I2="},
         {-0.74, 0.85, "S 1"},
@@ -172,7 +194,9 @@ std::vector<FrameCase> frame_cases() {
                    2 * pair.count);
          EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return is_disk(s, COLOR_RED, 0.006); }), 2);
        }},
-      {"paths: choosing, highlight moved", "\n\nTS 1\n ", nullptr,
+      {"paths: choosing, highlight moved",
+       "\n\nTS 1\n ",
+       nullptr,
        {t_head,
         {-0.85, 0.85, "I1 I2="},
         {-0.74, 0.85, "S 1"},
@@ -195,7 +219,9 @@ std::vector<FrameCase> frame_cases() {
          EXPECT_NEAR(red->vertices[1].x, 0.1 * b.x, 1e-12);
          EXPECT_NEAR(red->vertices[1].y, 0.1 * b.y, 1e-12);
        }},
-      {"paths: step to an obstacle taken", "\n\nTS 1\ny", nullptr,
+      {"paths: step to an obstacle taken",
+       "\n\nTS 1\ny",
+       nullptr,
        {t_head, {-0.85, 0.85, "I1 I2="}, {0.0, 0.85, "If Chosen Line Inadequate, Hit 'i' "}},
        [](const AppState& app, const RecordedFrame& f) {
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLUE, 0.004 * 400)), 0);
@@ -203,7 +229,9 @@ std::vector<FrameCase> frame_cases() {
          EXPECT_GT(app.paths[1].sample_count, 10);
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.008 * 400)), app.paths[1].sample_count);
        }},
-      {"paths: path to F finished", "\n\nTS 1\ny1 F\ny", nullptr,
+      {"paths: path to F finished",
+       "\n\nTS 1\ny1 F\ny",
+       nullptr,
        {t_head,
         {-0.4, 0.85, "If Chosen Line Inadequate, Hit  'i' "},
         {-0.4, 0.8, "Another Path Generation?  yes : 'c'   Finish : 'f'   "},
@@ -212,7 +240,9 @@ std::vector<FrameCase> frame_cases() {
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLUE, 0.004 * 400)), 0);
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.007 * 400)), 0);
        }},
-      {"paths: second path, first one green", "\n\nTS 1\ny1 F\nyc", nullptr,
+      {"paths: second path, first one green",
+       "\n\nTS 1\ny1 F\nyc",
+       nullptr,
        {t_head, {-0.85, 0.85, "I1 I2="}},
        [](const AppState& app, const RecordedFrame& f) {
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_GREEN, 0.006 * 400)), app.paths[1].sample_count);
@@ -347,10 +377,11 @@ TEST(Frame, ObstaclesAreFilledRedOutlinedBlueAndLabelledAtTheirAnchors) {
   int pieces = 0;
   for (int k : {1, 2, 3, FRAME_SLOT}) pieces += app.world.slots[k].fill_pieces.count;
   // Besides the pieces only the AGV (body and two rounded wheels) is red in the start frame.
-  EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) {
-              return s.primitive == Primitive::Polygon && same_colour(s.color, COLOR_RED) &&
-                     s.vertices.size() != 242 && !is_agv_body(s, 0.1);
-            }),
+  EXPECT_EQ(count_shapes(f,
+                         [](const RecordedShape& s) {
+                           return s.primitive == Primitive::Polygon && same_colour(s.color, COLOR_RED) &&
+                                  s.vertices.size() != 242 && !is_agv_body(s, 0.1);
+                         }),
             pieces);
   EXPECT_EQ(agv_bodies(f), 1);
 }
@@ -416,7 +447,8 @@ TEST(Frame, PlotPanelIsDrawnLastInModeAOnlyWhenAskedFor) {
       if (s.primitive == Primitive::Polygon && near(s.vertices[0].x, -1.0) && near(s.vertices[0].y, -1.0)) {
         backing = static_cast<int>(i);
       }
-      if (s.primitive == Primitive::Polygon && s.vertices.size() == 120 && same_colour(s.color, COLOR_WHITE)) {
+      if (s.primitive == Primitive::Polygon && s.vertices.size() == 120 &&
+          same_colour(s.color, COLOR_WHITE)) {
         last_agv_marker = static_cast<int>(i);
       }
     }

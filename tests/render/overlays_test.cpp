@@ -26,8 +26,8 @@ TEST(Overlays, GlyphsAreDigitsThenSsFAndAMarkOutsideTheString) {
     int n;
     char glyph;
   };
-  for (const Case& k : {Case{0, '0'}, Case{1, '1'}, Case{9, '9'}, Case{10, 'S'}, Case{11, 's'},
-                        Case{12, 'F'}, Case{13, NO_GLYPH}, Case{-1, NO_GLYPH}, Case{100, NO_GLYPH}}) {
+  for (const Case& k : {Case{0, '0'}, Case{1, '1'}, Case{9, '9'}, Case{10, 'S'}, Case{11, 's'}, Case{12, 'F'},
+                        Case{13, NO_GLYPH}, Case{-1, NO_GLYPH}, Case{100, NO_GLYPH}}) {
     EXPECT_EQ(glyph_for(k.n), k.glyph) << k.n;
   }
 }
@@ -38,9 +38,9 @@ TEST(Overlays, LengthsAreTruncatedToTwoDecimalsAndLongOnesShownInFull) {
     const char* text;
   };
   const std::vector<Case> cases{
-      {12.345, "12.34"}, {7.5, "07.50"},  {0.0, "00.00"},     {99.999, "99.99"},
+      {12.345, "12.34"}, {7.5, "07.50"},    {0.0, "00.00"},     {99.999, "99.99"},
       {26.9, "26.89"},   {100.0, "100.00"}, {123.45, "123.45"}, {1234.5, "1234.50"},
-      {-0.5, "--.--"},   {NAN, "--.--"},  {1e12, "--.--"},
+      {-0.5, "--.--"},   {NAN, "--.--"},    {1e12, "--.--"},
   };
   for (const Case& k : cases) {
     LengthText t = LENGTH_TEXT_START;
@@ -110,8 +110,8 @@ TEST(Overlays, MarkerAndTurningCirclesFollowTheView) {
     int circles;
     Vec2 left;  // world centre of the left circle
   };
-  for (const Case& k : {Case{10, 2, {-7.0, -6.0}}, Case{12, 2, {6.0, 7.0}}, Case{11, 0, {}},
-                        Case{13, 0, {}}}) {
+  for (const Case& k :
+       {Case{10, 2, {-7.0, -6.0}}, Case{12, 2, {6.0, 7.0}}, Case{11, 0, {}}, Case{13, 0, {}}}) {
     RecordingCanvas r;
     draw_turning_circles(r, k.which, P0, Pf, {0.1, -0.1}, 0.2);
     ASSERT_EQ(static_cast<int>(r.frame().shapes.size()), k.circles) << k.which;

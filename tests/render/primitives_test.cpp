@@ -63,19 +63,66 @@ TEST(Primitives, EveryOneDrawsUnlitAndLeavesLightingOnWithTheMatrixRestored) {
   const std::vector<Case> cases{
       {"fill_polygon", [&](Canvas& c) { fill_polygon(c, square, COLOR_RED); }, 1},
       {"draw_outline", [&](Canvas& c) { draw_outline(c, square, 0.005, COLOR_RED); }, 1},
-      {"draw_segment", [](Canvas& c) { draw_segment(c, {0, 0}, {1, 1}, 0.005, COLOR_RED); }, 1},
-      {"fill_disk", [](Canvas& c) { fill_disk(c, {0.2, 0.1}, 0.05, COLOR_RED); }, 1},
-      {"draw_circle", [](Canvas& c) { draw_circle(c, {0.2, 0.1}, 0.05, COLOR_RED); }, 1},
-      {"fill_capsule", [](Canvas& c) { fill_capsule(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED); }, 1},
-      {"draw_capsule", [](Canvas& c) { draw_capsule(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED); }, 1},
-      {"fill_rectangle", [](Canvas& c) { fill_rectangle(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED); }, 1},
-      {"draw_rectangle", [](Canvas& c) { draw_rectangle(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED); }, 1},
+      {"draw_segment",
+       [](Canvas& c) {
+         draw_segment(c, {0, 0}, {1, 1}, 0.005, COLOR_RED);
+       },
+       1},
+      {"fill_disk",
+       [](Canvas& c) {
+         fill_disk(c, {0.2, 0.1}, 0.05, COLOR_RED);
+       },
+       1},
+      {"draw_circle",
+       [](Canvas& c) {
+         draw_circle(c, {0.2, 0.1}, 0.05, COLOR_RED);
+       },
+       1},
+      {"fill_capsule",
+       [](Canvas& c) {
+         fill_capsule(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED);
+       },
+       1},
+      {"draw_capsule",
+       [](Canvas& c) {
+         draw_capsule(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED);
+       },
+       1},
+      {"fill_rectangle",
+       [](Canvas& c) {
+         fill_rectangle(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED);
+       },
+       1},
+      {"draw_rectangle",
+       [](Canvas& c) {
+         draw_rectangle(c, {0, 0}, 0.1, 0.05, 1.0, COLOR_RED);
+       },
+       1},
       {"fill_pointed_body",
-       [](Canvas& c) { fill_pointed_body(c, {0, 0}, 0.12, 0.1, 0.02, 0.5235988, 1.0, COLOR_RED); }, 1},
-      {"fill_arrow", [](Canvas& c) { fill_arrow(c, 0.4, {0, 0}, 0.1, 1.0, COLOR_RED); }, 3},
-      {"draw_grid", [](Canvas& c) { draw_grid(c, {0, 0}, 0.0, 2, 0.1, 0.1); }, 10},
-      {"fill_obstacle", [&](Canvas& c) { fill_obstacle(c, slot, {0, 0}, 1.0, COLOR_RED); }, 1},
-      {"draw_contour", [&](Canvas& c) { draw_contour(c, slot, {0, 0}, 1.0, COLOR_BLUE); }, 1},
+       [](Canvas& c) {
+         fill_pointed_body(c, {0, 0}, 0.12, 0.1, 0.02, 0.5235988, 1.0, COLOR_RED);
+       },
+       1},
+      {"fill_arrow",
+       [](Canvas& c) {
+         fill_arrow(c, 0.4, {0, 0}, 0.1, 1.0, COLOR_RED);
+       },
+       3},
+      {"draw_grid",
+       [](Canvas& c) {
+         draw_grid(c, {0, 0}, 0.0, 2, 0.1, 0.1);
+       },
+       10},
+      {"fill_obstacle",
+       [&](Canvas& c) {
+         fill_obstacle(c, slot, {0, 0}, 1.0, COLOR_RED);
+       },
+       1},
+      {"draw_contour",
+       [&](Canvas& c) {
+         draw_contour(c, slot, {0, 0}, 1.0, COLOR_BLUE);
+       },
+       1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -162,7 +209,7 @@ TEST(Primitives, CirclesAreOneHundredTwentyGonsOfTheRadius) {
     EXPECT_NEAR(max_distance(*s, centre), 0.05, 1e-12);
     EXPECT_NEAR(min_distance(*s, centre), 0.05, 1e-12);
   }
-  EXPECT_NEAR(disk.vertices[0].x, 0.35, 1e-15);  // starts at (r, 0)
+  EXPECT_NEAR(disk.vertices[0].x, 0.35, 1e-15);   // starts at (r, 0)
   EXPECT_NEAR(disk.vertices[30].y, -0.15, 1e-9);  // a quarter turn after 30 steps
 }
 

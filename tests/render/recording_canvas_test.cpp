@@ -126,8 +126,9 @@ TEST(SvgPicture, MapsViewUnitsToPixelsWithYUpAndEscapesText) {
   EXPECT_NE(svg.find("d=\"M200.00 200.00 L600.00 200.00\" fill=\"none\" stroke=\"#0000ff\" "
                      "stroke-width=\"4.00\""),
             std::string::npos);
-  EXPECT_NE(svg.find("<text x=\"40.00\" y=\"760.00\" fill=\"#0a0a0a\">If &apos;a&apos; &lt; b &amp; c</text>"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find("<text x=\"40.00\" y=\"760.00\" fill=\"#0a0a0a\">If &apos;a&apos; &lt; b &amp; c</text>"),
+      std::string::npos);
   EXPECT_NE(svg.find("font-family=\"Helvetica"), std::string::npos);
   EXPECT_NE(svg.find("font-size=\"18\""), std::string::npos);
 }
@@ -149,7 +150,7 @@ TEST(PngPicture, RasterisesPolygonsLinesAndTextAndRefusesAnUnwritablePath) {
     return Rgb{p[0], p[1], p[2]};
   };
   auto is = [](Rgb c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; };
-  EXPECT_TRUE(is(at(400, 400), 255, 0, 0));    // inside the square
+  EXPECT_TRUE(is(at(400, 400), 255, 0, 0));      // inside the square
   EXPECT_TRUE(is(at(450, 400), 255, 255, 255));  // outside it
   EXPECT_TRUE(is(at(300, 200), 0, 0, 255));      // on the 4-pixel line
   EXPECT_TRUE(is(at(300, 197), 255, 255, 255));
