@@ -289,11 +289,11 @@ TEST(SnapToRuns, StoredTouchingPointsAreNotInsideASide) {
       for (auto [i, j] : listed(s->tangents, k, l)) {
         EXPECT_TRUE(pinned(s->world.slots[k], i) || !inside_a_run(s->world.slots[k], i)) << k << "," << l;
         EXPECT_TRUE(pinned(s->world.slots[l], j) || !inside_a_run(s->world.slots[l], j)) << k << "," << l;
-        checked += s->world.slots[k].runs.count + s->world.slots[l].runs.count > 0;
+        if (s->world.slots[k].runs.count > 0 || s->world.slots[l].runs.count > 0) ++checked;
       }
     }
   }
-  EXPECT_GT(checked, 40);
+  EXPECT_GT(checked, 40);  // tangents touching contours that have straight sides
 }
 
 // Descent into a table whose every cell is a perfect tangent: it must stop at the last entry.
