@@ -37,8 +37,7 @@ std::string paths_csv(const AppState& app) {
   const int last_slot = std::clamp(app.ui.path_number, 0, PATH_SLOTS - 1);
   for (int slot = 0; slot <= last_slot; ++slot) {
     const PathSlot& path = app.paths[slot];
-    const int last = std::min(path.sample_count, MAX_PATH_SAMPLES - 1);
-    if (last <= 0) continue;
+    const int last = std::clamp(path.sample_count, 0, MAX_PATH_SAMPLES - 1);
     for (int j = 0; j <= last; ++j) {
       const PathSample& s = path.samples[j];
       char buf[32];

@@ -22,8 +22,9 @@ inline constexpr const char* TRACKS_CSV_HEADER =
 // later models still hold an older path).
 int current_track_rows(const FreePathSteps& steps, int q);
 
-// One line per sample 0..sample_count of slots 0..path_number; slots without samples give none.
-// Doubles in %.17g, so they read back exactly.
+// One line per sample 0..sample_count of slots 0..path_number, as the JSON lists them: a slot with
+// sample_count 0 gives its sample 0, where the run mode stands the AGV. Doubles in %.17g, so they read
+// back exactly.
 std::string paths_csv(const AppState& app);
 
 // One line per row 0..Nk of every model whose tables are current; model is the vehicle model number

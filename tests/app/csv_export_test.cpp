@@ -87,7 +87,7 @@ TEST(CurrentTrackRows, ARefusedModelHidesItselfAndTheModelsAfterIt) {
 TEST(PathsCsv, ReadsBackToTheSamplesOfEveryShownSlot) {
   Scene s;
   // Confirm the default poses (slot 0 = free-space path), take the direct pair S F as path 1, then
-  // start path 2, which has no samples yet.
+  // start path 2, which has only its sample 0 yet.
   s.type("\r\rT");
   s.type("S F\r");
   s.type("c");
@@ -107,7 +107,7 @@ TEST(PathsCsv, ReadsBackToTheSamplesOfEveryShownSlot) {
   EXPECT_EQ(csv.header, PATHS_CSV_HEADER);
   EXPECT_EQ(csv.header, "slot,sample,x,y,heading");
   ASSERT_EQ(csv.rows.size(),
-            static_cast<std::size_t>(app.paths[0].sample_count + 1 + app.paths[1].sample_count + 1));
+            static_cast<std::size_t>(app.paths[0].sample_count + 1 + app.paths[1].sample_count + 1 + 1));
   int expect_slot = 0, expect_sample = 0;
   for (const auto& row : csv.rows) {
     ASSERT_EQ(row.size(), 5u);
@@ -124,16 +124,23 @@ TEST(PathsCsv, ReadsBackToTheSamplesOfEveryShownSlot) {
     EXPECT_EQ(bits_of(row[3]), bits_of(p.y)) << slot << "/" << j;
     EXPECT_EQ(bits_of(row[4]), bits_of(p.heading)) << slot << "/" << j;
   }
-  EXPECT_EQ(expect_slot, 1);
+  EXPECT_EQ(expect_slot, 2);
+  EXPECT_EQ(expect_sample, 1);
 }
 
-TEST(PathsCsv, EmptyScenesGiveTheHeaderOnly) {
-  Scene s;  // Pf never confirmed: slot 0 has no samples
-  EXPECT_EQ(paths_csv(s.app()), std::string(PATHS_CSV_HEADER) + "\n");
+TEST(PathsCsv, SlotsWithoutSamplesGiveTheirStandingPointAndCountsAreClamped) {
+  Scene s;  // Pf never confirmed: slot 0 holds only sample 0, the origin, where mode 'A' draws the AGV
+  s.type("A");
+  const Csv empty = parse_csv(paths_csv(s.app()));
+  ASSERT_EQ(s.app().ui.path_number, 1);
+  ASSERT_EQ(empty.rows.size(), 2u);
+  EXPECT_EQ(empty.rows[0][0] + "," + empty.rows[0][1], "0,0");
+  EXPECT_EQ(empty.rows[1][0] + "," + empty.rows[1][1], "1,0");
   s.app().ui.path_number = 99;  // out-of-range counts are clamped, never read past the slots
   s.app().paths[0].sample_count = 1000000;
+  s.app().paths[5].sample_count = -7;
   const Csv csv = parse_csv(paths_csv(s.app()));
-  EXPECT_EQ(csv.rows.size(), static_cast<std::size_t>(MAX_PATH_SAMPLES));
+  EXPECT_EQ(csv.rows.size(), static_cast<std::size_t>(MAX_PATH_SAMPLES + PATH_SLOTS - 1));
 }
 
 // Every cell of the four tables in the order of the header, for rows 0..Nk of the current models.
