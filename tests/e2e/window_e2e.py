@@ -180,10 +180,11 @@ def check_candidates(c, img, state, pair_slots, highlighted):
     pair = next((t for t in state["tangents"] if (t["first"], t["second"]) == pair_slots), None)
     if not c.that(pair is not None and len(pair["candidates"]) >= 2, "the runner has candidates for " + name):
         return
-    a_pts, b_pts = contour_points_raw(state, pair_slots[0]), contour_points_raw(state, pair_slots[1])
     c.that(state["candidate_index"] == highlighted, "candidate %d highlighted" % highlighted)
     for j, (ia, ib) in enumerate(pair["candidates"]):
-        pix = segment_pixels(view, a_pts[ia], b_pts[ib])
+        a = contour_point(state, pair_slots[0], ia)
+        b = contour_point(state, pair_slots[1], ib)
+        pix = segment_pixels(view, a, b)
         if j == highlighted:
             red = fraction_near(img, pix, xd.is_red, 1)
             c.that(red >= 0.95, "pair %s candidate %d (highlighted): red along %.0f%%" % (name, j, 100 * red))
@@ -192,8 +193,11 @@ def check_candidates(c, img, state, pair_slots, highlighted):
             c.that(blue >= 0.6, "pair %s candidate %d: blue along %.0f%%" % (name, j, 100 * blue))
 
 
-def contour_points_raw(state, slot):
-    return [tuple(p) for p in world_slot(state, slot)["points"]]
+def contour_point(state, slot, index):
+    """Point index of a world slot; touching indices may lie in the doubled range count..2 count."""
+    w = world_slot(state, slot)
+    points = w["points"]
+    return tuple(points[index] if index < len(points) else points[index % w["count"]])
 
 
 def run_position(state):
