@@ -1,0 +1,134 @@
+// The runner's CSV exports read back to the same figures as its JSON of the same run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace agv {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Cells = std::vector<std::string>;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<Cells> read_csv(const fs::path& p, std::string& header) {
+  std::istringstream in(read_text(p));
+  std::vector<Cells> rows;
+  std::string line;
+  std::getline(in, header);
+  while (std::getline(in, line)) {
+    Cells cells;
+    std::string cell;
+    std::istringstream fields(line);
+    while (std::getline(fields, cell, ',')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t bits(const std::string& s) {
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << s;
+  return bits(v);
+}
+
+class CsvExports : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("agvsim-csv-test-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // One run writing the JSON (with samples and tracks) and both CSV files.
+  void run(const std::string& keys) {
+    const std::string cmd = std::string("'") + AGVSIM_RUN_PATH + "' --keys '" + keys +
+                            "' --samples --tracks" + " --json '" + (dir_ / "state.json").string() +
+                            "' --csv-paths '" + (dir_ / "paths.csv").string() + "' --csv-tracks '" +
+                            (dir_ / "tracks.csv").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    json_ = Json::parse(read_text(dir_ / "state.json"));
+  }
+
+  fs::path dir_;
+  Json json_;
+};
+
+TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
+  run(GetParam());
+
+  std::string header;
+  const std::vector<Cells> paths = read_csv(dir_ / "paths.csv", header);
+  EXPECT_EQ(header, "slot,sample,x,y,heading");
+  std::size_t at = 0;
+  for (const Json& slot : json_["paths"]) {
+    const int k = slot["slot"].get<int>();
+    const Json& samples = slot["samples"];
+    for (std::size_t j = 0; j < samples.size(); ++j, ++at) {
+      ASSERT_LT(at, paths.size());
+      const Cells& row = paths[at];
+      ASSERT_EQ(row.size(), 5u);
+      ASSERT_EQ(row[0], std::to_string(k));
+      ASSERT_EQ(row[1], std::to_string(j));
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(bits(row[2 + c]), bits(samples[j][c].get<double>())) << "slot " << k << " sample " << j;
+      }
+    }
+  }
+  EXPECT_EQ(at, paths.size());
+
+  const std::vector<Cells> tracks = read_csv(dir_ / "tracks.csv", header);
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 22);
+  at = 0;
+  bool earlier_refused = false;
+  for (const Json& model : json_["tracks"]["models"]) {
+    const int m = model["model"].get<int>();
+    const int nk = model["Nk"].get<int>();
+    // The CSV leaves out a refused model and those after it, whose tables hold an older path.
+    earlier_refused = earlier_refused || nk < 0 || nk >= 3000;
+    if (earlier_refused) continue;
+    for (int j = 0; j <= nk; ++j, ++at) {
+      ASSERT_LT(at, tracks.size());
+      const Cells& row = tracks[at];
+      ASSERT_EQ(row.size(), 23u);
+      ASSERT_EQ(row[0], std::to_string(m));
+      ASSERT_EQ(row[1], std::to_string(j));
+      std::size_t c = 2;
+      for (const char* table : {"reference_track", "vehicle_track", "wheel_track", "track_deviation"}) {
+        for (const Json& v : model[table][j]) {
+          EXPECT_EQ(bits(row[c]), bits(v.get<double>())) << table << " model " << m << " row " << j;
+          ++c;
+        }
+      }
+      EXPECT_EQ(c, row.size());
+    }
+  }
+  EXPECT_EQ(at, tracks.size());
+  EXPECT_GT(tracks.size(), 0u);
+}
+
+// The default scene at start, with Pf confirmed and the AGV a few steps along, and with a second path
+// built from the direct pair S F and a third one started.
+INSTANTIATE_TEST_SUITE_P(Scenes, CsvExports,
+                         ::testing::Values("A", "\\r\\rAsssss", "\\r\\rTS F\\rc", "\\rYYYYYXXXXR\\rA"));
+
+}  // namespace
+}  // namespace agv
