@@ -16,6 +16,7 @@
 #include "base/console.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
+#include "render/frame.h"
 #include "render/recording_canvas.h"
 #include "render/text_colour.h"
 
@@ -368,6 +369,46 @@ TEST(PlotPanel, DrawsNothingUnlessSwitchedOnInModeA) {
     const RecordedFrame f = record(*app);
     EXPECT_EQ(!f.shapes.empty(), c.drawn) << c.mode << c.on;
     EXPECT_EQ(!f.texts.empty(), c.drawn) << c.mode << c.on;
+  }
+}
+
+// Equal as drawn (a polygon's line width does not show).
+bool same_shape(const RecordedShape& a, const RecordedShape& b) {
+  const bool width_shows = a.primitive != Primitive::Polygon;
+  if (a.primitive != b.primitive || !same_color(a.color, b.color) ||
+      (width_shows && a.line_width != b.line_width) || a.lighting != b.lighting ||
+      a.vertices.size() != b.vertices.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.vertices.size(); ++i) {
+    if (a.vertices[i].x != b.vertices[i].x || a.vertices[i].y != b.vertices[i].y) return false;
+  }
+  return true;
+}
+
+TEST(PlotPanel, TheFrameBeneathIsDrawnExactlyAsWithoutThePanel) {
+  auto app = scene(std::string("\r\rA") + std::string(12, 's'));
+  RecordingCanvas off, on;
+  draw_frame(*app, off);
+  app->ui.plot_panel = true;
+  draw_frame(*app, on);
+  const RecordedFrame& a = off.frame();
+  const RecordedFrame& b = on.frame();
+  ASSERT_GT(b.shapes.size(), a.shapes.size());
+  ASSERT_GT(b.texts.size(), a.texts.size());
+  for (std::size_t i = 0; i < a.shapes.size(); ++i) ASSERT_TRUE(same_shape(a.shapes[i], b.shapes[i])) << i;
+  for (std::size_t i = 0; i < a.texts.size(); ++i) {
+    ASSERT_EQ(a.texts[i].text, b.texts[i].text) << i;
+    ASSERT_EQ(a.texts[i].position.x, b.texts[i].position.x) << i;
+    ASSERT_EQ(a.texts[i].position.y, b.texts[i].position.y) << i;
+  }
+  for (std::size_t i = 0; i < a.order.size(); ++i) ASSERT_EQ(a.order[i], b.order[i]) << i;
+  // What follows is the panel, as draw_plot_panel draws it on its own.
+  const RecordedFrame panel = record(*app);
+  ASSERT_EQ(b.shapes.size(), a.shapes.size() + panel.shapes.size());
+  ASSERT_EQ(b.texts.size(), a.texts.size() + panel.texts.size());
+  for (std::size_t i = 0; i < panel.shapes.size(); ++i) {
+    EXPECT_TRUE(same_shape(panel.shapes[i], b.shapes[a.shapes.size() + i])) << i;
   }
 }
 
