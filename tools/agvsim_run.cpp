@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,6 +32,8 @@ int fail(const std::string& message) {
 }
 
 bool read_file(const std::string& path, std::string& text) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;
@@ -53,9 +56,9 @@ int main(int argc, char** argv) {
   std::string png_path;
   JsonOptions json_options;
   CLI::Option* keys_opt = cli.add_option("--keys", key_strings, "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, \\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right>")
-                              ->take_all();
+                              ->take_all()->expected(1);
   CLI::Option* file_opt = cli.add_option("--keys-file", key_files, "a file of keys, escapes as --keys; raw line breaks only lay it out")
-                              ->take_all();
+                              ->take_all()->expected(1);
   cli.add_option("--console-key", console_key, "the key answering the console prompt (default a blank)");
   cli.add_option("--json", json_path, "write the state as JSON to FILE, or - for standard output");
   cli.add_flag("--samples", json_options.samples, "include every listed path's samples in the JSON");
