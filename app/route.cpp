@@ -1,0 +1,641 @@
+#include "app/route.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "app/entry_line.h"
+#include "app/path_building.h"
+#include "planning/tangents.h"
+
+namespace agv {
+namespace {
+
+// The path builder's own rules, repeated here so that the search measures each piece exactly as the
+// accept key will build it (the route tests compare the two to the last bit).
+constexpr double DIRECTION_TOLERANCE = 0.1;  // rad
+constexpr double TANGENT_EPSILON = 0.0001;   // m
+constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
+constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
+constexpr double UNREACHED = std::numeric_limits<double>::infinity();
+constexpr int MAX_SCAN_JOBS = MAX_ROUTE_CONTOURS * (MAX_ROUTE_CONTOURS - 1) + 4 * MAX_ROUTE_CONTOURS;
+constexpr int MAX_SCAN_THREADS = 64;
+
+bool is_merged_slot(int k) { return k == START_CIRCLES_SLOT || k == FINAL_CIRCLES_SLOT; }
+
+bool along(double phi, double b) {
+  return std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE;
+}
+
+// The contours the search reads: the scene's for obstacles and the frame, its own merged circle slots.
+const ContourTable& route_contour(const AppState& app, int k) {
+  if (k == START_CIRCLES_SLOT) return app.route.start_circles;
+  if (k == FINAL_CIRCLES_SLOT) return app.route.final_circles;
+  return app.world.slots[static_cast<std::size_t>(k)].contour;
+}
+
+// Indices reduced as the builder reduces them: modulo the count, clamped to 0..count on merged slots.
+int contour_index(const ContourTable& c, int k, int i) {
+  const int n = c.count;
+  if (n <= 0) return 0;
+  if (is_merged_slot(k)) return i < 0 ? 0 : (i > n ? n : i);
+  const int r = i % n;
+  return r < 0 ? r + n : r;
+}
+
+Vec2 point_of(const AppState& app, int k, int i) {
+  const ContourTable& c = route_contour(app, k);
+  return c.points[static_cast<std::size_t>(contour_index(c, k, i))];
+}
+
+double angle_of(const AppState& app, int k, int i) {
+  const ContourTable& c = route_contour(app, k);
+  return c.angles[static_cast<std::size_t>(contour_index(c, k, i))];
+}
+
+int contour_arc_count(const AppState& app, int k, int from, int to, int direction) {
+  const ContourTable& c = route_contour(app, k);
+  const int n = c.count;
+  if (n <= 0) return 0;
+  from = contour_index(c, k, from);
+  to = contour_index(c, k, to);
+  int count = direction > 0 ? to - from : from - to;
+  if (count < 0) count += n;
+  return count;
+}
+
+int clamp_merged(int i, int h) { return i < 0 ? 0 : (i > 2 * h ? 2 * h : i); }
+
+char slot_code(int k) {
+  if (k == START_CIRCLES_SLOT) return 'S';
+  if (k == FINAL_CIRCLES_SLOT) return 'F';
+  assert(k >= 0 && k <= 9);
+  return static_cast<char>('0' + k);
+}
+
+// Contours a route may run along, in slot order: the placed obstacles, then the frame.
+int usable_contours(const AppState& app, std::array<int, MAX_ROUTE_CONTOURS>& out) {
+  int n = 0;
+  for (int k = 1; k <= app.ui.obstacle_count && k <= MAX_OBSTACLES; ++k)
+    out[static_cast<std::size_t>(n++)] = k;
+  out[static_cast<std::size_t>(n++)] = FRAME_SLOT;
+  return n;
+}
+
+// ---- Blocked points -------------------------------------------------------------------------------
+
+int& blocked_at(RouteWorkspace& ws, int k, int i) {
+  return ws.blocked[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+}
+
+// Prefix counts of the points of contour k that an arc along k may not pass: too close to another obstacle
+// (k's own outline is exempt) or outside the frame. Points 0..count-1 on a closed contour, whose arcs wrap
+// at count; points 0..count on a merged slot.
+void mark_blocked(AppState& app, int k) {
+  RouteWorkspace& ws = app.route;
+  const ContourTable& c = route_contour(app, k);
+  const int last = is_merged_slot(k) ? c.count : c.count - 1;
+  assert(last + 2 <= static_cast<int>(ws.blocked[0].size()));
+  ClearanceProbe probe(ws.clearance);
+  blocked_at(ws, k, 0) = 0;
+  for (int i = 0; i <= last; ++i) {
+    const bool blocked = !probe.clear(c.points[static_cast<std::size_t>(i)], exempt_bit(k));
+    blocked_at(ws, k, i + 1) = blocked_at(ws, k, i) + (blocked ? 1 : 0);
+  }
+}
+
+// Blocked points among the n + 1 points lo, lo + 1, ..., lo + n of a closed contour of count points.
+int blocked_on_closed(RouteWorkspace& ws, int k, int count, int lo, int n) {
+  assert(lo >= 0 && lo < count && n >= 0 && n < count);
+  const int hi = lo + n;
+  if (hi < count) return blocked_at(ws, k, hi + 1) - blocked_at(ws, k, lo);
+  return (blocked_at(ws, k, count) - blocked_at(ws, k, lo)) + blocked_at(ws, k, hi - count + 1);
+}
+
+int blocked_on_merged(RouteWorkspace& ws, int k, int lo, int hi) {
+  return blocked_at(ws, k, hi + 1) - blocked_at(ws, k, lo);
+}
+
+// Whether the arc along contour k from index from, n intervals in direction, passes a blocked point.
+bool arc_clear(AppState& app, int k, int from, int n, int direction) {
+  const ContourTable& c = route_contour(app, k);
+  if (c.count <= 0) return true;
+  const int start = contour_index(c, k, from);
+  int lo = direction > 0 ? start : start - n;
+  if (lo < 0) lo += c.count;
+  return blocked_on_closed(app.route, k, c.count, lo, n) == 0;
+}
+
+// ---- Tangent scans --------------------------------------------------------------------------------
+
+struct ScanJob {
+  int k = 0;
+  int l = 0;
+  long long cost = 0;  // grid size, to hand out the large scans first
+};
+
+struct ScanQueue {
+  const WorldContours* world = nullptr;
+  const ScanJob* jobs = nullptr;
+  int count = 0;
+  std::atomic<int> next{0};
+  std::atomic<long long> evaluations{0};
+  TangentTable* out = nullptr;
+};
+
+// Each scan runs on the worker's own table and only its forward entry (k, l) is copied out: the two
+// crossing tests of a scan are not mirror images, so the pair typed as (l, k) is a scan of its own. No
+// two jobs share an entry, so the copies never meet.
+void run_scans(ScanQueue& q) {
+  TangentTable scratch;
+  TangentScanStats stats;
+  for (int j = q.next.fetch_add(1); j < q.count; j = q.next.fetch_add(1)) {
+    const ScanJob& job = q.jobs[j];
+    common_tangents(*q.world, scratch, job.k, job.l, &stats);
+    q.out->at(job.k, job.l) = scratch.at(job.k, job.l);
+  }
+  q.evaluations.fetch_add(stats.evaluations);
+}
+
+int scan_thread_count(int requested, int jobs) {
+  int t = requested;
+  if (t <= 0) t = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(t, 1, std::min(jobs < 1 ? 1 : jobs, MAX_SCAN_THREADS));
+}
+
+// Every pair the search may use: ordered contour pairs, both start circles to each contour, each contour
+// to both final circles. The merged entries and slots 14 and 15 are then joined as the circle merges do.
+void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
+  RouteWorkspace& ws = app.route;
+  const WorldContours& world = app.world;
+  auto count_of = [&](int k) {
+    return static_cast<long long>(world.slots[static_cast<std::size_t>(k)].contour.count);
+  };
+
+  std::array<ScanJob, MAX_SCAN_JOBS> jobs{};
+  int n = 0;
+  auto add = [&](int k, int l) {
+    jobs[static_cast<std::size_t>(n++)] = ScanJob{k, l, count_of(k) * count_of(l)};
+  };
+  for (int a = 0; a < usable_count; ++a) {
+    for (int b = 0; b < usable_count; ++b) {
+      if (a != b) add(usable[static_cast<std::size_t>(a)], usable[static_cast<std::size_t>(b)]);
+    }
+  }
+  for (int a = 0; a < usable_count; ++a) {
+    const int k = usable[static_cast<std::size_t>(a)];
+    add(START_LEFT_SLOT, k);
+    add(START_RIGHT_SLOT, k);
+    add(k, FINAL_LEFT_SLOT);
+    add(k, FINAL_RIGHT_SLOT);
+  }
+  std::stable_sort(jobs.begin(), jobs.begin() + n,
+                   [](const ScanJob& x, const ScanJob& y) { return x.cost > y.cost; });
+
+  ScanQueue q;
+  q.world = &world;
+  q.jobs = jobs.data();
+  q.count = n;
+  q.out = &ws.tangents;
+  const int wanted = scan_thread_count(ws.threads, n);
+  std::array<std::thread, MAX_SCAN_THREADS> helpers;
+  int started = 0;
+  for (; started < wanted - 1; ++started) {
+    try {
+      helpers[static_cast<std::size_t>(started)] = std::thread(run_scans, std::ref(q));
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the calling thread takes the remaining scans
+    }
+  }
+  run_scans(q);
+  for (int t = 0; t < started; ++t) helpers[static_cast<std::size_t>(t)].join();
+  ws.stats.pairs = n;
+  ws.stats.threads = started + 1;
+  ws.stats.evaluations = q.evaluations.load();
+
+  // Slots 14 and 15 and their entries, as the start and final circle merges build them.
+  auto join = [](const ContourTable& first, const ContourTable& second, ContourTable& merged) {
+    const int m = first.count;
+    for (int i = 0; i <= m; ++i) {
+      merged.points[static_cast<std::size_t>(i)] = first.points[static_cast<std::size_t>(i)];
+      merged.angles[static_cast<std::size_t>(i)] = first.angles[static_cast<std::size_t>(i)];
+      merged.points[static_cast<std::size_t>(i + m)] = second.points[static_cast<std::size_t>(i)];
+      merged.angles[static_cast<std::size_t>(i + m)] = second.angles[static_cast<std::size_t>(i)];
+    }
+    merged.count = 2 * m;
+  };
+  join(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour, ws.start_circles);
+  join(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour, ws.final_circles);
+  const int start_n = world.slots[START_LEFT_SLOT].contour.count;
+  const int final_n = world.slots[FINAL_LEFT_SLOT].contour.count;
+  TangentTable& t = ws.tangents;
+  for (int a = 0; a < usable_count; ++a) {
+    const int k = usable[static_cast<std::size_t>(a)];
+    // More than 20 from both circles together: the first 20 in merged order, as the merge keeps them.
+    TangentPair& s = t.at(START_CIRCLES_SLOT, k);
+    s.count = 0;
+    for (const TangentPair* side : {&t.at(START_LEFT_SLOT, k), &t.at(START_RIGHT_SLOT, k)}) {
+      const int shift = side == &t.at(START_LEFT_SLOT, k) ? 0 : start_n;
+      for (int c = 0; c < side->count && s.count < MAX_PAIR_TANGENTS; ++c) {
+        const TangentCandidate& x = side->candidates[static_cast<std::size_t>(c)];
+        s.candidates[static_cast<std::size_t>(s.count++)] = {x.first_index + shift, x.second_index};
+      }
+    }
+    TangentPair& f = t.at(k, FINAL_CIRCLES_SLOT);
+    f.count = 0;
+    for (const TangentPair* side : {&t.at(k, FINAL_LEFT_SLOT), &t.at(k, FINAL_RIGHT_SLOT)}) {
+      const int shift = side == &t.at(k, FINAL_LEFT_SLOT) ? 0 : final_n;
+      for (int c = 0; c < side->count && f.count < MAX_PAIR_TANGENTS; ++c) {
+        const TangentCandidate& x = side->candidates[static_cast<std::size_t>(c)];
+        f.candidates[static_cast<std::size_t>(f.count++)] = {x.first_index, x.second_index + shift};
+      }
+    }
+    // Self tangents are the scene's own: placement writes them and no scan changes them.
+    t.at(k, k) = app.tangents.at(k, k);
+  }
+}
+
+// ---- Moves ----------------------------------------------------------------------------------------
+
+void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
+  RouteWorkspace& ws = app.route;
+  const TangentCandidate& c = ws.tangents.at(i1, i2).candidates[static_cast<std::size_t>(j)];
+  RouteMove m;
+  m.first_slot = i1;
+  m.second_slot = i2;
+  m.candidate = j;
+  m.reversed = reversed;
+  m.depart = reversed ? c.second_index : c.first_index;
+  m.arrive = reversed ? c.first_index : c.second_index;
+
+  const Vec2 a = point_of(app, i1, m.depart);
+  const Vec2 b = point_of(app, i2, m.arrive);
+  if (i1 != START_CIRCLES_SLOT) {
+    const double phi = std::atan2(b.y - a.y, b.x - a.x);
+    m.direction = along(phi, angle_of(app, i1, m.depart)) ? 1 : -1;
+  }
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  m.tangent_length = std::sqrt(dx * dx + dy * dy);
+  m.tangent_samples = static_cast<int>((m.tangent_length + TANGENT_EPSILON) / SAMPLE_STEP);
+  m.has_heading = m.tangent_length > 0.0;
+  if (m.has_heading) m.heading = std::atan2(dy / m.tangent_length, dx / m.tangent_length);
+  m.clear = segment_samples_clear(ws.clearance, a, b, exempt_bit(i1), exempt_bit(i2));
+
+  if (i1 == START_CIRCLES_SLOT) {
+    const int h = ws.start_circles.count / 2;
+    const int i = clamp_merged(m.depart, h);
+    m.end_arc_samples = i <= h ? i : 2 * h - i;
+    m.end_arc_length = m.end_arc_samples * SAMPLE_STEP;
+    m.end_arc_clear = (i <= h ? blocked_on_merged(ws, i1, 0, i) : blocked_on_merged(ws, i1, i, 2 * h)) == 0;
+    // A tangent of length 0 leaves the start arc's last sample, point i, as the path's end.
+    if (!m.has_heading) m.heading = ws.start_circles.angles[static_cast<std::size_t>(i)];
+    m.has_heading = true;
+  } else if (i2 == FINAL_CIRCLES_SLOT) {
+    const int h = ws.final_circles.count / 2;
+    const int i = clamp_merged(m.arrive, h);
+    m.end_arc_samples = i <= h ? h - i : i - h;
+    m.end_arc_length = m.end_arc_samples * SAMPLE_STEP;
+    m.end_arc_clear = blocked_on_merged(ws, i2, std::min(i, h), std::max(i, h)) == 0;
+  }
+  ws.moves[static_cast<std::size_t>(ws.move_count++)] = m;
+}
+
+void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
+  RouteWorkspace& ws = app.route;
+  ws.move_count = 0;
+  ws.first_moves.fill(0);
+  auto pair_moves = [&](int i1, int i2) {
+    const int count = ws.tangents.at(i1, i2).count;
+    for (int j = 0; j < count; ++j) {
+      add_move(app, i1, i2, j, false);
+      if (i1 == i2) add_move(app, i1, i2, j, true);
+    }
+  };
+  // Grouped by first slot, in slot order, so that first_moves brackets each group.
+  for (int k = 0; k < WORLD_SLOTS; ++k) {
+    ws.first_moves[static_cast<std::size_t>(k)] = ws.move_count;
+    const bool contour =
+        std::find(usable.begin(), usable.begin() + usable_count, k) != usable.begin() + usable_count;
+    if (k == START_CIRCLES_SLOT) {
+      for (int a = 0; a < usable_count; ++a) pair_moves(k, usable[static_cast<std::size_t>(a)]);
+    } else if (contour) {
+      for (int a = 0; a < usable_count; ++a) pair_moves(k, usable[static_cast<std::size_t>(a)]);
+      pair_moves(k, FINAL_CIRCLES_SLOT);
+    }
+  }
+  ws.first_moves[WORLD_SLOTS] = ws.move_count;
+  ws.stats.moves = ws.move_count;
+}
+
+// ---- Dijkstra -------------------------------------------------------------------------------------
+
+bool heap_less(const RouteWorkspace& ws, int a, int b) {
+  const double la = ws.labels[static_cast<std::size_t>(a)].length;
+  const double lb = ws.labels[static_cast<std::size_t>(b)].length;
+  return la < lb || (la == lb && a < b);
+}
+
+void heap_place(RouteWorkspace& ws, int at, int state) {
+  ws.heap[static_cast<std::size_t>(at)] = state;
+  ws.heap_position[static_cast<std::size_t>(state)] = at;
+}
+
+void heap_up(RouteWorkspace& ws, int at) {
+  const int state = ws.heap[static_cast<std::size_t>(at)];
+  while (at > 0) {
+    const int parent = (at - 1) / 2;
+    if (!heap_less(ws, state, ws.heap[static_cast<std::size_t>(parent)])) break;
+    heap_place(ws, at, ws.heap[static_cast<std::size_t>(parent)]);
+    at = parent;
+  }
+  heap_place(ws, at, state);
+}
+
+int heap_pop(RouteWorkspace& ws) {
+  const int top = ws.heap[0];
+  ws.heap_position[static_cast<std::size_t>(top)] = -1;
+  const int state = ws.heap[static_cast<std::size_t>(--ws.heap_size)];
+  if (ws.heap_size == 0) return top;
+  int at = 0;
+  for (;;) {
+    int child = 2 * at + 1;
+    if (child >= ws.heap_size) break;
+    if (child + 1 < ws.heap_size &&
+        heap_less(ws, ws.heap[static_cast<std::size_t>(child + 1)], ws.heap[static_cast<std::size_t>(child)]))
+      ++child;
+    if (!heap_less(ws, ws.heap[static_cast<std::size_t>(child)], state)) break;
+    heap_place(ws, at, ws.heap[static_cast<std::size_t>(child)]);
+    at = child;
+  }
+  heap_place(ws, at, state);
+  return top;
+}
+
+// Offers a label to a state; the queue keeps the shorter one.
+void relax(RouteWorkspace& ws, int state, const RouteLabel& label) {
+  RouteLabel& current = ws.labels[static_cast<std::size_t>(state)];
+  if (ws.settled[static_cast<std::size_t>(state)] || !(label.length < current.length)) return;
+  current = label;
+  int at = ws.heap_position[static_cast<std::size_t>(state)];
+  if (at < 0) {
+    at = ws.heap_size++;
+    heap_place(ws, at, state);
+  }
+  heap_up(ws, at);
+}
+
+// The free-space path copied as the pair S F copies it, when it has samples and keeps the clearance.
+bool free_path_usable(const AppState& app, int& samples) {
+  samples = app.free_steps.count[0][3];
+  if (samples < 0 || samples > LAST_SAMPLE) return false;
+  const auto& track = app.tracks.reference_track[0];
+  ClearanceProbe probe(app.route.clearance);
+  for (int i = 0; i <= samples; ++i) {
+    if (!probe.clear(Vec2{track[static_cast<std::size_t>(i)][2], track[static_cast<std::size_t>(i)][3]}, 0u))
+      return false;
+  }
+  return true;
+}
+
+// Length after the pieces of move m are appended to a path of the given length, added in the builder's
+// order: arc, tangent, closing arc.
+double extended_length(double length, double arc_length, const RouteMove& m) {
+  double total = length + arc_length;
+  total += m.tangent_length;
+  if (m.second_slot == FINAL_CIRCLES_SLOT) total += m.end_arc_length;
+  return total;
+}
+
+void seed_first_steps(AppState& app) {
+  RouteWorkspace& ws = app.route;
+  for (int s = ws.first_moves[START_CIRCLES_SLOT]; s < ws.first_moves[START_CIRCLES_SLOT + 1]; ++s) {
+    const RouteMove& m = ws.moves[static_cast<std::size_t>(s)];
+    if (!m.clear || !m.end_arc_clear) continue;
+    RouteLabel label;
+    label.samples = m.end_arc_samples + m.tangent_samples;
+    if (label.samples > LAST_SAMPLE) continue;
+    label.length = m.end_arc_length;
+    label.length += m.tangent_length;
+    label.steps = 1;
+    label.heading = m.heading;
+    relax(ws, s, label);
+  }
+  int samples = 0;
+  if (free_path_usable(app, samples)) {
+    RouteLabel label;
+    label.length = app.free_path.total_length;
+    label.samples = samples;
+    label.steps = 1;
+    relax(ws, ws.move_count, label);
+  }
+}
+
+void expand(AppState& app, int state) {
+  RouteWorkspace& ws = app.route;
+  const RouteLabel from = ws.labels[static_cast<std::size_t>(state)];
+  const RouteMove& in = ws.moves[static_cast<std::size_t>(state)];
+  const int b = in.second_slot;
+  const int s = from.steps;  // index of the next step
+  if (s > LAST_STEP) return;
+  for (int next = ws.first_moves[static_cast<std::size_t>(b)];
+       next < ws.first_moves[static_cast<std::size_t>(b + 1)]; ++next) {
+    const RouteMove& m = ws.moves[static_cast<std::size_t>(next)];
+    if (!m.clear || !m.end_arc_clear) continue;
+    if (m.second_slot == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) continue;
+    if (m.first_slot == m.second_slot) {
+      // A self tangent runs the way the path already travels along the contour, as the accept key decides.
+      const bool forward = along(from.heading, angle_of(app, b, in.arrive));
+      if (m.reversed == forward) continue;
+    }
+    const int arc_n = contour_arc_count(app, b, in.arrive, m.depart, m.direction);
+    const int final_n = m.second_slot == FINAL_CIRCLES_SLOT ? m.end_arc_samples : 0;
+    if (static_cast<long long>(from.samples) + arc_n + m.tangent_samples + final_n > LAST_SAMPLE) continue;
+    if (!arc_clear(app, b, in.arrive, arc_n, m.direction)) continue;
+    RouteLabel label;
+    label.length = extended_length(from.length, arc_n * SAMPLE_STEP, m);
+    label.samples = from.samples + arc_n + m.tangent_samples + final_n;
+    label.steps = s + 1;
+    if (m.has_heading) {
+      label.heading = m.heading;
+    } else {
+      const double a = angle_of(app, b, m.depart);
+      label.heading = m.direction > 0 ? a : a - PI;
+    }
+    label.previous = state;
+    relax(ws, next, label);
+  }
+}
+
+bool is_terminal(const RouteWorkspace& ws, int state) {
+  return state == ws.move_count ||
+         ws.moves[static_cast<std::size_t>(state)].second_slot == FINAL_CIRCLES_SLOT;
+}
+
+// Dijkstra over the accepted candidates; returns the terminal state reached first, or -1.
+int shortest_terminal(AppState& app) {
+  RouteWorkspace& ws = app.route;
+  const int states = ws.move_count + 1;
+  for (int i = 0; i < states; ++i) {
+    ws.labels[static_cast<std::size_t>(i)] = RouteLabel{UNREACHED, 0, 0, 0.0, -1};
+    ws.settled[static_cast<std::size_t>(i)] = false;
+    ws.heap_position[static_cast<std::size_t>(i)] = -1;
+  }
+  ws.heap_size = 0;
+  ws.stats.settled = 0;
+  seed_first_steps(app);
+  while (ws.heap_size > 0) {
+    const int state = heap_pop(ws);
+    ws.settled[static_cast<std::size_t>(state)] = true;
+    ws.stats.settled += 1;
+    if (is_terminal(ws, state)) return state;
+    expand(app, state);
+  }
+  return -1;
+}
+
+// ---- Building the route ---------------------------------------------------------------------------
+
+void type_keys(AppState& app, const char* keys) {
+  for (const char* c = keys; *c != '\0'; ++c) handle_path_key(app, static_cast<unsigned char>(*c));
+}
+
+// The current path slot as a fresh path at its first step, as 'c' leaves the next one.
+void restart_current_path(AppState& app) {
+  InteractionState& ui = app.ui;
+  const int p = ui.path_number;
+  PathSlot& path = app.paths[static_cast<std::size_t>(p)];
+  path.chain_length = 0;
+  path.steps.fill(ChainStep{});
+  path.sample_count = 0;
+  path.length = 0.0;
+  ui.current_path = p;
+  ui.tangent_state = 0;
+  ui.chain_step = 0;
+  ui.candidate_index = 0;
+  empty_entry_line(app.entry);
+}
+
+void build_route(AppState& app) {
+  RouteWorkspace& ws = app.route;
+  restart_current_path(app);
+  for (int s = 0; s < ws.route_steps; ++s) {
+    const int mi = ws.route[static_cast<std::size_t>(s)];
+    const char pair[4] = {mi < 0 ? 'S' : slot_code(ws.moves[static_cast<std::size_t>(mi)].first_slot), ' ',
+                          mi < 0 ? 'F' : slot_code(ws.moves[static_cast<std::size_t>(mi)].second_slot), '\0'};
+    type_keys(app, pair);
+    type_keys(app, "\n");
+    if (mi < 0) break;
+    const RouteMove& m = ws.moves[static_cast<std::size_t>(mi)];
+    assert(app.ui.tangent_state == 1);
+    for (int j = 0; j < m.candidate; ++j) type_keys(app, " ");
+    type_keys(app, "y");
+    assert(app.ui.tangent_state == 2 && app.ui.depart == m.depart && app.ui.arrive == m.arrive);
+  }
+}
+
+}  // namespace
+
+bool find_shortest_route(AppState& app) {
+  RouteWorkspace& ws = app.route;
+  ws.stats = RouteSearchStats{};
+  std::array<int, MAX_ROUTE_CONTOURS> usable{};
+  const int usable_count = usable_contours(app, usable);
+  prepare_clearance(app.world, std::min(app.ui.obstacle_count, MAX_OBSTACLES), ws.clearance);
+  compute_candidates(app, usable, usable_count);
+  for (int a = 0; a < usable_count; ++a) mark_blocked(app, usable[static_cast<std::size_t>(a)]);
+  mark_blocked(app, START_CIRCLES_SLOT);
+  mark_blocked(app, FINAL_CIRCLES_SLOT);
+  build_moves(app, usable, usable_count);
+
+  const int end = shortest_terminal(app);
+  ws.route_steps = 0;
+  ws.route_length = 0.0;
+  if (end < 0) return false;
+  ws.route_length = ws.labels[static_cast<std::size_t>(end)].length;
+  if (end == ws.move_count) {
+    ws.route_steps = 1;
+    ws.route[0] = -1;
+    return true;
+  }
+  int steps = 0;
+  for (int s = end; s >= 0; s = ws.labels[static_cast<std::size_t>(s)].previous) ++steps;
+  assert(steps <= MAX_CHAIN_STEPS);
+  ws.route_steps = steps;
+  for (int s = end, at = steps - 1; s >= 0; s = ws.labels[static_cast<std::size_t>(s)].previous, --at) {
+    ws.route[static_cast<std::size_t>(at)] = s;
+  }
+  return true;
+}
+
+bool compute_shortest_route(AppState& app) {
+  if (!find_shortest_route(app)) {
+    app.ui.no_route_found = true;
+    return false;
+  }
+  app.ui.no_route_found = false;
+  build_route(app);
+  return true;
+}
+
+KeyResult route_key(AppState& app) {
+  compute_shortest_route(app);
+  update_collision_marks(app);
+  return {};
+}
+
+bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p) {
+  const int last = path.sample_count;
+  if (last <= 0) return false;
+  ClearanceProbe probe(scene);
+  auto run_clear = [&](int from, int to, ExemptMask first, ExemptMask inner, ExemptMask end) {
+    for (int i = from; i <= to && i <= last; ++i) {
+      const PathSample& s = path.samples[static_cast<std::size_t>(i)];
+      const ExemptMask exempt = i == from ? first : (i == to ? end : inner);
+      if (!probe.clear(Vec2{s.x, s.y}, exempt)) return false;
+    }
+    return true;
+  };
+  const ChainStep& first = path.steps[0];
+  const bool plain = p == FREE_SPACE_PATH ||
+                     (first.first_slot == START_CIRCLES_SLOT && first.second_slot == FINAL_CIRCLES_SLOT);
+  if (plain) return !run_clear(0, last, 0u, 0u, 0u);
+
+  // Pieces in the order the builder appends them; consecutive pieces share their joining sample.
+  int at = 0;
+  for (int s = 0; s < MAX_CHAIN_STEPS && at < last; ++s) {
+    const ChainStep& step = path.steps[static_cast<std::size_t>(s)];
+    if (s > 0 && path.steps[static_cast<std::size_t>(s - 1)].second_slot == FINAL_CIRCLES_SLOT) {
+      return !run_clear(at, at + step.arc_samples, 0u, 0u, 0u);  // the closing arc to Pf
+    }
+    const ExemptMask on_first = s == 0 ? 0u : exempt_bit(step.first_slot);
+    if (!run_clear(at, at + step.arc_samples, on_first, on_first, on_first)) return true;
+    at += step.arc_samples;
+    if (!run_clear(
+            at, at + step.tangent_samples,
+            exempt_bit(step.first_slot) | (step.tangent_samples == 0 ? exempt_bit(step.second_slot) : 0u), 0u,
+            exempt_bit(step.second_slot))) {
+      return true;
+    }
+    at += step.tangent_samples;
+  }
+  // Samples beyond what the steps account for are checked without exemption.
+  return at < last && !run_clear(at, last, 0u, 0u, 0u);
+}
+
+void update_collision_marks(AppState& app) {
+  RouteWorkspace& ws = app.route;
+  prepare_clearance(app.world, std::min(app.ui.obstacle_count, MAX_OBSTACLES), ws.clearance);
+  for (int p = 0; p < PATH_SLOTS; ++p) {
+    app.collides[static_cast<std::size_t>(p)] =
+        p <= app.ui.path_number && path_collides(ws.clearance, app.paths[static_cast<std::size_t>(p)], p);
+  }
+}
+
+}  // namespace agv

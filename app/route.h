@@ -1,0 +1,32 @@
+// The shortest collision-free route from P0 to Pf among the paths mode 'T' can build (F2), and the
+// collision marks of the stored paths.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/keys.h"
+#include "planning/collision.h"
+
+namespace agv {
+
+// Searches the graph of every usable pair's candidates on the workspace's own tables; the scene is left as
+// it is. Returns false when no collision-free route exists; otherwise app.route holds it (route_steps
+// moves, or the single -1 of the free-space path, and route_length).
+bool find_shortest_route(AppState& app);
+
+// F2 in mode 'T': finds the route and builds it into the current path slot by typing its pairs and
+// accepting its candidates, exactly as the user would (tangent state 2, the last step ending at F).
+// Without a route: ui.no_route_found = true and nothing else changes.
+bool compute_shortest_route(AppState& app);
+
+// The F2 key: compute_shortest_route, then the collision marks. Always redraws.
+KeyResult route_key(AppState& app);
+
+// True when a sample of the path comes closer than the clearance to an obstacle, outside the stretches
+// that run along that obstacle's own contour, or leaves the frame. Slot 0 and a path of the pair S F are
+// checked as plain samples; a built path by its steps, so that arcs along an obstacle are exempt for it.
+bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p);
+
+// collides[p] for slots 0..path_number; false beyond.
+void update_collision_marks(AppState& app);
+
+}  // namespace agv

@@ -1,0 +1,526 @@
+#include "app/route.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/keys.h"
+#include "app/path_building.h"
+#include "app/reset.h"
+#include "geometry/placement.h"
+#include "planning/free_space.h"
+#include "planning/tangents.h"
+#include "planning/trajectory.h"
+#include "tests/app/invariants.h"
+
+namespace agv {
+namespace {
+
+struct Obstacle {
+  int shape;
+  Vec2 at;
+  double theta;
+};
+
+struct SceneSpec {
+  const char* name;
+  std::vector<Obstacle> obstacles;
+  Pose p0{-6.0, -6.0, 90 * DEG_FACTOR};
+  Pose pf{6.0, 6.0, 0.0};
+};
+
+const std::vector<Obstacle> DEFAULT_OBSTACLES = {{SHAPE_ELLIPSE, {-4.0, -2.2}, 0.0},
+                                                 {SHAPE_INVERTED_T, {2.0, 3.4}, 0.0},
+                                                 {SHAPE_RECTANGLE, {0.0, -1.0}, 0.0}};
+
+const std::vector<Obstacle> SEVEN_OBSTACLES = {
+    {SHAPE_ELLIPSE, {-4.0, -2.2}, 0.0},   {SHAPE_INVERTED_T, {2.0, 3.4}, 0.0},
+    {SHAPE_RECTANGLE, {0.0, -1.0}, 0.0},  {SHAPE_U, {-3.0, 4.0}, 0.5},
+    {SHAPE_STAIRCASE, {4.0, -3.5}, -0.4}, {SHAPE_NOTCHED_RECTANGLE, {-1.0, 1.6}, 1.2},
+    {SHAPE_RECTANGLE, {5.0, 1.0}, 1.0}};
+
+// Seven rectangles on a ring of radius 3.7 around Pf at the origin, long sides along the ring: the gaps
+// between them are about 1 m, narrower than the 1.39 m two clearances need.
+std::vector<Obstacle> ring_around_origin() {
+  std::vector<Obstacle> ring;
+  for (int i = 0; i < MAX_OBSTACLES; ++i) {
+    const double phi = i * (TWO_PI / MAX_OBSTACLES);
+    ring.push_back({SHAPE_RECTANGLE, {3.7 * std::cos(phi), 3.7 * std::sin(phi)}, phi});
+  }
+  return ring;
+}
+
+// A scene as the keys leave it after placing obstacles and confirming both poses, then mode 'T'. The
+// obstacles and poses are set with the operations those keys run (placement, circles, free-space plan
+// and its copy into slot 0), which saves a few hundred movement keys per scene.
+std::unique_ptr<AppState> make_scene(const SceneSpec& spec) {
+  auto app = make_app_state();
+  NullConsole console;
+  start_up(*app, console);
+  int k = 0;
+  for (const Obstacle& o : spec.obstacles) {
+    place_obstacle(app->world, app->tangents, app->shapes, ++k, o.shape, o.at, o.theta);
+  }
+  app->ui.obstacle_count = k;
+  app->P0 = spec.p0;
+  app->Pf = spec.pf;
+  place_turning_circles(app->world, START_LEFT_SLOT, app->P0);
+  place_turning_circles(app->world, FINAL_LEFT_SLOT, app->Pf);
+  plan_free_space_path(app->P0, app->Pf, app->free_path, app->free_steps, console);
+  discretize_path(app->P0, app->free_path, app->free_steps, app->tracks, console);
+  app->paths[FREE_SPACE_PATH].length = app->free_path.total_length;
+  copy_free_space_path(*app);
+  handle_key(*app, console, 'T');
+  return app;
+}
+
+void type(AppState& app, const std::string& keys) {
+  NullConsole console;
+  for (char c : keys) handle_key(app, console, static_cast<unsigned char>(c));
+}
+
+const PathSlot& current(const AppState& app) { return app.paths[app.ui.current_path]; }
+
+bool ends_at_final(const PathSlot& path) {
+  return path.steps[path.chain_length].second_slot == FINAL_CIRCLES_SLOT;
+}
+
+bool collides(AppState& app, int p) {
+  prepare_clearance(app.world, app.ui.obstacle_count, app.route.clearance);
+  return path_collides(app.route.clearance, app.paths[p], p);
+}
+
+char code(int slot) {
+  if (slot == START_CIRCLES_SLOT) return 'S';
+  if (slot == FINAL_CIRCLES_SLOT) return 'F';
+  return static_cast<char>('0' + slot);
+}
+
+// ---- Every chain the builder can make ---------------------------------------------------------------
+
+constexpr int MAX_ENUMERATED_STEPS = 5;
+
+struct Enumeration {
+  long long chains = 0;  // complete chains, ending at F
+  long long clear_chains = 0;
+  double shortest_clear = std::numeric_limits<double>::infinity();
+};
+
+// Fills the tangent table with every pair a chain may use, through the same operations typing the pairs
+// runs; each leaves the entries of the other pairs alone, so all of them hold at once.
+void compute_every_pair(AppState& app) {
+  std::vector<int> contours;
+  for (int k = 1; k <= app.ui.obstacle_count; ++k) contours.push_back(k);
+  contours.push_back(FRAME_SLOT);
+  // Scanning (b, a) rewrites (a, b) with its mirror, while the pair typed as (a, b) runs its own scan:
+  // each forward entry is kept from its own scan.
+  const auto forward = std::make_unique<TangentTable>(app.tangents);
+  for (int a : contours) {
+    for (int b : contours) {
+      if (a == b) continue;
+      common_tangents(app.world, app.tangents, a, b);
+      forward->at(a, b) = app.tangents.at(a, b);
+    }
+  }
+  app.tangents = *forward;
+  for (int a : contours) {
+    start_circle_tangents(app.world, app.tangents, a);
+    final_circle_tangents(app.world, app.tangents, a);
+  }
+}
+
+// Depth-first over pairs and candidates. Each step is taken by the accept key itself, from the state the
+// user would have reached (the pair entered, the candidate highlighted); only the chain's prefix is
+// restored between siblings. A prefix longer than the bound is not followed: lengths only grow.
+void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, double bound, Enumeration& out) {
+  const int p = app.ui.path_number;
+  PathSlot& path = app.paths[p];
+  const int base_samples = path.sample_count;
+  const double base_length = path.length;
+  const PathSample base_sample = path.samples[base_samples];
+  std::vector<int> targets;
+  for (int k = 1; k <= app.ui.obstacle_count; ++k) targets.push_back(k);
+  targets.push_back(FRAME_SLOT);
+  if (s > 0) targets.push_back(FINAL_CIRCLES_SLOT);
+  for (int to : targets) {
+    const int i1 = s == 0 ? START_CIRCLES_SLOT : from;
+    const int count = app.tangents.at(i1, to).count;
+    for (int j = 0; j < count; ++j) {
+      InteractionState& ui = app.ui;
+      ui.tangent_state = 1;
+      ui.chain_step = s;
+      ui.pair_first = i1;
+      ui.pair_second = to;
+      ui.candidate_index = j;
+      path.chain_length = s;
+      path.steps[s].first_slot = i1;
+      path.steps[s].second_slot = to;
+      handle_path_key(app, 'y');
+      if (ui.tangent_state == 2 && path.length <= bound) {
+        if (to == FINAL_CIRCLES_SLOT) {
+          out.chains += 1;
+          if (!path_collides(scene, path, p)) {
+            out.clear_chains += 1;
+            out.shortest_clear = std::min(out.shortest_clear, path.length);
+          }
+        } else if (s + 1 < MAX_ENUMERATED_STEPS) {
+          enumerate(app, scene, s + 1, to, bound, out);
+        }
+      }
+      path.sample_count = base_samples;
+      path.length = base_length;
+      path.samples[base_samples] = base_sample;
+    }
+  }
+}
+
+const SceneSpec SMALL_SCENES[] = {
+    {"default", DEFAULT_OBSTACLES},
+    {"free path blocked", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.8}}},
+    {"concave pair", {{SHAPE_U, {0.0, 0.0}, 0.0}, {SHAPE_INVERTED_T, {3.0, 3.0}, HALF_PI}}},
+    {"staircase and notch",
+     {{SHAPE_STAIRCASE, {-2.0, 0.0}, 0.3},
+      {SHAPE_NOTCHED_RECTANGLE, {2.5, 2.0}, -0.5},
+      {SHAPE_ELLIPSE, {3.0, -3.0}, 0.0}}},
+    {"poses facing away", DEFAULT_OBSTACLES, {-5.0, 5.0, -HALF_PI}, {5.0, -5.0, PI}},
+    // Over the U's prongs the shortest way bridges its mouth with a self tangent.
+    {"bridge over the U", {{SHAPE_U, {0.0, 0.2}, 0.0}}, {-6.0, 1.0, 0.0}, {6.0, 1.0, 0.0}},
+    // The arc along the U's flat top would pass under the ellipse, within its clearance.
+    {"arc under a neighbour",
+     {{SHAPE_U, {0.0, 0.0}, PI}, {SHAPE_ELLIPSE, {0.0, 2.35}, HALF_PI}},
+     {-6.0, 1.0, 0.0},
+     {6.0, 1.0, 0.0}},
+};
+
+TEST(Route, NeverLongerThanAnyCollisionFreeChainOfTheBuilder) {
+  for (const SceneSpec& spec : SMALL_SCENES) {
+    SCOPED_TRACE(spec.name);
+    auto app = make_scene(spec);
+    ASSERT_TRUE(find_shortest_route(*app));
+    const double route = app->route.route_length;
+    const int steps = app->route.route_steps;
+
+    compute_every_pair(*app);
+    prepare_clearance(app->world, app->ui.obstacle_count, app->route.clearance);
+    Enumeration e;
+    // The direct pair S F is a chain of its own, the free-space path copied.
+    const PathSlot& free = app->paths[FREE_SPACE_PATH];
+    if (free.sample_count > 0 && !path_collides(app->route.clearance, free, FREE_SPACE_PATH)) {
+      e.clear_chains += 1;
+      e.shortest_clear = free.length;
+    }
+    // Every chain up to 5 m longer than the route: enough to hold rivals, few enough to stay quick.
+    enumerate(*app, app->route.clearance, 0, START_CIRCLES_SLOT, route + 5.0, e);
+    RecordProperty(spec.name, std::to_string(e.chains) + " chains");
+    EXPECT_GT(e.clear_chains, 1);
+    EXPECT_GE(e.shortest_clear, route - 1e-9);
+    // A route of at most five steps is itself one of the enumerated chains.
+    if (steps <= MAX_ENUMERATED_STEPS) {
+      EXPECT_NEAR(e.shortest_clear, route, 1e-9);
+    }
+  }
+}
+
+// Scenes drawn at random (fixed seeds): with up to three obstacles the enumeration runs as above; with
+// more, the stored route must at least be collision-free and as long as the search said.
+SceneSpec random_scene(std::mt19937& rng, int obstacles) {
+  std::uniform_real_distribution<double> place(-6.0, 6.0);
+  std::uniform_real_distribution<double> turn(-PI, PI);
+  std::uniform_int_distribution<int> shape(1, SHAPE_COUNT);
+  SceneSpec spec{"random", {}};
+  for (int k = 0; k < obstacles; ++k)
+    spec.obstacles.push_back({shape(rng), {place(rng), place(rng)}, turn(rng)});
+  spec.p0 = {place(rng), place(rng), turn(rng)};
+  spec.pf = {place(rng), place(rng), turn(rng)};
+  return spec;
+}
+
+TEST(Route, RandomScenes) {
+  std::mt19937 rng(2024);
+  int found = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int obstacles = 1 + trial % MAX_OBSTACLES;
+    const SceneSpec spec = random_scene(rng, obstacles);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    auto app = make_scene(spec);
+    if (!compute_shortest_route(*app)) continue;
+    found += 1;
+    const double route = app->route.route_length;
+    EXPECT_EQ(current(*app).length, route);
+    EXPECT_FALSE(collides(*app, app->ui.current_path));
+    EXPECT_EQ(testing::check_state(*app, true), "");
+    if (obstacles > 3) continue;
+    compute_every_pair(*app);
+    prepare_clearance(app->world, app->ui.obstacle_count, app->route.clearance);
+    Enumeration e;
+    enumerate(*app, app->route.clearance, 0, START_CIRCLES_SLOT, route + 2.0, e);
+    EXPECT_GE(e.shortest_clear, route - 1e-9);
+  }
+  EXPECT_GT(found, 20);
+}
+
+// ---- The stored route -------------------------------------------------------------------------------
+
+TEST(Route, StoredAsTypedAndCollisionFree) {
+  const SceneSpec scenes[] = {
+      {"default", DEFAULT_OBSTACLES}, {"seven", SEVEN_OBSTACLES}, SMALL_SCENES[2], SMALL_SCENES[5]};
+  for (const SceneSpec& spec : scenes) {
+    SCOPED_TRACE(spec.name);
+    auto app = make_scene(spec);
+    ASSERT_TRUE(compute_shortest_route(*app));
+    const PathSlot& path = current(*app);
+    EXPECT_EQ(app->ui.tangent_state, 2);
+    EXPECT_FALSE(app->ui.no_route_found);
+    EXPECT_TRUE(ends_at_final(path) || testing::is_direct_pair(path));
+    EXPECT_EQ(path.length, app->route.route_length);
+    EXPECT_FALSE(collides(*app, app->ui.current_path));
+    EXPECT_EQ(testing::check_state(*app, true), "");
+  }
+}
+
+::testing::AssertionResult same_tables(const AppState& a, const AppState& b) {
+  for (int k = 0; k < WORLD_SLOTS; ++k) {
+    for (int l = 0; l < WORLD_SLOTS; ++l) {
+      const TangentPair& x = a.tangents.at(k, l);
+      const TangentPair& y = b.tangents.at(k, l);
+      if (x.count != y.count) return ::testing::AssertionFailure() << "count of (" << k << ", " << l << ")";
+      for (int j = 0; j < x.count; ++j) {
+        if (x.candidates[j].first_index != y.candidates[j].first_index ||
+            x.candidates[j].second_index != y.candidates[j].second_index) {
+          return ::testing::AssertionFailure() << "candidate " << j << " of (" << k << ", " << l << ")";
+        }
+      }
+    }
+  }
+  for (int k : {START_CIRCLES_SLOT, FINAL_CIRCLES_SLOT}) {
+    const ContourTable& x = a.world.slots[k].contour;
+    const ContourTable& y = b.world.slots[k].contour;
+    if (x.count != y.count) return ::testing::AssertionFailure() << "count of slot " << k;
+    for (int i = 0; i <= x.count; ++i) {
+      if (x.points[i].x != y.points[i].x || x.points[i].y != y.points[i].y || x.angles[i] != y.angles[i]) {
+        return ::testing::AssertionFailure() << "point " << i << " of slot " << k;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult same_paths(const AppState& a, const AppState& b) {
+  for (int p = 0; p < PATH_SLOTS; ++p) {
+    const PathSlot& x = a.paths[p];
+    const PathSlot& y = b.paths[p];
+    if (x.sample_count != y.sample_count || x.length != y.length || x.chain_length != y.chain_length) {
+      return ::testing::AssertionFailure() << "path " << p;
+    }
+    for (int s = 0; s < MAX_CHAIN_STEPS; ++s) {
+      const ChainStep& u = x.steps[s];
+      const ChainStep& v = y.steps[s];
+      if (u.first_slot != v.first_slot || u.second_slot != v.second_slot ||
+          u.depart_index != v.depart_index || u.arrive_index != v.arrive_index ||
+          u.arc_samples != v.arc_samples || u.arc_length != v.arc_length ||
+          u.tangent_samples != v.tangent_samples || u.tangent_length != v.tangent_length) {
+        return ::testing::AssertionFailure() << "step " << s << " of path " << p;
+      }
+    }
+    for (int i = 0; i <= x.sample_count; ++i) {
+      if (x.samples[i].x != y.samples[i].x || x.samples[i].y != y.samples[i].y ||
+          x.samples[i].heading != y.samples[i].heading) {
+        return ::testing::AssertionFailure() << "sample " << i << " of path " << p;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult same_interaction(const AppState& a, const AppState& b) {
+  const InteractionState& x = a.ui;
+  const InteractionState& y = b.ui;
+  const bool same = x.mode == y.mode && x.tangent_state == y.tangent_state &&
+                    x.path_number == y.path_number && x.current_path == y.current_path &&
+                    x.chain_step == y.chain_step && x.candidate_index == y.candidate_index &&
+                    x.pair_first == y.pair_first && x.pair_second == y.pair_second && x.depart == y.depart &&
+                    x.arrive == y.arrive && x.obstacle_count == y.obstacle_count &&
+                    x.run_path == y.run_path && a.entry.cursor == b.entry.cursor &&
+                    a.entry.text == b.entry.text;
+  return same ? ::testing::AssertionSuccess()
+              : ::testing::AssertionFailure() << "interaction state or entry line";
+}
+
+// The keys a user types for the route: each pair, the space bar up to its candidate, 'y'.
+std::string route_keys(const AppState& app) {
+  const RouteWorkspace& ws = app.route;
+  std::string keys;
+  for (int s = 0; s < ws.route_steps; ++s) {
+    const int m = ws.route[s];
+    if (m < 0) return "S F\n";
+    const RouteMove& move = ws.moves[m];
+    keys += std::string{code(move.first_slot), ' ', code(move.second_slot), '\n'};
+    keys += std::string(static_cast<std::size_t>(move.candidate), ' ');
+    keys += 'y';
+  }
+  return keys;
+}
+
+// F2 leaves exactly the state the typed route leaves, tangent table and merged circle slots included, even
+// after a half-built path of other pairs; afterwards 'i', 'c' and 'f' act on it as on a typed path.
+TEST(Route, LeavesTheStateTypingItLeaves) {
+  for (const SceneSpec& spec :
+       {SceneSpec{"default", DEFAULT_OBSTACLES}, SceneSpec{"seven", SEVEN_OBSTACLES}}) {
+    SCOPED_TRACE(spec.name);
+    auto searched = make_scene(spec);
+    auto typed = make_scene(spec);
+    // Paths 1 and 2 built by hand; path 3 half-built when F2 comes.
+    for (AppState* app : {searched.get(), typed.get()}) type(*app, "S 1\ny1 F\nycS 2\n y2 F\nycS 3\ny");
+    ASSERT_TRUE(compute_shortest_route(*searched));
+    const std::string keys = route_keys(*searched);
+    // The typed path starts over in slot 3 as the search does.
+    type(*typed, "i");
+    while (typed->ui.tangent_state != 0 || typed->ui.chain_step != 0 || typed->paths[3].sample_count != 0) {
+      type(*typed, "i");
+    }
+    type(*typed, keys);
+    EXPECT_EQ(searched->ui.path_number, 3);
+    EXPECT_TRUE(same_paths(*searched, *typed));
+    EXPECT_TRUE(same_tables(*searched, *typed));
+    EXPECT_TRUE(same_interaction(*searched, *typed));
+
+    // 'i' takes the last step back to candidate choice; 'y' on the same candidate rebuilds it.
+    if (!testing::is_direct_pair(current(*searched))) {
+      const PathSlot before = current(*searched);
+      const int candidate = searched->route.moves[searched->route.route[searched->ui.chain_step]].candidate;
+      type(*searched, "i");
+      EXPECT_EQ(searched->ui.tangent_state, 1);
+      type(*searched, std::string(static_cast<std::size_t>(candidate), ' ') + "y");
+      EXPECT_EQ(current(*searched).length, before.length);
+      EXPECT_EQ(current(*searched).sample_count, before.sample_count);
+    }
+    type(*searched, "c");
+    EXPECT_EQ(searched->ui.path_number, 4);
+    EXPECT_EQ(searched->ui.tangent_state, 0);
+    ASSERT_TRUE(compute_shortest_route(*searched));
+    type(*searched, "f");
+    EXPECT_EQ(searched->ui.mode, 'A');
+    EXPECT_EQ(searched->paths[4].length, searched->paths[3].length);
+  }
+}
+
+TEST(Route, SingleThreadedAndParallelSearchesAgree) {
+  for (const SceneSpec& spec :
+       {SceneSpec{"default", DEFAULT_OBSTACLES}, SceneSpec{"seven", SEVEN_OBSTACLES}}) {
+    SCOPED_TRACE(spec.name);
+    auto one = make_scene(spec);
+    auto many = make_scene(spec);
+    one->route.threads = 1;
+    many->route.threads = 8;
+    ASSERT_TRUE(find_shortest_route(*one));
+    ASSERT_TRUE(find_shortest_route(*many));
+    EXPECT_EQ(one->route.stats.threads, 1);
+    EXPECT_GT(many->route.stats.threads, 1);
+    EXPECT_EQ(one->route.route_length, many->route.route_length);
+    ASSERT_EQ(one->route.route_steps, many->route.route_steps);
+    for (int s = 0; s < one->route.route_steps; ++s) EXPECT_EQ(one->route.route[s], many->route.route[s]);
+    EXPECT_EQ(one->route.stats.evaluations, many->route.stats.evaluations);
+    ASSERT_EQ(one->route.move_count, many->route.move_count);
+    for (int m = 0; m < one->route.move_count; ++m) {
+      EXPECT_EQ(one->route.moves[m].depart, many->route.moves[m].depart);
+      EXPECT_EQ(one->route.moves[m].arrive, many->route.moves[m].arrive);
+    }
+  }
+}
+
+// ---- Collision marks and the free-space path ----------------------------------------------------------
+
+TEST(Route, FreePathThroughAnObstacleIsMarkedAndAvoided) {
+  auto app = make_scene(SMALL_SCENES[1]);
+  update_collision_marks(*app);
+  EXPECT_TRUE(app->collides[FREE_SPACE_PATH]);
+  // The same path typed as the pair S F is marked in its slot too.
+  type(*app, "S F\n");
+  update_collision_marks(*app);
+  EXPECT_TRUE(app->collides[1]);
+
+  ASSERT_TRUE(compute_shortest_route(*app));
+  update_collision_marks(*app);
+  const PathSlot& path = current(*app);
+  EXPECT_FALSE(testing::is_direct_pair(path));
+  EXPECT_FALSE(app->collides[1]);
+  EXPECT_GT(path.length, app->free_path.total_length);
+  // The route runs along the obstacle's own contour, where it is exempt.
+  bool along_obstacle = false;
+  for (int s = 1; s <= path.chain_length; ++s)
+    along_obstacle |= path.steps[s].first_slot == 1 && path.steps[s].arc_samples > 0;
+  EXPECT_TRUE(along_obstacle);
+}
+
+TEST(Route, WithoutObstaclesTheFreePathIsTheRoute) {
+  auto app = make_scene({"empty", {}});
+  ASSERT_TRUE(compute_shortest_route(*app));
+  const PathSlot& path = current(*app);
+  EXPECT_TRUE(testing::is_direct_pair(path));
+  EXPECT_EQ(path.length, app->free_path.total_length);
+  EXPECT_EQ(path.sample_count, app->paths[FREE_SPACE_PATH].sample_count);
+  EXPECT_EQ(app->ui.tangent_state, 2);
+}
+
+TEST(Route, MarksCoverTheBuiltPathsOnly) {
+  auto app = make_scene({"default", DEFAULT_OBSTACLES});
+  // Path 1 heads for obstacle 2 through obstacle 3 or not, whichever the first candidates give; its mark
+  // must agree with a check of its samples. Path 2 is the route.
+  type(*app, "S 2\ny2 F\nyc");
+  ASSERT_TRUE(compute_shortest_route(*app));
+  app->collides.fill(true);
+  update_collision_marks(*app);
+  EXPECT_EQ(app->collides[1], collides(*app, 1));
+  EXPECT_FALSE(app->collides[2]);
+  for (int p = 3; p < PATH_SLOTS; ++p) EXPECT_FALSE(app->collides[p]) << p;
+}
+
+// A path that runs along obstacle 1's contour through obstacle 2's clearance is marked: the exemption of an
+// arc counts for its own obstacle only.
+TEST(Route, ArcAlongOneObstacleIsNotExemptForItsNeighbour) {
+  SceneSpec spec{"overlapping", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}, {SHAPE_RECTANGLE, {1.6, 0.0}, 0.0}}};
+  auto app = make_scene(spec);
+  PathSlot& path = app->paths[1];
+  // Hand-made path: an arc along obstacle 1's contour (step 1), as the builder would store it.
+  const ContourTable& c = app->world.slots[1].contour;
+  path.steps[0] = ChainStep{START_CIRCLES_SLOT, 0, 1, 0, 0.0, 0, 0.0, 0};
+  path.steps[1] = ChainStep{1, 0, 2, 0, 0.0, c.count - 1, 0.0, 0};
+  path.chain_length = 1;
+  path.sample_count = c.count - 1;
+  for (int i = 0; i < c.count; ++i) path.samples[i] = PathSample{c.points[i].x, c.points[i].y, c.angles[i]};
+  EXPECT_TRUE(collides(*app, 1));
+  // The same arc on its own, without obstacle 2, is clear.
+  auto alone = make_scene({"alone", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}}});
+  alone->paths[1] = path;
+  EXPECT_FALSE(collides(*alone, 1));
+}
+
+TEST(Route, WalledInFinalPoseGivesTheMessageAndChangesNothing) {
+  SceneSpec spec{"walled in", ring_around_origin(), {-6.0, -6.0, 90 * DEG_FACTOR}, {0.0, 0.0, 0.0}};
+  auto app = make_scene(spec);
+  type(*app, "S 1\n ");  // a pair entered and a candidate highlighted
+  const auto before = std::make_unique<AppState>(*app);
+  EXPECT_FALSE(compute_shortest_route(*app));
+  EXPECT_TRUE(app->ui.no_route_found);
+  app->ui.no_route_found = false;
+  EXPECT_TRUE(same_paths(*app, *before));
+  EXPECT_TRUE(same_tables(*app, *before));
+  EXPECT_TRUE(same_interaction(*app, *before));
+  // The key itself redraws, so the message shows; the next successful search clears the flag.
+  app->ui.no_route_found = true;
+  EXPECT_TRUE(route_key(*app).redraw);
+  EXPECT_TRUE(app->ui.no_route_found);
+  auto open = make_scene({"default", DEFAULT_OBSTACLES});
+  open->ui.no_route_found = true;
+  ASSERT_TRUE(compute_shortest_route(*open));
+  EXPECT_FALSE(open->ui.no_route_found);
+}
+
+}  // namespace
+}  // namespace agv
