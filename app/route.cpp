@@ -25,7 +25,7 @@ constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
 constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
 constexpr double UNREACHED = std::numeric_limits<double>::infinity();
 constexpr int MAX_SCAN_JOBS = MAX_ROUTE_CONTOURS * (MAX_ROUTE_CONTOURS - 1) + 4 * MAX_ROUTE_CONTOURS;
-constexpr int MAX_SCAN_THREADS = 64;
+constexpr int MAX_THREADS = 64;
 
 bool is_merged_slot(int k) { return k == START_CIRCLES_SLOT || k == FINAL_CIRCLES_SLOT; }
 
@@ -132,7 +132,48 @@ bool arc_clear(AppState& app, int k, int from, int n, int direction) {
   return blocked_on_closed(app.route, k, c.count, lo, n) == 0;
 }
 
-// ---- Tangent scans --------------------------------------------------------------------------------
+// ---- Parallel work ---------------------------------------------------------------------------------
+
+int thread_count(int requested, int jobs) {
+  int t = requested;
+  if (t <= 0) t = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(t, 1, std::min(jobs < 1 ? 1 : jobs, MAX_THREADS));
+}
+
+// Runs job(i, scratch) for i = 0..count - 1 on up to `requested` threads (0: every core), the calling
+// thread among them, each with its own Scratch. Jobs must write disjoint data; which thread runs which job
+// does not change any result. Returns the number of threads that ran.
+template <typename Scratch, typename Job>
+int run_parallel(int requested, int count, const Job& job) {
+  std::atomic<int> next{0};
+  auto worker = [&]() {
+    Scratch scratch{};
+    for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i, scratch);
+  };
+  const int wanted = thread_count(requested, count);
+  std::array<std::thread, MAX_THREADS> helpers;
+  int started = 0;
+  for (; started < wanted - 1; ++started) {
+    try {
+      helpers[static_cast<std::size_t>(started)] = std::thread(worker);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the others take the remaining jobs
+    }
+  }
+  worker();
+  for (int t = 0; t < started; ++t) helpers[static_cast<std::size_t>(t)].join();
+  return started + 1;
+}
+
+struct NoScratch {};
+
+// A scan's own table: common_tangents writes both entries of its pair, and the (l, k) entry of a (k, l)
+// scan belongs to the scan of (l, k).
+struct ScanScratch {
+  TangentTable table;
+};
+
+// ---- Tangent scans and blocked points ------------------------------------------------------------------
 
 struct ScanJob {
   int k = 0;
@@ -140,44 +181,37 @@ struct ScanJob {
   long long cost = 0;  // grid size, to hand out the large scans first
 };
 
-struct ScanQueue {
-  const WorldContours* world = nullptr;
-  const ScanJob* jobs = nullptr;
-  int count = 0;
-  std::atomic<int> next{0};
-  std::atomic<long long> evaluations{0};
-  TangentTable* out = nullptr;
-};
-
-// Each scan runs on the worker's own table and only its forward entry (k, l) is copied out: the two
-// crossing tests of a scan are not mirror images, so the pair typed as (l, k) is a scan of its own. No
-// two jobs share an entry, so the copies never meet.
-void run_scans(ScanQueue& q) {
-  TangentTable scratch;
-  TangentScanStats stats;
-  for (int j = q.next.fetch_add(1); j < q.count; j = q.next.fetch_add(1)) {
-    const ScanJob& job = q.jobs[j];
-    common_tangents(*q.world, scratch, job.k, job.l, &stats);
-    q.out->at(job.k, job.l) = scratch.at(job.k, job.l);
+void join_circles(const ContourTable& first, const ContourTable& second, ContourTable& merged) {
+  const int m = first.count;
+  for (int i = 0; i <= m; ++i) {
+    merged.points[static_cast<std::size_t>(i)] = first.points[static_cast<std::size_t>(i)];
+    merged.angles[static_cast<std::size_t>(i)] = first.angles[static_cast<std::size_t>(i)];
+    merged.points[static_cast<std::size_t>(i + m)] = second.points[static_cast<std::size_t>(i)];
+    merged.angles[static_cast<std::size_t>(i + m)] = second.angles[static_cast<std::size_t>(i)];
   }
-  q.evaluations.fetch_add(stats.evaluations);
+  merged.count = 2 * m;
 }
 
-int scan_thread_count(int requested, int jobs) {
-  int t = requested;
-  if (t <= 0) t = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(t, 1, std::min(jobs < 1 ? 1 : jobs, MAX_SCAN_THREADS));
-}
-
-// Every pair the search may use: ordered contour pairs, both start circles to each contour, each contour
-// to both final circles. The merged entries and slots 14 and 15 are then joined as the circle merges do.
+// Every pair the search may use (ordered contour pairs, both start circles to each contour, each contour
+// to both final circles), scanned in parallel with the blocked points of every contour; then the merged
+// entries as the circle merges build them. Each scan keeps only its forward entry (k, l): the two crossing
+// tests of a scan are not mirror images, so the pair typed as (l, k) is a scan of its own.
 void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
   RouteWorkspace& ws = app.route;
   const WorldContours& world = app.world;
+  join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour, ws.start_circles);
+  join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour, ws.final_circles);
+
+  std::array<int, MAX_ROUTE_CONTOURS + 2> marked{};
+  int marks = 0;
+  for (int a = 0; a < usable_count; ++a)
+    marked[static_cast<std::size_t>(marks++)] = usable[static_cast<std::size_t>(a)];
+  marked[static_cast<std::size_t>(marks++)] = START_CIRCLES_SLOT;
+  marked[static_cast<std::size_t>(marks++)] = FINAL_CIRCLES_SLOT;
+
   auto count_of = [&](int k) {
     return static_cast<long long>(world.slots[static_cast<std::size_t>(k)].contour.count);
   };
-
   std::array<ScanJob, MAX_SCAN_JOBS> jobs{};
   int n = 0;
   auto add = [&](int k, int l) {
@@ -198,40 +232,24 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
   std::stable_sort(jobs.begin(), jobs.begin() + n,
                    [](const ScanJob& x, const ScanJob& y) { return x.cost > y.cost; });
 
-  ScanQueue q;
-  q.world = &world;
-  q.jobs = jobs.data();
-  q.count = n;
-  q.out = &ws.tangents;
-  const int wanted = scan_thread_count(ws.threads, n);
-  std::array<std::thread, MAX_SCAN_THREADS> helpers;
-  int started = 0;
-  for (; started < wanted - 1; ++started) {
-    try {
-      helpers[static_cast<std::size_t>(started)] = std::thread(run_scans, std::ref(q));
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the calling thread takes the remaining scans
+  std::atomic<long long> evaluations{0};
+  // The few point markings first: the frame's is as large as a big scan.
+  auto job = [&](int i, ScanScratch& scratch) {
+    if (i < marks) {
+      mark_blocked(app, marked[static_cast<std::size_t>(i)]);
+      return;
     }
-  }
-  run_scans(q);
-  for (int t = 0; t < started; ++t) helpers[static_cast<std::size_t>(t)].join();
-  ws.stats.pairs = n;
-  ws.stats.threads = started + 1;
-  ws.stats.evaluations = q.evaluations.load();
-
-  // Slots 14 and 15 and their entries, as the start and final circle merges build them.
-  auto join = [](const ContourTable& first, const ContourTable& second, ContourTable& merged) {
-    const int m = first.count;
-    for (int i = 0; i <= m; ++i) {
-      merged.points[static_cast<std::size_t>(i)] = first.points[static_cast<std::size_t>(i)];
-      merged.angles[static_cast<std::size_t>(i)] = first.angles[static_cast<std::size_t>(i)];
-      merged.points[static_cast<std::size_t>(i + m)] = second.points[static_cast<std::size_t>(i)];
-      merged.angles[static_cast<std::size_t>(i + m)] = second.angles[static_cast<std::size_t>(i)];
-    }
-    merged.count = 2 * m;
+    const ScanJob& scan = jobs[static_cast<std::size_t>(i - marks)];
+    TangentScanStats stats;
+    common_tangents(world, scratch.table, scan.k, scan.l, &stats);
+    ws.tangents.at(scan.k, scan.l) = scratch.table.at(scan.k, scan.l);
+    evaluations.fetch_add(stats.evaluations);
   };
-  join(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour, ws.start_circles);
-  join(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour, ws.final_circles);
+  ws.stats.threads = run_parallel<ScanScratch>(ws.threads, marks + n, job);
+  ws.stats.pairs = n;
+  ws.stats.evaluations = evaluations.load();
+
+  // The merged entries (14, k) and (k, 15).
   const int start_n = world.slots[START_LEFT_SLOT].contour.count;
   const int final_n = world.slots[FINAL_LEFT_SLOT].contour.count;
   TangentTable& t = ws.tangents;
@@ -286,7 +304,6 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
   m.tangent_samples = static_cast<int>((m.tangent_length + TANGENT_EPSILON) / SAMPLE_STEP);
   m.has_heading = m.tangent_length > 0.0;
   if (m.has_heading) m.heading = std::atan2(dy / m.tangent_length, dx / m.tangent_length);
-  m.clear = segment_samples_clear(ws.clearance, a, b, exempt_bit(i1), exempt_bit(i2));
 
   if (i1 == START_CIRCLES_SLOT) {
     const int h = ws.start_circles.count / 2;
@@ -332,6 +349,14 @@ void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usabl
   }
   ws.first_moves[WORLD_SLOTS] = ws.move_count;
   ws.stats.moves = ws.move_count;
+  // The tangents' samples, checked in parallel: most of the search's clearance work.
+  auto check = [&](int i, NoScratch&) {
+    RouteMove& m = ws.moves[static_cast<std::size_t>(i)];
+    m.clear = segment_samples_clear(ws.clearance, point_of(app, m.first_slot, m.depart),
+                                    point_of(app, m.second_slot, m.arrive), exempt_bit(m.first_slot),
+                                    exempt_bit(m.second_slot));
+  };
+  run_parallel<NoScratch>(ws.threads, ws.move_count, check);
 }
 
 // ---- Dijkstra -------------------------------------------------------------------------------------
@@ -549,9 +574,6 @@ bool find_shortest_route(AppState& app) {
   const int usable_count = usable_contours(app, usable);
   prepare_clearance(app.world, std::min(app.ui.obstacle_count, MAX_OBSTACLES), ws.clearance);
   compute_candidates(app, usable, usable_count);
-  for (int a = 0; a < usable_count; ++a) mark_blocked(app, usable[static_cast<std::size_t>(a)]);
-  mark_blocked(app, START_CIRCLES_SLOT);
-  mark_blocked(app, FINAL_CIRCLES_SLOT);
   build_moves(app, usable, usable_count);
 
   const int end = shortest_terminal(app);
