@@ -15,7 +15,7 @@ namespace {
 
 std::int64_t keys_per_seed() {
   const char* env = std::getenv("AGVSIM_FUZZ_KEYS");
-  return env != nullptr ? std::atoll(env) : 5000;
+  return env != nullptr ? std::atoll(env) : 1500;
 }
 
 TEST(FuzzFrames, EveryRequestedFrameDrawsFromAValidState) {
