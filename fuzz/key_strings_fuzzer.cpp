@@ -1,0 +1,46 @@
+// libFuzzer over key strings: each input byte is one key of the window (0xFF n: special key n), fed
+// through handle_key from the start scene; every requested frame is drawn and the invariants are
+// checked after every key.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/reset.h"
+#include "render/frame.h"
+#include "render/recording_canvas.h"
+#include "tests/app/key_fuzz.h"
+
+namespace {
+
+std::unique_ptr<const agv::AppState> start_scene() {
+  auto app = agv::make_app_state();
+  agv::NullConsole console;
+  agv::start_up(*app, console);
+  return app;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The start scene is built once and copied for every input; it is never written.
+  static const std::unique_ptr<const agv::AppState> start = start_scene();
+  auto app = std::make_unique<agv::AppState>(*start);
+  agv::NullConsole console;
+  agv::RecordingCanvas canvas;
+  agv::testing::KeyFuzzer fuzzer(*app, console, [&](const agv::AppState& a) { agv::draw_frame(a, canvas); });
+  for (std::size_t i = 0; i < size; ++i) {
+    bool ok = true;
+    if (data[i] == 0xFF && i + 1 < size) {
+      ok = fuzzer.special(data[++i]);
+    } else {
+      ok = fuzzer.key(data[i]);
+    }
+    if (!ok) {
+      std::fprintf(stderr, "invariant broken: %s\nlast keys: %s\n", fuzzer.report().failure.c_str(),
+                   fuzzer.report().trail.c_str());
+      std::abort();
+    }
+  }
+  return 0;
+}
