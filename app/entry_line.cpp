@@ -49,8 +49,8 @@ bool edit_entry_line(EntryLine& line, unsigned char key) {
   if (line.cursor > LAST_WRITABLE) return false;
   if (line.cursor > 0) {
     const char previous = line.text[line.cursor - 1];
-    if (previous == BLANK && c == BLANK) return false;                            // no double blanks
-    if (c != LINE_FEED && previous != BLANK && c != BLANK) return false;        // tokens are one character
+    if (previous == BLANK && c == BLANK) return false;                    // no double blanks
+    if (c != LINE_FEED && previous != BLANK && c != BLANK) return false;  // tokens are one character
   }
   line.text[line.cursor] = c;
   line.cursor += 1;

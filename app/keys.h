@@ -11,7 +11,7 @@ inline constexpr double POSE_STEP = 0.2;          // m per key
 inline constexpr double ROTATE_STEP = PI * 0.05;  // rad per key, the product in double
 inline constexpr double PAN_STEP = 0.05;          // view units per key
 inline constexpr double ZOOM_FACTOR = 0.9;
-inline constexpr int RUN_ADVANCE = 3;             // samples per 's'
+inline constexpr int RUN_ADVANCE = 3;  // samples per 's'
 
 struct KeyResult {
   bool redraw = true;

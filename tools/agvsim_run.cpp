@@ -1,7 +1,6 @@
 // agvsim-run: replays keys through the same code as the window, without a display, and writes the state
 // as JSON and the last frame as a picture.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,10 +54,15 @@ int main(int argc, char** argv) {
   std::string svg_path;
   std::string png_path;
   JsonOptions json_options;
-  CLI::Option* keys_opt = cli.add_option("--keys", key_strings, "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, \\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right>")
-                              ->take_all()->expected(1);
-  CLI::Option* file_opt = cli.add_option("--keys-file", key_files, "a file of keys, escapes as --keys; raw line breaks only lay it out")
-                              ->take_all()->expected(1);
+  CLI::Option* keys_opt = cli.add_option("--keys", key_strings,
+                                         "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
+                                         "\\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right>")
+                              ->take_all()
+                              ->expected(1);
+  CLI::Option* file_opt = cli.add_option("--keys-file", key_files,
+                                         "a file of keys, escapes as --keys; raw line breaks only lay it out")
+                              ->take_all()
+                              ->expected(1);
   cli.add_option("--console-key", console_key, "the key answering the console prompt (default a blank)");
   cli.add_option("--json", json_path, "write the state as JSON to FILE, or - for standard output");
   cli.add_flag("--samples", json_options.samples, "include every listed path's samples in the JSON");
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
   cli.add_option("--png", png_path, "write the last frame as an 800 x 800 PNG");
   const std::vector<TextExport> exports = text_exports();
   std::vector<std::string> export_paths(exports.size());
-  for (std::size_t i = 0; i < exports.size(); ++i) cli.add_option(exports[i].option, export_paths[i], exports[i].help);
+  for (std::size_t i = 0; i < exports.size(); ++i)
+    cli.add_option(exports[i].option, export_paths[i], exports[i].help);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -12,9 +12,22 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 16> SPECIAL_KEYS = {{
-    {"F1", 1}, {"F2", 2}, {"F3", 3}, {"F4", 4}, {"F5", 5}, {"F6", 6}, {"F7", 7}, {"F8", 8},
-    {"F9", 9}, {"F10", 10}, {"F11", 11}, {"F12", 12},
-    {"Left", 100}, {"Up", 101}, {"Right", 102}, {"Down", 103},
+    {"F1", 1},
+    {"F2", 2},
+    {"F3", 3},
+    {"F4", 4},
+    {"F5", 5},
+    {"F6", 6},
+    {"F7", 7},
+    {"F8", 8},
+    {"F9", 9},
+    {"F10", 10},
+    {"F11", 11},
+    {"F12", 12},
+    {"Left", 100},
+    {"Up", 101},
+    {"Right", 102},
+    {"Down", 103},
 }};
 
 int hex_digit(char c) {
@@ -82,8 +95,8 @@ bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<
           }
         }
         if (!found) {
-          error = "unknown special key \\<" + std::string(name) + (close == std::string_view::npos ? "" : ">") +
-                  " (known: F1..F12, Up, Down, Left, Right)";
+          error = "unknown special key \\<" + std::string(name) +
+                  (close == std::string_view::npos ? "" : ">") + " (known: F1..F12, Up, Down, Left, Right)";
           return false;
         }
         i = close;

@@ -20,7 +20,9 @@ bool write_text_file(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void OutputSet::add_text(const std::string& path, std::string text) { items_.push_back({path, std::move(text), {}}); }
+void OutputSet::add_text(const std::string& path, std::string text) {
+  items_.push_back({path, std::move(text), {}});
+}
 
 void OutputSet::add_writer(const std::string& path, std::function<bool(const std::string&)> write) {
   items_.push_back({path, {}, std::move(write)});

@@ -61,7 +61,8 @@ Json free_space_json(const FreeSpacePath& path, const FreePathSteps& steps) {
   Json count = Json::array();
   Json step = Json::array();
   for (int q = 0; q < 3; ++q) {
-    count.push_back(Json::array({steps.count[q][0], steps.count[q][1], steps.count[q][2], steps.count[q][3]}));
+    count.push_back(
+        Json::array({steps.count[q][0], steps.count[q][1], steps.count[q][2], steps.count[q][3]}));
     step.push_back(Json::array({steps.step[q][0], steps.step[q][1], steps.step[q][2]}));
   }
   return Json{{"word", path.word},
@@ -86,7 +87,8 @@ Json world_json(const WorldContours& world) {
       points.push_back(Json::array({c.points[i].x, c.points[i].y}));
       angles.push_back(c.angles[i]);
     }
-    list.push_back(Json{{"slot", k}, {"count", c.count}, {"points", std::move(points)}, {"angles", std::move(angles)}});
+    list.push_back(
+        Json{{"slot", k}, {"count", c.count}, {"points", std::move(points)}, {"angles", std::move(angles)}});
   }
   return list;
 }
@@ -144,11 +146,13 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["run_path"] = ui.run_path;
   j["run_sample"] = ui.run_sample;
   // text: the typed characters; buffer: the whole stored line up to its terminator.
-  j["entry_line"] = Json{{"text", std::string(app.entry.text.data(), static_cast<std::size_t>(app.entry.cursor))},
-                         {"cursor", app.entry.cursor},
-                         {"buffer", std::string(app.entry.text.data())}};
+  j["entry_line"] =
+      Json{{"text", std::string(app.entry.text.data(), static_cast<std::size_t>(app.entry.cursor))},
+           {"cursor", app.entry.cursor},
+           {"buffer", std::string(app.entry.text.data())}};
   Json paths = Json::array();
-  for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p) paths.push_back(path_json(app.paths[p], p, options.samples));
+  for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p)
+    paths.push_back(path_json(app.paths[p], p, options.samples));
   j["paths"] = std::move(paths);
   j["tangents"] = tangents_json(app.tangents);
   j["free_space_path"] = free_space_json(app.free_path, app.free_steps);

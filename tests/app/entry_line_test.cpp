@@ -133,8 +133,15 @@ TEST(EntryLine, DigitCodes) {
     char c;
     int code;
   };
-  for (const Case& c : std::vector<Case>{{'0', 0}, {'9', 9}, {'S', 14}, {'F', 15}, {'s', -1}, {'f', -1},
-                                         {' ', -1}, {'\n', -1}, {'X', -1}}) {
+  for (const Case& c : std::vector<Case>{{'0', 0},
+                                         {'9', 9},
+                                         {'S', 14},
+                                         {'F', 15},
+                                         {'s', -1},
+                                         {'f', -1},
+                                         {' ', -1},
+                                         {'\n', -1},
+                                         {'X', -1}}) {
     EXPECT_EQ(digit_code(c.c), c.code) << c.c;
   }
   EXPECT_EQ(parse_int_token(2, "S "), 14);

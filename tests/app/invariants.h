@@ -70,7 +70,8 @@ inline std::string check_samples(const PathSlot& path, int p) {
 inline std::string check_built_shape(const AppState& app, const PathSlot& path, int p, bool ends_at_final) {
   const bool fixed = app.ui.poses_fixed == 'P';
   const Vec2 start = fixed ? Vec2{app.P0.x, app.P0.y} : app.world.slots[START_LEFT_SLOT].contour.points[0];
-  const Vec2 final_point = fixed ? Vec2{app.Pf.x, app.Pf.y} : app.world.slots[FINAL_LEFT_SLOT].contour.points[0];
+  const Vec2 final_point =
+      fixed ? Vec2{app.Pf.x, app.Pf.y} : app.world.slots[FINAL_LEFT_SLOT].contour.points[0];
   // A tangent too short to be cut (no step) leaves its point A to be overwritten by the next piece's first
   // point B, so there the gap may exceed the bound by the tangent's length.
   std::array<double, MAX_PATH_SAMPLES> allowed_extra{};
@@ -78,12 +79,13 @@ inline std::string check_built_shape(const AppState& app, const PathSlot& path, 
   for (int j = 0; j < MAX_CHAIN_STEPS && base <= path.sample_count; ++j) {
     const ChainStep& step = path.steps[j];
     const int t = base + step.arc_samples;
-    if (step.tangent_samples == 0 && t >= 1 && t <= path.sample_count) allowed_extra[t - 1] = step.tangent_length;
+    if (step.tangent_samples == 0 && t >= 1 && t <= path.sample_count)
+      allowed_extra[t - 1] = step.tangent_length;
     base = t + step.tangent_samples;
   }
   for (int i = 0; i < path.sample_count; ++i) {
-    const double gap = std::hypot(path.samples[i + 1].x - path.samples[i].x,
-                                  path.samples[i + 1].y - path.samples[i].y);
+    const double gap =
+        std::hypot(path.samples[i + 1].x - path.samples[i].x, path.samples[i + 1].y - path.samples[i].y);
     if (gap > MAX_SAMPLE_GAP + allowed_extra[i]) {
       return "path " + std::to_string(p) + " jumps " + std::to_string(gap) + " m after sample " +
              std::to_string(i);
@@ -95,7 +97,8 @@ inline std::string check_built_shape(const AppState& app, const PathSlot& path, 
   }
   if (ends_at_final) {
     const PathSample& e = path.samples[path.sample_count];
-    if (std::fabs(e.x - final_point.x) > POSITION_TOLERANCE || std::fabs(e.y - final_point.y) > POSITION_TOLERANCE) {
+    if (std::fabs(e.x - final_point.x) > POSITION_TOLERANCE ||
+        std::fabs(e.y - final_point.y) > POSITION_TOLERANCE) {
       return "path " + std::to_string(p) + " does not end at Pf";
     }
   }
@@ -132,7 +135,8 @@ inline std::string check_current_path(const AppState& app, bool deep) {
   if (built && std::fabs(path.length - want.length) > 1e-9 * (1.0 + want.length)) {
     return "length " + std::to_string(path.length) + " != sum of steps " + std::to_string(want.length);
   }
-  if (deep && built && path.sample_count > 0) return check_built_shape(app, path, ui.current_path, ends_at_final);
+  if (deep && built && path.sample_count > 0)
+    return check_built_shape(app, path, ui.current_path, ends_at_final);
   return {};
 }
 
@@ -143,9 +147,11 @@ inline std::string check_state(const AppState& app, bool deep) {
   if (!in_range(ui.pose_step, 0, 2)) return "pose_step";
   if (!in_range(ui.obstacle_step, 0, 2)) return "obstacle_step";
   if (!in_range(ui.tangent_state, 0, 2)) return "tangent_state";
-  if (!in_range(ui.obstacle_count, 0, MAX_OBSTACLES)) return "obstacle_count " + std::to_string(ui.obstacle_count);
+  if (!in_range(ui.obstacle_count, 0, MAX_OBSTACLES))
+    return "obstacle_count " + std::to_string(ui.obstacle_count);
   if (!in_range(ui.edited_type, 0, SHAPE_COUNT)) return "edited_type";
-  if (ui.obstacle_step == 1 && (ui.obstacle_count < 1 || ui.edited_type < 1)) return "editing without obstacle";
+  if (ui.obstacle_step == 1 && (ui.obstacle_count < 1 || ui.edited_type < 1))
+    return "editing without obstacle";
   if (!in_range(ui.path_number, 1, PATH_SLOTS - 1)) return "path_number " + std::to_string(ui.path_number);
   if (!in_range(ui.current_path, 0, PATH_SLOTS - 1)) return "current_path";
   if (!in_range(ui.chain_step, 0, MAX_CHAIN_STEPS)) return "chain_step " + std::to_string(ui.chain_step);
@@ -165,8 +171,10 @@ inline std::string check_state(const AppState& app, bool deep) {
   }
   for (int p = 0; p < PATH_SLOTS; ++p) {
     const PathSlot& path = app.paths[p];
-    if (!in_range(path.sample_count, 0, MAX_PATH_SAMPLES - 1)) return "sample_count of path " + std::to_string(p);
-    if (!in_range(path.chain_length, 0, MAX_CHAIN_STEPS - 1)) return "chain_length of path " + std::to_string(p);
+    if (!in_range(path.sample_count, 0, MAX_PATH_SAMPLES - 1))
+      return "sample_count of path " + std::to_string(p);
+    if (!in_range(path.chain_length, 0, MAX_CHAIN_STEPS - 1))
+      return "chain_length of path " + std::to_string(p);
   }
   if (!std::isfinite(app.view.zoom) || !std::isfinite(app.view.pan_x) || !std::isfinite(app.view.pan_y)) {
     return "view";

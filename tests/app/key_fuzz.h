@@ -28,7 +28,8 @@ struct FuzzReport {
 // One key (or special key when special >= 0), then the invariants. Returns false on the first failure.
 class KeyFuzzer {
  public:
-  KeyFuzzer(AppState& app, Console& console, FrameSink sink) : app_(app), console_(console), sink_(std::move(sink)) {}
+  KeyFuzzer(AppState& app, Console& console, FrameSink sink)
+      : app_(app), console_(console), sink_(std::move(sink)) {}
 
   bool key(unsigned char k) {
     remember(static_cast<char>(k));

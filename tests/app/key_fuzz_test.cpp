@@ -1,10 +1,11 @@
+#include "tests/app/key_fuzz.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "app/reset.h"
-#include "tests/app/key_fuzz.h"
 
 namespace agv {
 namespace {
@@ -38,8 +39,8 @@ TEST(KeyFuzz, ReachesEveryState) {
   testing::run_key_fuzz(*app, console, 11, 40000, [&](const AppState& a) {
     if (a.ui.mode == 'T') tangent_states[a.ui.tangent_state] = true;
     if (a.ui.mode == 'A') mode_a = true;
-    if (a.ui.mode == 'T' && a.ui.tangent_state == 2 && a.paths[a.ui.current_path].steps[a.ui.chain_step].second_slot == 15 &&
-        a.ui.chain_step > 0) {
+    if (a.ui.mode == 'T' && a.ui.tangent_state == 2 &&
+        a.paths[a.ui.current_path].steps[a.ui.chain_step].second_slot == 15 && a.ui.chain_step > 0) {
       complete = true;
     }
     if (a.ui.path_number > 2) several_paths = true;

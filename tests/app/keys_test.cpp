@@ -151,7 +151,7 @@ TEST(Keys, ScriptedSequences) {
          EXPECT_EQ(a.view.zoom, 0.1 * ZOOM_FACTOR * ZOOM_FACTOR / ZOOM_FACTOR);
          EXPECT_EQ(a.P0.x, -6.0);  // in mode A the letters do not move poses
        }},
-      {"A resets the sub-steps and keeps the run fields", "\n\nA\n" ,
+      {"A resets the sub-steps and keeps the run fields", "\n\nA\n",
        [&](const AppState& a, const testing::Typed&) {
          EXPECT_EQ(a.ui.pose_step, 0);
          EXPECT_EQ(a.ui.mode, 'A');
@@ -229,7 +229,8 @@ TEST(Keys, HCyclesThroughTheBuiltPathsAndSlotZero) {
 
 TEST(Keys, SpecialKeysWithoutMeaningAreIgnored) {
   Scene s;
-  for (int key : {SPECIAL_KEY_F1, 4, 12, SPECIAL_KEY_LEFT, SPECIAL_KEY_UP, SPECIAL_KEY_RIGHT, SPECIAL_KEY_DOWN}) {
+  for (int key :
+       {SPECIAL_KEY_F1, 4, 12, SPECIAL_KEY_LEFT, SPECIAL_KEY_UP, SPECIAL_KEY_RIGHT, SPECIAL_KEY_DOWN}) {
     const KeyResult r = handle_special_key(s.app(), s.console(), key);
     EXPECT_FALSE(r.redraw) << key;
     EXPECT_FALSE(r.quit) << key;

@@ -37,7 +37,8 @@ bool same_step(const ChainStep& a, const ChainStep& b) {
   for (int i = 0; i < MAX_PATH_SAMPLES; ++i) {
     const PathSample& x = a.samples[i];
     const PathSample& y = b.samples[i];
-    if (x.x != y.x || x.y != y.y || x.heading != y.heading) return ::testing::AssertionFailure() << "sample " << i;
+    if (x.x != y.x || x.y != y.y || x.heading != y.heading)
+      return ::testing::AssertionFailure() << "sample " << i;
   }
   return ::testing::AssertionSuccess();
 }
@@ -56,7 +57,8 @@ bool same_step(const ChainStep& a, const ChainStep& b) {
 
 ::testing::AssertionResult same_entry(const EntryLine& a, const EntryLine& b) {
   if (a.cursor != b.cursor || a.text != b.text) {
-    return ::testing::AssertionFailure() << "entry line '" << typed_text(a) << "' vs '" << typed_text(b) << "'";
+    return ::testing::AssertionFailure()
+           << "entry line '" << typed_text(a) << "' vs '" << typed_text(b) << "'";
   }
   return ::testing::AssertionSuccess();
 }
@@ -356,16 +358,19 @@ TEST(PathBuilding, YThatWouldOverflowThePathIsIgnored) {
         auto scratch = std::make_unique<AppState>(a);
         const int s_step = ui.chain_step;
         ASSERT_GT(s_step, 0);
-        const int depart = a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].first_index;
-        const int arrive = a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].second_index;
+        const int depart =
+            a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].first_index;
+        const int arrive =
+            a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].second_index;
         double length = 0;
         int total = before.sample_count;
         const int arc_forward = append_contour_arc(*scratch, 1, 0, ui.pair_first,
                                                    before.steps[s_step - 1].arrive_index, depart, 1, length);
-        const int arc_backward = append_contour_arc(*scratch, 1, 0, ui.pair_first,
-                                                    before.steps[s_step - 1].arrive_index, depart, -1, length);
+        const int arc_backward = append_contour_arc(
+            *scratch, 1, 0, ui.pair_first, before.steps[s_step - 1].arrive_index, depart, -1, length);
         total += std::min(arc_forward, arc_backward);
-        total += append_tangent_segment(*scratch, 1, 0, ui.pair_first, ui.pair_second, depart, arrive, length);
+        total +=
+            append_tangent_segment(*scratch, 1, 0, ui.pair_first, ui.pair_second, depart, arrive, length);
         if (ui.pair_second == FINAL_CIRCLES_SLOT) total += append_final_arc(*scratch, 1, 0, arrive, length);
         // With the shorter arc direction it may still fit; the self-tangent swap aside, the longer never.
         EXPECT_GT(total + std::abs(arc_forward - arc_backward), MAX_PATH_SAMPLES - 1);

@@ -114,7 +114,8 @@ TEST(Reset, StartValues) {
     int slot, shape;
     double x, y;
   };
-  for (const Obstacle& o : {Obstacle{1, 1, -4.0, -2.2}, Obstacle{2, 4, 2.0, 3.4}, Obstacle{3, 2, 0.0, -1.0}}) {
+  for (const Obstacle& o :
+       {Obstacle{1, 1, -4.0, -2.2}, Obstacle{2, 4, 2.0, 3.4}, Obstacle{3, 2, 0.0, -1.0}}) {
     const ContourTable& placed = a.world.slots[o.slot].contour;
     const ContourTable& limit = a.shapes.shapes[o.shape].limit;
     ASSERT_EQ(placed.count, limit.count) << o.slot;

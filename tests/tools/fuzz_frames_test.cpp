@@ -25,12 +25,13 @@ TEST(FuzzFrames, EveryRequestedFrameDrawsFromAValidState) {
     start_up(*app, console);
     RecordingCanvas canvas;
     bool finite = true;
-    const testing::FuzzReport r = testing::run_key_fuzz(*app, console, seed, keys_per_seed(), [&](const AppState& a) {
-      draw_frame(a, canvas);
-      for (const RecordedShape& shape : canvas.frame().shapes) {
-        for (const Vec2& v : shape.vertices) finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
-      }
-    });
+    const testing::FuzzReport r =
+        testing::run_key_fuzz(*app, console, seed, keys_per_seed(), [&](const AppState& a) {
+          draw_frame(a, canvas);
+          for (const RecordedShape& shape : canvas.frame().shapes) {
+            for (const Vec2& v : shape.vertices) finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+          }
+        });
     EXPECT_EQ(r.failure, "") << "seed " << seed << " after " << r.keys << " keys; last keys: " << r.trail;
     EXPECT_TRUE(finite) << "seed " << seed;
     EXPECT_EQ(canvas.frames_presented(), r.frames);

@@ -43,9 +43,8 @@ std::string quoted(const std::string& s) {
 class Runner : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("agvsim-runner-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("agvsim-runner-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -153,8 +152,9 @@ TEST_F(Runner, ReplaysTheSameCodeAsTheWindow) {
   bool frame_listed = false;
   for (const auto& w : j["world"]) {
     if (w["slot"] == FRAME_SLOT) {
-      frame_listed = w["count"] == a.world.slots[FRAME_SLOT].contour.count &&
-                     w["points"].size() == static_cast<std::size_t>(a.world.slots[FRAME_SLOT].contour.count + 1);
+      frame_listed =
+          w["count"] == a.world.slots[FRAME_SLOT].contour.count &&
+          w["points"].size() == static_cast<std::size_t>(a.world.slots[FRAME_SLOT].contour.count + 1);
     }
   }
   EXPECT_TRUE(frame_listed);
@@ -176,8 +176,8 @@ TEST_F(Runner, KeysFromStringsAndFilesInTheirOrder) {
     std::ofstream f(file("keys.txt"));
     f << "S 1\\n\n y\n";  // the raw line breaks only lay the file out
   }
-  const RunResult r = run({"--keys", "T", "--keys-file", file("keys.txt"), "--keys", "1", "--console-key", "q",
-                     "--json", "-"});
+  const RunResult r = run(
+      {"--keys", "T", "--keys-file", file("keys.txt"), "--keys", "1", "--console-key", "q", "--json", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["tangent_state"], 0);
