@@ -21,6 +21,8 @@ namespace {
 // accept key will build it (the route tests compare the two to the last bit).
 constexpr double DIRECTION_TOLERANCE = 0.1;  // rad
 constexpr double TANGENT_EPSILON = 0.0001;   // m
+// A turn of more than this where a tangent meets the arc after it is a reversal, not a tangent junction.
+constexpr double REVERSAL_LIMIT = HALF_PI;  // rad
 constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
 constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
 constexpr double UNREACHED = std::numeric_limits<double>::infinity();
@@ -478,6 +480,12 @@ void expand(AppState& app, int state) {
       // A self tangent runs the way the path already travels along the contour, as the accept key decides.
       const bool forward = along(from.heading, angle_of(app, b, in.arrive));
       if (m.reversed == forward) continue;
+    }
+    if (ws.forward_only) {
+      // The arc's travel direction against the heading the path arrived with.
+      const double a = angle_of(app, b, in.arrive);
+      const double travel = m.direction > 0 ? a : a - PI;
+      if (std::fabs(std::remainder(from.heading - travel, TWO_PI)) > REVERSAL_LIMIT) continue;
     }
     const int arc_n = contour_arc_count(app, b, in.arrive, m.depart, m.direction);
     const int final_n = m.second_slot == FINAL_CIRCLES_SLOT ? m.end_arc_samples : 0;

@@ -58,6 +58,9 @@ struct RouteSearchStats {
 struct RouteWorkspace {
   // Threads for the tangent scans: 0 uses every core, 1 runs the search on the calling thread alone.
   int threads = 0;
+  // Routes that reverse along a contour (the accept key's direction rule lets an arc run back from where
+  // the tangent arrived) are left out when set; by default every path the builder can make counts.
+  bool forward_only = false;
 
   ClearanceScene clearance;
   // The search's own candidates and merged circle slots, so the scene's tables stay as the user left them.

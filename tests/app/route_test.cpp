@@ -106,8 +106,19 @@ char code(int slot) {
 
 constexpr int MAX_ENUMERATED_STEPS = 5;
 
+// Largest heading change between consecutive samples, in [0, pi]: near pi where a path reverses.
+double largest_turn(const PathSlot& path) {
+  double turn = 0.0;
+  for (int i = 1; i <= path.sample_count; ++i) {
+    turn = std::max(turn,
+                    std::fabs(std::remainder(path.samples[i].heading - path.samples[i - 1].heading, 2 * PI)));
+  }
+  return turn;
+}
+
 struct Enumeration {
-  long long chains = 0;  // complete chains, ending at F
+  bool forward_only = false;  // count only chains that never reverse
+  long long chains = 0;       // complete chains, ending at F
   long long clear_chains = 0;
   double shortest_clear = std::numeric_limits<double>::infinity();
 };
@@ -165,7 +176,7 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
       if (ui.tangent_state == 2 && path.length <= bound) {
         if (to == FINAL_CIRCLES_SLOT) {
           out.chains += 1;
-          if (!path_collides(scene, path, p)) {
+          if (!path_collides(scene, path, p) && (!out.forward_only || largest_turn(path) < HALF_PI)) {
             out.clear_chains += 1;
             out.shortest_clear = std::min(out.shortest_clear, path.length);
           }
@@ -178,6 +189,25 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
       path.samples[base_samples] = base_sample;
     }
   }
+}
+
+// Every chain of up to five steps and at most bound long, the direct pair S F among them, from a table
+// holding every pair.
+Enumeration enumerate_chains(AppState& app, double bound, bool forward_only = false) {
+  compute_every_pair(app);
+  prepare_clearance(app.world, app.ui.obstacle_count, app.route.clearance);
+  Enumeration e;
+  e.forward_only = forward_only;
+  // The direct pair S F copies the free-space path, as slot 0 holds it.
+  const PathSlot& free = app.paths[FREE_SPACE_PATH];
+  if (free.sample_count > 0 && free.length <= bound &&
+      !path_collides(app.route.clearance, free, FREE_SPACE_PATH)) {
+    e.chains += 1;
+    e.clear_chains += 1;
+    e.shortest_clear = free.length;
+  }
+  enumerate(app, app.route.clearance, 0, START_CIRCLES_SLOT, bound, e);
+  return e;
 }
 
 const SceneSpec SMALL_SCENES[] = {
@@ -206,17 +236,8 @@ TEST(Route, NeverLongerThanAnyCollisionFreeChainOfTheBuilder) {
     const double route = app->route.route_length;
     const int steps = app->route.route_steps;
 
-    compute_every_pair(*app);
-    prepare_clearance(app->world, app->ui.obstacle_count, app->route.clearance);
-    Enumeration e;
-    // The direct pair S F is a chain of its own, the free-space path copied.
-    const PathSlot& free = app->paths[FREE_SPACE_PATH];
-    if (free.sample_count > 0 && !path_collides(app->route.clearance, free, FREE_SPACE_PATH)) {
-      e.clear_chains += 1;
-      e.shortest_clear = free.length;
-    }
     // Every chain up to 5 m longer than the route: enough to hold rivals, few enough to stay quick.
-    enumerate(*app, app->route.clearance, 0, START_CIRCLES_SLOT, route + 5.0, e);
+    const Enumeration e = enumerate_chains(*app, route + 5.0);
     RecordProperty(spec.name, std::to_string(e.chains) + " chains");
     EXPECT_GT(e.clear_chains, 1);
     EXPECT_GE(e.shortest_clear, route - 1e-9);
@@ -256,13 +277,43 @@ TEST(Route, RandomScenes) {
     EXPECT_FALSE(collides(*app, app->ui.current_path));
     EXPECT_EQ(testing::check_state(*app, true), "");
     if (obstacles > 3) continue;
-    compute_every_pair(*app);
-    prepare_clearance(app->world, app->ui.obstacle_count, app->route.clearance);
-    Enumeration e;
-    enumerate(*app, app->route.clearance, 0, START_CIRCLES_SLOT, route + 2.0, e);
+    const Enumeration e = enumerate_chains(*app, route + 2.0);
     EXPECT_GE(e.shortest_clear, route - 1e-9);
   }
   EXPECT_GT(found, 20);
+}
+
+// The accept key may let an arc run back from where its tangent arrived; routes that do are found among
+// random scenes, and the forward-only search leaves them out at the price of a longer route.
+TEST(Route, ForwardOnlyRoutesNeverReverse) {
+  std::mt19937 rng(11);
+  int reversing = 0;
+  int compared = 0;
+  for (int trial = 0; trial < 80; ++trial) {
+    const SceneSpec spec = random_scene(rng, 1 + trial % 3);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    auto any = make_scene(spec);
+    auto forward = make_scene(spec);
+    forward->route.forward_only = true;
+    const bool found = compute_shortest_route(*any);
+    const bool found_forward = compute_shortest_route(*forward);
+    if (!found) {
+      EXPECT_FALSE(found_forward);
+      continue;
+    }
+    reversing += largest_turn(current(*any)) > HALF_PI ? 1 : 0;
+    if (!found_forward) continue;
+    const double route = forward->route.route_length;
+    EXPECT_LT(largest_turn(current(*forward)), HALF_PI);
+    EXPECT_GE(route, any->route.route_length);
+    EXPECT_FALSE(collides(*forward, forward->ui.current_path));
+    // The shortest chain that never reverses is the forward-only route itself.
+    const Enumeration e = enumerate_chains(*forward, route + 2.0, true);
+    EXPECT_NEAR(e.shortest_clear, route, 1e-9);
+    compared += 1;
+  }
+  EXPECT_GT(reversing, 0);
+  EXPECT_GT(compared, 20);
 }
 
 // ---- The stored route -------------------------------------------------------------------------------
