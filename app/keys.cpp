@@ -1,6 +1,7 @@
 #include "app/keys.h"
 
 #include "app/path_building.h"
+#include "app/route.h"
 #include "geometry/placement.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
@@ -167,9 +168,7 @@ KeyResult run_key(AppState& app, unsigned char key) {
   return {};
 }
 
-}  // namespace
-
-KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
+KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
   InteractionState& ui = app.ui;
   if (key == CARRIAGE_RETURN) key = LINE_FEED;
   switch (key) {
@@ -215,6 +214,31 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
   }
 }
 
-KeyResult handle_special_key(AppState&, Console&, int) { return KeyResult{false, false}; }
+// Paths and obstacles change only outside mode 'A' (the mode keys included); the run keys leave the
+// collision marks as they are, so holding 's' costs no clearance checks.
+void after_key(AppState& app, char mode_before) {
+  if (mode_before != 'A' || app.ui.mode != 'A') update_collision_marks(app);
+}
+
+}  // namespace
+
+KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
+  const char mode_before = app.ui.mode;
+  app.ui.no_route_found = false;  // the message lasts until the next key
+  const KeyResult r = dispatch_key(app, console, key);
+  after_key(app, mode_before);
+  return r;
+}
+
+KeyResult handle_special_key(AppState& app, Console&, int key) {
+  InteractionState& ui = app.ui;
+  ui.no_route_found = false;
+  if (key == SPECIAL_KEY_F2 && ui.mode == 'T') return route_key(app);
+  if (key == SPECIAL_KEY_F3 && ui.mode == 'A') {
+    ui.plot_panel = !ui.plot_panel;
+    return KeyResult{true, false};
+  }
+  return KeyResult{false, false};
+}
 
 }  // namespace agv

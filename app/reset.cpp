@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/path_building.h"
+#include "app/route.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
 #include "planning/free_space.h"
@@ -122,6 +123,7 @@ void start_up(AppState& app, Console& console) {
   build_libraries(app, console);
   console.print(TITLE);
   reset_scene(app, console);
+  update_collision_marks(app);
 }
 
 }  // namespace agv

@@ -120,6 +120,30 @@ Json tracks_json(const TrajectoryTables& tables, const FreePathSteps& steps) {
   return Json{{"models", std::move(models)}};
 }
 
+// The route F2 found last: its pairs and chosen candidates in order ("direct" for the pair S F).
+Json route_json(const RouteWorkspace& route, bool not_found) {
+  Json steps = Json::array();
+  for (int s = 0; s < route.route_steps && s < MAX_CHAIN_STEPS; ++s) {
+    const int m = route.route[s];
+    if (m < 0 || m >= route.move_count) {
+      steps.push_back(
+          Json{{"first_slot", START_CIRCLES_SLOT}, {"second_slot", FINAL_CIRCLES_SLOT}, {"direct", true}});
+      continue;
+    }
+    const RouteMove& move = route.moves[m];
+    steps.push_back(Json{{"first_slot", move.first_slot},
+                         {"second_slot", move.second_slot},
+                         {"candidate", move.candidate},
+                         {"reversed", move.reversed},
+                         {"depart_index", move.depart},
+                         {"arrive_index", move.arrive}});
+  }
+  return Json{{"found", !not_found && route.route_steps > 0},
+              {"no_route_message", not_found},
+              {"length", route.route_length},
+              {"steps", std::move(steps)}};
+}
+
 }  // namespace
 
 Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& options) {
@@ -151,10 +175,14 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
            {"cursor", app.entry.cursor},
            {"buffer", std::string(app.entry.text.data())}};
   Json paths = Json::array();
-  for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p)
-    paths.push_back(path_json(app.paths[p], p, options.samples));
+  for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p) {
+    Json path = path_json(app.paths[p], p, options.samples);
+    path["collides"] = app.collides[p];
+    paths.push_back(std::move(path));
+  }
   j["paths"] = std::move(paths);
   j["tangents"] = tangents_json(app.tangents);
+  j["route"] = route_json(app.route, ui.no_route_found);
   j["free_space_path"] = free_space_json(app.free_path, app.free_steps);
   if (options.world) j["world"] = world_json(app.world);
   if (options.tracks) j["tracks"] = tracks_json(app.tracks, app.free_steps);

@@ -334,9 +334,21 @@ TEST(Frame, EveryModeAndSubStateDrawsItsPromptsAndObjects) {
     // Every shape drawn unlit, in its own colour.
     EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return s.lighting; }), 0);
 
+    // Collision marks follow the state's marks: one " x" per colliding path of the length table.
+    int marks = 0;
+    int expected_marks = 0;
+    for (const RecordedText& t : f.texts) marks += t.text == " x";
+    if (scene.app().ui.mode == 'A') {
+      for (int p = 0; p <= scene.app().ui.path_number; ++p) expected_marks += scene.app().collides[p];
+    }
+    EXPECT_EQ(marks, expected_marks);
+
+    int listed_marks = 0;
+    for (const Prompt& p : k.prompts) listed_marks += p.text == std::string(" x");
     int prompts = 0;
     for (const RecordedText& t : f.texts) prompts += !is_glyph_label(t);
-    EXPECT_EQ(prompts, static_cast<int>(k.prompts.size()) + k.unlisted + 2);  // + title and "O"
+    // + title and "O", and the marks that the row leaves to the state
+    EXPECT_EQ(prompts, static_cast<int>(k.prompts.size()) + k.unlisted + 2 + marks - listed_marks);
     for (const Prompt& p : k.prompts) {
       const RecordedText* t = nullptr;
       for (const RecordedText& c : f.texts) {
