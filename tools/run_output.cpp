@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 namespace agv {
 
@@ -16,6 +18,23 @@ bool write_text_file(const std::string& path, const std::string& text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   return !out.fail();
+}
+
+// Where an output really goes: an existing path is followed through its links, so that the rename
+// replaces the file the link names rather than the link. A target that exists and is not a regular
+// file (a device such as /dev/null, a FIFO) is written in place: renaming over it would replace it.
+struct Target {
+  std::string path;
+  bool in_place = false;
+};
+
+Target resolve_target(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(path, ec);
+  if (ec) return {path, false};  // does not exist yet (or cannot be resolved): a new file
+  const fs::file_status status = fs::status(resolved, ec);
+  return {resolved.string(), !ec && !fs::is_regular_file(status)};
 }
 
 }  // namespace
@@ -35,10 +54,13 @@ bool OutputSet::commit(std::string& error) {
     error = "only one output can go to standard output ('-')";
     return false;
   }
+  std::vector<Target> targets;
   std::vector<std::string> temporaries;
   const std::string suffix = ".agvsim-run-" + std::to_string(::getpid()) + ".tmp";
   auto discard = [&] {
-    for (const std::string& t : temporaries) std::remove(t.c_str());
+    for (const std::string& t : temporaries) {
+      if (!t.empty()) std::remove(t.c_str());
+    }
   };
   for (const Item& item : items_) {
     if (item.path == "-") {
@@ -46,10 +68,16 @@ bool OutputSet::commit(std::string& error) {
         error = "this output cannot go to standard output";
         return false;
       }
+      targets.push_back({item.path, true});
       temporaries.emplace_back();
       continue;
     }
-    const std::string tmp = item.path + suffix;
+    targets.push_back(resolve_target(item.path));
+    if (targets.back().in_place) {
+      temporaries.emplace_back();
+      continue;
+    }
+    const std::string tmp = targets.back().path + suffix;
     temporaries.push_back(tmp);
     const bool ok = item.write ? item.write(tmp) : write_text_file(tmp, item.text);
     if (!ok) {
@@ -59,15 +87,27 @@ bool OutputSet::commit(std::string& error) {
     }
   }
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].path == "-") continue;
-    if (std::rename(temporaries[i].c_str(), items_[i].path.c_str()) != 0) {
+    if (targets[i].in_place) continue;
+    if (std::rename(temporaries[i].c_str(), targets[i].path.c_str()) != 0) {
       discard();
       error = "cannot write '" + items_[i].path + "'";
       return false;
     }
+    temporaries[i].clear();
   }
-  for (const Item& item : items_) {
-    if (item.path == "-") std::cout << item.text << std::flush;
+  // Devices, FIFOs and standard output last: they cannot take part in the rename.
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    if (!targets[i].in_place) continue;
+    if (item.path == "-") {
+      std::cout << item.text << std::flush;
+      continue;
+    }
+    const bool ok = item.write ? item.write(targets[i].path) : write_text_file(targets[i].path, item.text);
+    if (!ok) {
+      error = "cannot write '" + item.path + "'";
+      return false;
+    }
   }
   return true;
 }

@@ -1,5 +1,7 @@
 // The headless runner as a user calls it: options, exit status, outputs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/scene_fixture.h"
@@ -240,6 +243,32 @@ TEST_F(Runner, BadArgumentsExitWithStatusTwoAndWriteNothing) {
     EXPECT_FALSE(fs::exists(file("out.json")));
     EXPECT_EQ(r.out, "");
   }
+}
+
+// An output through a link lands in the file the link names; a FIFO (as a device like /dev/null) is
+// written in place: renaming a temporary over it would replace it with a regular file.
+TEST_F(Runner, OutputsFollowLinksAndLeaveSpecialFilesInPlace) {
+  const std::string target = file("target.json");
+  std::ofstream(target) << "old";
+  fs::create_symlink(target, file("link.json"));
+  const std::string fifo = file("frame.svg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string drained = file("drained.svg");
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    std::ofstream out(drained, std::ios::binary);
+    out << in.rdbuf();
+  });
+  const RunResult r = run({"--keys", "T", "--json", file("link.json"), "--svg", fifo});
+  // Releases the reader should the runner never have opened the FIFO.
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(file("link.json")));
+  EXPECT_EQ(nlohmann::json::parse(read(target))["mode"], "T");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_NE(read(drained).find("<svg"), std::string::npos);
 }
 
 }  // namespace
