@@ -231,7 +231,10 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   }
   const PathSlot& run = app.paths[r];
   draw_path_samples(c, run, origin, zoom, 0.007, COLOR_RED);
-  const PathSample& s = run.samples[std::clamp(app.ui.run_sample, 0, MAX_PATH_SAMPLES - 1)];
+  // The run sample can lie past the end of a path rebuilt since it was run (the key A keeps it): the
+  // AGV then stands at the path's last sample rather than on samples that are not part of it.
+  const int last = std::clamp(run.sample_count, 0, MAX_PATH_SAMPLES - 1);
+  const PathSample& s = run.samples[std::clamp(app.ui.run_sample, 0, last)];
   draw_agv(c, app.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
 }
 

@@ -439,6 +439,37 @@ TEST(Frame, DrawingOnlyReadsAndRepeatsItself) {
 namespace agv {
 namespace {
 
+// The AGV's reference marker is the last white polygon of the frame; its centre is the mapped sample.
+Vec2 agv_marker_centre(const RecordedFrame& f) {
+  for (auto it = f.shapes.rbegin(); it != f.shapes.rend(); ++it) {
+    if (it->primitive != Primitive::Polygon || !agv::testing::same_colour(it->color, COLOR_WHITE)) continue;
+    Vec2 c;
+    for (const Vec2& v : it->vertices) c = {c.x + v.x, c.y + v.y};
+    const double n = static_cast<double>(it->vertices.size());
+    return {c.x / n, c.y / n};
+  }
+  return {1e9, 1e9};
+}
+
+// The key A keeps the run sample; after the path was rebuilt shorter it lies past the path's end, and the
+// AGV stands at the last sample instead of on entries that are not part of the path.
+TEST(Frame, RunSamplePastTheEndOfThePathShowsTheAgvAtItsLastSample) {
+  agv::testing::Scene scene;
+  scene.type("\r\rTS F\rf");
+  AppState& app = scene.app();
+  ASSERT_EQ(app.ui.run_path, 1);
+  PathSlot& path = app.paths[1];
+  const PathSample end = path.samples[100];
+  path.sample_count = 100;  // as a shorter path built later leaves it
+  app.ui.run_sample = 600;
+  RecordingCanvas canvas;
+  draw_frame(app, canvas);
+  const Vec2 c = agv_marker_centre(canvas.frame());
+  const ViewTransform& v = app.view;
+  EXPECT_NEAR(c.x, v.zoom * end.x + v.pan_x, 1e-9);
+  EXPECT_NEAR(c.y, v.zoom * end.y + v.pan_y, 1e-9);
+}
+
 TEST(Frame, PlotPanelIsDrawnLastInModeAOnlyWhenAskedFor) {
   struct Case {
     const char* keys;
