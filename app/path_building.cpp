@@ -40,10 +40,6 @@ double contour_angle(const WorldContours& world, int k, int i) {
   return world.slots[k].contour.angles[contour_index(world, k, i)];
 }
 
-bool along(double phi, double b) {
-  return std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE;
-}
-
 void put_sample(PathSlot& path, int at, Vec2 point, double heading) {
   assert(at >= 0 && at <= LAST_SAMPLE);
   if (at < 0 || at > LAST_SAMPLE) return;
@@ -256,7 +252,7 @@ KeyResult accept_candidate(AppState& app) {
   if (i1 == i2 && s > 0) {
     const double a = path.samples[path.sample_count].heading;
     const double b = contour_angle(app.world, i1, path.steps[s - 1].arrive_index);
-    if (!along(a, b)) {
+    if (!travels_along(a, b)) {
       depart = pair.candidates[j].second_index;
       arrive = pair.candidates[j].first_index;
     }
@@ -271,7 +267,7 @@ KeyResult accept_candidate(AppState& app) {
     const Vec2 pa = contour_point(app.world, i1, depart);
     const Vec2 pb = contour_point(app.world, i2, arrive);
     const double phi = std::atan2(pb.y - pa.y, pb.x - pa.x);
-    direction = along(phi, contour_angle(app.world, i1, depart)) ? 1 : -1;
+    direction = travels_along(phi, contour_angle(app.world, i1, depart)) ? 1 : -1;
     arc_n = contour_arc_count(app.world, i1, path.steps[s - 1].arrive_index, depart, direction);
   }
   const int tangent_n = tangent_geometry(app.world, i1, i2, depart, arrive).n;
@@ -374,6 +370,14 @@ KeyResult state_confirmed(AppState& app, unsigned char key) {
 }
 
 }  // namespace
+
+bool travels_along(double phi, double b) {
+  if (std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE)
+    return true;
+  // Placed contours keep unnormalised angles (an obstacle turned clockwise many times has angles below
+  // -pi, one turned the other way above 2 pi), so the two tests above miss a direction a turn away.
+  return std::fabs(std::remainder(phi - b, TWO_PI)) < DIRECTION_TOLERANCE;
+}
 
 void start_path_building(AppState& app) {
   InteractionState& ui = app.ui;

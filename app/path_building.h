@@ -12,6 +12,10 @@ void copy_free_space_path(AppState& app);
 // The mode-'T' key handler; key is after the CR mapping and the mode keys.
 KeyResult handle_path_key(AppState& app, unsigned char key);
 
+// True when the direction phi runs along a contour whose stored angle there is b, within 0.1 rad and
+// modulo whole turns. Decides the direction of an arc and of a self tangent.
+bool travels_along(double phi, double b);
+
 // Piece builders: n sample intervals appended, samples base..base+n written.
 int append_start_arc(AppState& app, int p, int i, double& length);
 int append_final_arc(AppState& app, int p, int b, int i, double& length);

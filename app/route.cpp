@@ -19,8 +19,7 @@ namespace {
 
 // The path builder's own rules, repeated here so that the search measures each piece exactly as the
 // accept key will build it (the route tests compare the two to the last bit).
-constexpr double DIRECTION_TOLERANCE = 0.1;  // rad
-constexpr double TANGENT_EPSILON = 0.0001;   // m
+constexpr double TANGENT_EPSILON = 0.0001;  // m
 // A turn of more than this where a tangent meets the arc after it is a reversal, not a tangent junction.
 constexpr double REVERSAL_LIMIT = HALF_PI;  // rad
 constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
@@ -30,10 +29,6 @@ constexpr int MAX_SCAN_JOBS = MAX_ROUTE_CONTOURS * (MAX_ROUTE_CONTOURS - 1) + 4 
 constexpr int MAX_THREADS = 64;
 
 bool is_merged_slot(int k) { return k == START_CIRCLES_SLOT || k == FINAL_CIRCLES_SLOT; }
-
-bool along(double phi, double b) {
-  return std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE;
-}
 
 // The contours the search reads: the scene's for obstacles and the frame, its own merged circle slots.
 const ContourTable& route_contour(const AppState& app, int k) {
@@ -298,7 +293,7 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
   const Vec2 b = point_of(app, i2, m.arrive);
   if (i1 != START_CIRCLES_SLOT) {
     const double phi = std::atan2(b.y - a.y, b.x - a.x);
-    m.direction = along(phi, angle_of(app, i1, m.depart)) ? 1 : -1;
+    m.direction = travels_along(phi, angle_of(app, i1, m.depart)) ? 1 : -1;
   }
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
@@ -478,7 +473,7 @@ void expand(AppState& app, int state) {
     if (m.second_slot == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) continue;
     if (m.first_slot == m.second_slot) {
       // A self tangent runs the way the path already travels along the contour, as the accept key decides.
-      const bool forward = along(from.heading, angle_of(app, b, in.arrive));
+      const bool forward = travels_along(from.heading, angle_of(app, b, in.arrive));
       if (m.reversed == forward) continue;
     }
     if (ws.forward_only) {

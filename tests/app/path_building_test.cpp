@@ -644,3 +644,45 @@ TEST_F(PieceBuilders, StartAndFinalArcs) {
 
 }  // namespace
 }  // namespace agv
+
+namespace agv {
+namespace {
+
+// Obstacles turned clockwise many times keep contour angles below -pi (nothing normalises them). An arc
+// must still run the way the next tangent leaves, so the heading does not flip by pi where arc and
+// tangent meet: the arc's last sample before the tangent heads as the tangent does, modulo a turn.
+TEST(PathBuilding, ArcsFollowTheTangentOnObstaclesTurnedManyTimes) {
+  struct Case {
+    int shape;
+    int clockwise_turns;  // presses of 'r'
+  };
+  const Case cases[] = {{2, 26}, {2, 35}, {4, 30}, {1, 45}, {2, -20}};
+  int junctions = 0;
+  for (const Case& c : cases) {
+    std::string place = "\r\rO" + std::to_string(c.shape);
+    place +=
+        std::string(static_cast<std::size_t>(std::abs(c.clockwise_turns)), c.clockwise_turns > 0 ? 'r' : 'R');
+    place += "\rnT";
+    Scene probe;
+    probe.type(place + "S 1\ry1 F\r");
+    const int count = probe.app().tangents.at(1, FINAL_CIRCLES_SLOT).count;
+    for (int j = 0; j < count; ++j) {
+      SCOPED_TRACE("shape " + std::to_string(c.shape) + ", turns " + std::to_string(c.clockwise_turns) +
+                   ", candidate " + std::to_string(j));
+      Scene scene;
+      scene.type(place + "S 1\ry1 F\r" + std::string(static_cast<std::size_t>(j), ' ') + "y");
+      const PathSlot& path = scene.current();
+      const ChainStep& step = path.steps[1];
+      if (step.arc_samples < 1 || step.tangent_samples < 1) continue;
+      const int before_tangent = path.steps[0].arc_samples + path.steps[0].tangent_samples + step.arc_samples;
+      const double arc_heading = path.samples[before_tangent - 1].heading;
+      const double tangent_heading = path.samples[before_tangent + 1].heading;
+      EXPECT_LT(std::fabs(std::remainder(arc_heading - tangent_heading, TWO_PI)), 0.2);
+      ++junctions;
+    }
+  }
+  EXPECT_GT(junctions, 5);
+}
+
+}  // namespace
+}  // namespace agv
