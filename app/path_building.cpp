@@ -20,16 +20,8 @@ constexpr int LAST_PATH = PATH_SLOTS - 1;
 
 bool is_merged_slot(int k) { return k == START_CIRCLES_SLOT || k == FINAL_CIRCLES_SLOT; }
 
-// Index into the stored entries of slot k. Obstacles, circles and the frame are reduced modulo their
-// count: doubled slots repeat themselves there, and the frame is stored closed, so a touching index
-// at or above its count would otherwise read points that are not on it. The merged circle slots are
-// laid out 0..count without repetition.
 int contour_index(const WorldContours& world, int k, int i) {
-  const int n = world.slots[k].contour.count;
-  if (n <= 0) return 0;
-  if (is_merged_slot(k)) return i < 0 ? 0 : (i > n ? n : i);
-  const int r = i % n;
-  return r < 0 ? r + n : r;
+  return reduced_index(world.slots[k].contour, k, i);
 }
 
 Vec2 contour_point(const WorldContours& world, int k, int i) {
@@ -69,13 +61,7 @@ MergedArc final_arc_count(const WorldContours& world, int i) {
 }
 
 int contour_arc_count(const WorldContours& world, int k, int from, int to, int direction) {
-  const int n = world.slots[k].contour.count;
-  if (n <= 0) return 0;
-  from = contour_index(world, k, from);
-  to = contour_index(world, k, to);
-  int count = direction > 0 ? to - from : from - to;
-  if (count < 0) count += n;
-  return count;
+  return arc_interval_count(world.slots[k].contour, k, from, to, direction);
 }
 
 struct Segment {
@@ -370,6 +356,27 @@ KeyResult state_confirmed(AppState& app, unsigned char key) {
 }
 
 }  // namespace
+
+// Obstacles, circles and the frame are reduced modulo their count: doubled slots repeat themselves there,
+// and the frame is stored closed, so a touching index at or above its count would otherwise read points
+// that are not on it. The merged circle slots are laid out 0..count without repetition.
+int reduced_index(const ContourTable& c, int k, int i) {
+  const int n = c.count;
+  if (n <= 0) return 0;
+  if (is_merged_slot(k)) return i < 0 ? 0 : (i > n ? n : i);
+  const int r = i % n;
+  return r < 0 ? r + n : r;
+}
+
+int arc_interval_count(const ContourTable& c, int k, int from, int to, int direction) {
+  const int n = c.count;
+  if (n <= 0) return 0;
+  from = reduced_index(c, k, from);
+  to = reduced_index(c, k, to);
+  int count = direction > 0 ? to - from : from - to;
+  if (count < 0) count += n;
+  return count;
+}
 
 bool travels_along(double phi, double b) {
   if (std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE)

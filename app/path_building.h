@@ -12,6 +12,13 @@ void copy_free_space_path(AppState& app);
 // The mode-'T' key handler; key is after the CR mapping and the mode keys.
 KeyResult handle_path_key(AppState& app, unsigned char key);
 
+// A touching index of slot k as the builders read it from the slot's contour c: modulo the count, or
+// clamped to 0..count on the merged circle slots 14 and 15.
+int reduced_index(const ContourTable& c, int k, int i);
+// Sample intervals of the arc along contour c (of slot k) from index `from` to `to`; direction > 0 runs
+// towards increasing index.
+int arc_interval_count(const ContourTable& c, int k, int from, int to, int direction);
+
 // True when the direction phi runs along a contour whose stored angle there is b, within 0.1 rad and
 // modulo whole turns. Decides the direction of an arc and of a self tangent.
 bool travels_along(double phi, double b);

@@ -37,14 +37,7 @@ const ContourTable& route_contour(const AppState& app, int k) {
   return app.world.slots[static_cast<std::size_t>(k)].contour;
 }
 
-// Indices reduced as the builder reduces them: modulo the count, clamped to 0..count on merged slots.
-int contour_index(const ContourTable& c, int k, int i) {
-  const int n = c.count;
-  if (n <= 0) return 0;
-  if (is_merged_slot(k)) return i < 0 ? 0 : (i > n ? n : i);
-  const int r = i % n;
-  return r < 0 ? r + n : r;
-}
+int contour_index(const ContourTable& c, int k, int i) { return reduced_index(c, k, i); }
 
 Vec2 point_of(const AppState& app, int k, int i) {
   const ContourTable& c = route_contour(app, k);
@@ -57,14 +50,7 @@ double angle_of(const AppState& app, int k, int i) {
 }
 
 int contour_arc_count(const AppState& app, int k, int from, int to, int direction) {
-  const ContourTable& c = route_contour(app, k);
-  const int n = c.count;
-  if (n <= 0) return 0;
-  from = contour_index(c, k, from);
-  to = contour_index(c, k, to);
-  int count = direction > 0 ? to - from : from - to;
-  if (count < 0) count += n;
-  return count;
+  return arc_interval_count(route_contour(app, k), k, from, to, direction);
 }
 
 int clamp_merged(int i, int h) { return i < 0 ? 0 : (i > 2 * h ? 2 * h : i); }
