@@ -196,6 +196,26 @@ TEST_F(Runner, SpecialKeysAreIgnoredWithoutAFrame) {
   EXPECT_EQ(nlohmann::json::parse(r.out)["frames"], 1);
 }
 
+// F2 in mode 'T' reaches the route search; the JSON gives its chain and each listed path's mark.
+TEST_F(Runner, RouteAndCollisionMarksInTheJson) {
+  const RunResult r = run({"--keys", "\\r\\rT\\<F2>", "--json", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["frames"], 5);
+  EXPECT_EQ(j["tangent_state"], 2);
+  const nlohmann::json& route = j["route"];
+  EXPECT_TRUE(route["found"].get<bool>());
+  ASSERT_FALSE(route["steps"].empty());
+  EXPECT_EQ(route["steps"].front()["first_slot"], START_CIRCLES_SLOT);
+  EXPECT_EQ(route["steps"].back()["second_slot"], FINAL_CIRCLES_SLOT);
+  const nlohmann::json& path = j["paths"][1];
+  EXPECT_EQ(route["length"].get<double>(), path["length"].get<double>());
+  EXPECT_EQ(path["chain_length"].get<int>() + 1, static_cast<int>(route["steps"].size()));
+  // The default free-space path crosses obstacle 3; the route does not.
+  EXPECT_TRUE(j["paths"][0]["collides"].get<bool>());
+  EXPECT_FALSE(path["collides"].get<bool>());
+}
+
 TEST_F(Runner, PicturesOfTheLastFrame) {
   const RunResult r = run({"--keys", "TS 1\\n", "--svg", file("f.svg"), "--png", file("f.png")});
   ASSERT_EQ(r.status, 0) << r.err;
