@@ -1,5 +1,6 @@
 #include "tools/state_json.h"
 
+#include "app/csv_export.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -104,14 +105,16 @@ Json rows_json(const std::array<std::array<double, N>, MAX_PATH_STEPS>& table, i
   return rows;
 }
 
-// Rows 0..Nk of each model (valid rows only; a refused plan lists row 0).
+// Rows 0..Nk of each model whose tables hold the current plan, as the CSV lists them; a model whose plan
+// was refused, and every model after it (they still hold an older path), lists no rows.
 Json tracks_json(const TrajectoryTables& tables, const FreePathSteps& steps) {
   Json models = Json::array();
   for (int q = 0; q < 3; ++q) {
     const int nk = steps.count[q][3];
-    const int last = nk >= 0 && nk < MAX_PATH_STEPS ? nk : 0;
+    const int last = current_track_rows(steps, q);
     models.push_back(Json{{"model", q + 1},
                           {"Nk", nk},
+                          {"current", last >= 0},
                           {"reference_track", rows_json(tables.reference_track[q], last)},
                           {"vehicle_track", rows_json(tables.vehicle_track[q], last)},
                           {"wheel_track", rows_json(tables.wheel_track[q], last)},

@@ -49,7 +49,7 @@ std::uint64_t bits(const std::string& s) {
   return bits(v);
 }
 
-class CsvExports : public ::testing::TestWithParam<const char*> {
+class CsvExports : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("agvsim-csv-test-" + std::to_string(::getpid()) + "-" +
@@ -102,9 +102,13 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
   for (const Json& model : json_["tracks"]["models"]) {
     const int m = model["model"].get<int>();
     const int nk = model["Nk"].get<int>();
-    // The CSV leaves out a refused model and those after it, whose tables hold an older path.
+    // Neither lists a refused model nor those after it, whose tables hold an older path.
     earlier_refused = earlier_refused || nk < 0 || nk >= 3000;
-    if (earlier_refused) continue;
+    EXPECT_EQ(model["current"].get<bool>(), !earlier_refused) << "model " << m;
+    if (earlier_refused) {
+      EXPECT_TRUE(model["reference_track"].empty()) << "model " << m;
+      continue;
+    }
     for (int j = 0; j <= nk; ++j, ++at) {
       ASSERT_LT(at, tracks.size());
       const Cells& row = tracks[at];
@@ -122,13 +126,16 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
     }
   }
   EXPECT_EQ(at, tracks.size());
-  EXPECT_GT(tracks.size(), 0u);
+  EXPECT_EQ(tracks.empty(), earlier_refused && json_["tracks"]["models"][0]["Nk"].get<int>() >= 3000);
 }
 
 // The default scene at start, with Pf confirmed and the AGV a few steps along, and with a second path
 // built from the direct pair S F and a third one started.
 INSTANTIATE_TEST_SUITE_P(Scenes, CsvExports,
-                         ::testing::Values("A", "\\r\\rAsssss", "\\r\\rTS F\\rc", "\\rYYYYYXXXXR\\rA"));
+                         ::testing::Values(std::string("A"), "\\r\\rAsssss", "\\r\\rTS F\\rc",
+                                           "\\rYYYYYXXXXR\\rA",
+                                           // Pf 60 m off: every model's plan is refused
+                                           "\\r" + std::string(300, 'X') + "\\rA"));
 
 }  // namespace
 }  // namespace agv
