@@ -145,40 +145,42 @@ void draw_circle(Canvas& c, Vec2 centre, double r, Color colour) {
   emit_outline(c, CIRCLE_SEGMENTS, [rv](int i) { return circle_vertex(rv, i); });
 }
 
-void fill_capsule(Canvas& c, Vec2 centre, double L, double W, double theta, Color colour) {
+namespace {
+
+void capsule(Canvas& c, Primitive primitive, Vec2 centre, double L, double W, double theta, Color colour) {
   Unlit unlit(c);
   c.set_color(colour);
   LocalFrame frame(c, centre, theta);
-  c.begin(Primitive::Polygon);
+  c.begin(primitive);
   emit_capsule(c, to_view_units(L), to_view_units(W));
   c.end();
+}
+
+void rectangle(Canvas& c, Primitive primitive, Vec2 corner, double w, double h, double theta, Color colour) {
+  Unlit unlit(c);
+  c.set_color(colour);
+  LocalFrame frame(c, corner, theta);
+  c.begin(primitive);
+  emit_rectangle(c, to_view_units(w), to_view_units(h));
+  c.end();
+}
+
+}  // namespace
+
+void fill_capsule(Canvas& c, Vec2 centre, double L, double W, double theta, Color colour) {
+  capsule(c, Primitive::Polygon, centre, L, W, theta, colour);
 }
 
 void draw_capsule(Canvas& c, Vec2 centre, double L, double W, double theta, Color colour) {
-  Unlit unlit(c);
-  c.set_color(colour);
-  LocalFrame frame(c, centre, theta);
-  c.begin(Primitive::LineLoop);
-  emit_capsule(c, to_view_units(L), to_view_units(W));
-  c.end();
+  capsule(c, Primitive::LineLoop, centre, L, W, theta, colour);
 }
 
 void fill_rectangle(Canvas& c, Vec2 corner, double w, double h, double theta, Color colour) {
-  Unlit unlit(c);
-  c.set_color(colour);
-  LocalFrame frame(c, corner, theta);
-  c.begin(Primitive::Polygon);
-  emit_rectangle(c, to_view_units(w), to_view_units(h));
-  c.end();
+  rectangle(c, Primitive::Polygon, corner, w, h, theta, colour);
 }
 
 void draw_rectangle(Canvas& c, Vec2 corner, double w, double h, double theta, Color colour) {
-  Unlit unlit(c);
-  c.set_color(colour);
-  LocalFrame frame(c, corner, theta);
-  c.begin(Primitive::LineLoop);
-  emit_rectangle(c, to_view_units(w), to_view_units(h));
-  c.end();
+  rectangle(c, Primitive::LineLoop, corner, w, h, theta, colour);
 }
 
 void fill_pointed_body(Canvas& c, Vec2 reference, double a, double W, double b, double alpha, double theta,
