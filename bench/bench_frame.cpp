@@ -10,17 +10,8 @@
 
 namespace {
 
+using agv::testing::move_to;
 using agv::testing::Scene;
-
-// Keys that move the obstacle being placed from the origin to (x, y), 0.2 m per key.
-std::string move_to(double x, double y) {
-  std::string keys;
-  for (int i = 0; i < static_cast<int>(x / 0.2 + (x < 0 ? -0.5 : 0.5)); ++i) keys += 'X';
-  for (int i = 0; i < static_cast<int>(-x / 0.2 + (x < 0 ? 0.5 : -0.5)); ++i) keys += 'x';
-  for (int i = 0; i < static_cast<int>(y / 0.2 + (y < 0 ? -0.5 : 0.5)); ++i) keys += 'Y';
-  for (int i = 0; i < static_cast<int>(-y / 0.2 + (y < 0 ? 0.5 : -0.5)); ++i) keys += 'y';
-  return keys;
-}
 
 // Seven obstacles, paths 1 to 3 through obstacles 1, 2 and 3, and path 4 choosing among the
 // candidates from the start circles to obstacle 4.

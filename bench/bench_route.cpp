@@ -9,17 +9,8 @@
 
 namespace {
 
+using agv::testing::move_to;
 using agv::testing::Scene;
-
-// Keys that move the obstacle being placed from the origin to (x, y), 0.2 m per key.
-std::string move_to(double x, double y) {
-  std::string keys;
-  for (int i = 0; i < static_cast<int>(x / 0.2 + (x < 0 ? -0.5 : 0.5)); ++i) keys += 'X';
-  for (int i = 0; i < static_cast<int>(-x / 0.2 + (x < 0 ? 0.5 : -0.5)); ++i) keys += 'x';
-  for (int i = 0; i < static_cast<int>(y / 0.2 + (y < 0 ? -0.5 : 0.5)); ++i) keys += 'Y';
-  for (int i = 0; i < static_cast<int>(-y / 0.2 + (y < 0 ? 0.5 : -0.5)); ++i) keys += 'y';
-  return keys;
-}
 
 // Both poses confirmed (the free-space path in slot 0), then the default three obstacles kept, or seven
 // placed; mode 'T'.

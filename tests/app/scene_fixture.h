@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/app_state.h"
@@ -17,6 +18,16 @@ struct Typed {
   bool quit = false;
   KeyResult last;
 };
+
+// Keys that move the obstacle being placed from the origin to (x, y), 0.2 m per key.
+inline std::string move_to(double x, double y) {
+  std::string keys;
+  for (int i = 0; i < static_cast<int>(x / 0.2 + (x < 0 ? -0.5 : 0.5)); ++i) keys += 'X';
+  for (int i = 0; i < static_cast<int>(-x / 0.2 + (x < 0 ? 0.5 : -0.5)); ++i) keys += 'x';
+  for (int i = 0; i < static_cast<int>(y / 0.2 + (y < 0 ? -0.5 : 0.5)); ++i) keys += 'Y';
+  for (int i = 0; i < static_cast<int>(-y / 0.2 + (y < 0 ? 0.5 : -0.5)); ++i) keys += 'y';
+  return keys;
+}
 
 class Scene {
  public:
