@@ -13,7 +13,7 @@
 
 #include "app/keys.h"
 #include "render/frame.h"
-#include "render/gl_canvas.h"
+#include "gl/gl_canvas.h"
 
 namespace agv {
 

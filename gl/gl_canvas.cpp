@@ -1,4 +1,4 @@
-#include "render/gl_canvas.h"
+#include "gl/gl_canvas.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
