@@ -224,7 +224,7 @@ void after_key(AppState& app, char mode_before) {
 
 KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
   const char mode_before = app.ui.mode;
-  app.ui.no_route_found = false;  // the message lasts until the next key
+  clear_notices(app.ui);  // a notice lasts until the next key
   const KeyResult r = dispatch_key(app, console, key);
   after_key(app, mode_before);
   return r;
@@ -232,7 +232,7 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
 
 KeyResult handle_special_key(AppState& app, Console&, int key) {
   InteractionState& ui = app.ui;
-  ui.no_route_found = false;
+  clear_notices(ui);
   if (key == SPECIAL_KEY_F2 && ui.mode == 'T') return route_key(app);
   if (key == SPECIAL_KEY_F3 && ui.mode == 'A') {
     ui.plot_panel = !ui.plot_panel;

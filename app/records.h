@@ -3,19 +3,20 @@
 
 #include <array>
 
+#include "app/status_line.h"
 #include "base/constants.h"
 #include "base/pose.h"
 
 namespace agv {
 
 struct InteractionState {
-  char mode = 'P';          // 'P', 'O', 'T' or 'A'
-  int pose_step = 0;        // 'P': 0 editing P0, 1 editing Pf, 2 both confirmed
-  int obstacle_step = 0;    // 'O': 0 choose a shape, 1 move it, 2 placed
-  int tangent_state = 0;    // 'T': 0 entering a pair, 1 choosing a candidate, 2 step confirmed
-  char poses_fixed = 'P';   // 'P' when Pf was confirmed; 'N' after the key P
+  char mode = 'P';         // 'P', 'O', 'T' or 'A'
+  int pose_step = 0;       // 'P': 0 editing P0, 1 editing Pf, 2 both confirmed
+  int obstacle_step = 0;   // 'O': 0 choose a shape, 1 move it, 2 placed
+  int tangent_state = 0;   // 'T': 0 entering a pair, 1 choosing a candidate, 2 step confirmed
+  char poses_fixed = 'P';  // 'P' when Pf was confirmed; 'N' after the key P
   char obstacles_done = 'O';
-  int obstacle_count = 3;   // instance k occupies world slot k
+  int obstacle_count = 3;  // instance k occupies world slot k
   int edited_type = 0;
   std::array<Pose, 7> edit_pose{};  // index 1..6, per shape type
   int run_path = 0;
@@ -30,6 +31,7 @@ struct InteractionState {
   int arrive = 0;
   bool plot_panel = false;      // F3 in mode 'A': the vehicle-model plots over the lower window
   bool no_route_found = false;  // F2 in mode 'T' found no collision-free route
+  StatusLine status;            // the last notice, drawn at the bottom of the window
 };
 
 // window = zoom * world + pan, in view units (-1..+1 across the window).
@@ -68,5 +70,8 @@ struct PathSlot {
 
 // Sets tangent_state, obstacle_step and pose_step to 0.
 void reset_sub_steps(InteractionState& ui);
+
+// Every input event (key, special key, pointer) starts here: a notice lasts until the next event.
+void clear_notices(InteractionState& ui);
 
 }  // namespace agv

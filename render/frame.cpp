@@ -285,6 +285,9 @@ void draw_frame(const AppState& app, Canvas& canvas) {
       break;
   }
   draw_plot_panel(app, canvas);  // over the lower window in mode 'A' when asked for; else nothing
+  // Last, so that neither the world nor the panel covers it.
+  const std::string_view status = status_text(app.ui.status);
+  if (!status.empty()) text(canvas, STATUS_X, STATUS_Y, status);
   end_frame(canvas);
 }
 

@@ -6,7 +6,12 @@
 
 namespace agv {
 
-// begin_frame (clear), the title, grid, wall frame, the block of the current mode, end_frame (present).
+// Where the status line's text starts: the lower left corner, one line of Helvetica 18 above the edge.
+inline constexpr double STATUS_X = -0.98;
+inline constexpr double STATUS_Y = -0.97;
+
+// begin_frame (clear), the title, grid, wall frame, the block of the current mode, the plot panel, the
+// status line, end_frame (present).
 void draw_frame(const AppState& app, Canvas& canvas);
 
 // The pose group of several modes: free-space path, pose markers and heading arrows, turning circles

@@ -189,6 +189,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["free_space_path"] = free_space_json(app.free_path, app.free_steps);
   if (options.world) j["world"] = world_json(app.world);
   if (options.tracks) j["tracks"] = tracks_json(app.tracks, app.free_steps);
+  j["status"] = std::string(status_text(ui.status));
   j["console"] = run.console;
   j["frames"] = run.frames;
   return j;

@@ -176,6 +176,13 @@ std::vector<FrameCase> frame_cases() {
        [](AppState& app) { app.ui.no_route_found = true; },
        {t_head, {-0.85, 0.85, "I1 I2="}, {-0.85, 0.7, "No collision-free route"}},
        nullptr},
+      {"status line at the bottom",
+       "\n\nT",
+       [](AppState& app) { set_status(app.ui.status, "Saved scene.agvsim.json"); },
+       {t_head, {-0.85, 0.85, "I1 I2="}, {STATUS_X, STATUS_Y, "Saved scene.agvsim.json"}},
+       [](const AppState&, const RecordedFrame& f) {
+         EXPECT_EQ(f.texts.back().text, "Saved scene.agvsim.json");  // drawn last
+       }},
       {"paths: choosing",
        T1,
        nullptr,
@@ -500,6 +507,22 @@ TEST(Frame, PlotPanelIsDrawnLastInModeAOnlyWhenAskedFor) {
       EXPECT_GT(backing, last_agv_marker);
     }
   }
+}
+
+TEST(Frame, StatusLineIsDrawnOverThePlotPanel) {
+  agv::testing::Scene scene;
+  scene.type("\n\nA");
+  scene.app().ui.plot_panel = true;
+  set_status(scene.app().ui.status, "Undone");
+  RecordingCanvas canvas;
+  draw_frame(scene.app(), canvas);
+  const RecordedFrame& f = canvas.frame();
+  ASSERT_FALSE(f.order.empty());
+  const auto [is_text, index] = f.order.back();
+  ASSERT_TRUE(is_text);
+  EXPECT_EQ(f.texts[index].text, "Undone");
+  EXPECT_EQ(f.texts[index].position.x, STATUS_X);
+  EXPECT_EQ(f.texts[index].position.y, STATUS_Y);
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ TEST_F(Runner, KeyTPrintsTheDocumentedJson) {
   EXPECT_EQ(j["free_space_path"]["count"][0][3], a.free_steps.count[0][3]);
   EXPECT_EQ(j["free_space_path"]["step"][1][0].get<double>(), a.free_steps.step[1][0]);
   EXPECT_EQ(j["console"], s.console().text());
+  EXPECT_EQ(j["status"], "");  // no notice
   // The self tangents of the default inverted T in slot 2 are listed.
   bool self_tangents = false;
   for (const auto& t : j["tangents"]) {
