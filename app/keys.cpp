@@ -47,29 +47,29 @@ void confirm_final_pose(AppState& app, Console& console) {
   discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
   app.paths[FREE_SPACE_PATH].length = app.free_path.total_length;
   copy_free_space_path(app);
-  app.ui.pose_step = 2;
-  app.ui.poses_fixed = 'P';
+  app.ui.pose_step = POSES_CONFIRMED;
+  app.ui.poses_fixed = POSES_FIXED;
 }
 
 KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
   InteractionState& ui = app.ui;
   switch (ui.pose_step) {
-    case 0:
+    case EDITING_P0:
       if (key == LINE_FEED) {
         place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
-        ui.pose_step = 1;
+        ui.pose_step = EDITING_PF;
       } else {
         move_pose(app.P0, key);
       }
       break;
-    case 1:
+    case EDITING_PF:
       if (key == LINE_FEED) {
         confirm_final_pose(app, console);
       } else {
         move_pose(app.Pf, key);
       }
       break;
-    default:
+    case POSES_CONFIRMED:
       ui.path_number = 1;
       ui.current_path = 1;
       ui.chain_step = 0;
@@ -87,37 +87,37 @@ void place_edited_obstacle(AppState& app) {
 
 KeyResult obstacle_key(AppState& app, unsigned char key) {
   InteractionState& ui = app.ui;
-  ui.obstacles_done = 'N';
+  ui.obstacles_done = OBSTACLES_PLACING;
   if (key == 'i') {
     if (ui.obstacle_count > 0) ui.obstacle_count -= 1;
-    ui.obstacle_step = 0;
+    ui.obstacle_step = CHOOSING_SHAPE;
   }
   switch (ui.obstacle_step) {
-    case 0: {
+    case CHOOSING_SHAPE: {
       const int type = digit_code(static_cast<char>(key));
       // Slots 1..7 only: an eighth obstacle would overwrite the frame in slot 8.
       if (type >= 1 && type <= SHAPE_COUNT && ui.obstacle_count < MAX_OBSTACLES) {
         ui.edited_type = type;
         ui.edit_pose[type] = Pose{0.0, 0.0, 0.0};
-        ui.obstacle_step = 1;
+        ui.obstacle_step = MOVING_OBSTACLE;
         ui.obstacle_count += 1;
         place_edited_obstacle(app);
       }
       break;
     }
-    case 1:
+    case MOVING_OBSTACLE:
       if (move_pose(ui.edit_pose[ui.edited_type], key)) {
         if (ui.obstacle_count >= 1) place_edited_obstacle(app);
       } else if (key == LINE_FEED) {
-        ui.obstacle_step = 2;
+        ui.obstacle_step = OBSTACLE_PLACED;
       }
       break;
-    default:
+    case OBSTACLE_PLACED:
       if (key == 'c') {
-        ui.obstacle_step = 0;
-        ui.obstacles_done = 'N';
+        ui.obstacle_step = CHOOSING_SHAPE;
+        ui.obstacles_done = OBSTACLES_PLACING;
       } else if (key == 'n') {
-        ui.obstacles_done = 'O';
+        ui.obstacles_done = OBSTACLES_DONE;
         ui.path_number = 1;
         ui.current_path = 1;
         ui.chain_step = 0;
@@ -173,41 +173,41 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
   if (key == CARRIAGE_RETURN) key = LINE_FEED;
   switch (key) {
     case 'P':
-      ui.mode = 'P';
-      ui.poses_fixed = 'N';
+      ui.mode = MODE_POSES;
+      ui.poses_fixed = POSES_EDITED;
       app.entry.cursor = 0;
-      ui.pose_step = 0;
+      ui.pose_step = EDITING_P0;
       return {};
     case 'O':
-      ui.mode = 'O';
+      ui.mode = MODE_OBSTACLES;
       ui.obstacle_count = 0;
-      ui.obstacle_step = 0;
-      ui.obstacles_done = 'N';
+      ui.obstacle_step = CHOOSING_SHAPE;
+      ui.obstacles_done = OBSTACLES_PLACING;
       app.entry.cursor = 0;
       return {};
     case 'T':
-      ui.mode = 'T';
+      ui.mode = MODE_TANGENTS;
       start_path_building(app);
       return {};
     case 'A':
-      ui.mode = 'A';
+      ui.mode = MODE_RUN;
       reset_sub_steps(ui);
       return run_key(app, key);
     default:
       break;
   }
   switch (ui.mode) {
-    case 'P':
+    case MODE_POSES:
       return pose_key(app, console, key);
-    case 'O':
+    case MODE_OBSTACLES:
       return obstacle_key(app, key);
-    case 'T': {
+    case MODE_TANGENTS: {
       const KeyResult r = handle_path_key(app, key);
       // 'f' at the end of a path has switched to mode 'A'; the key passes its handler as well.
-      if (ui.mode == 'A') return run_key(app, key);
+      if (ui.mode == MODE_RUN) return run_key(app, key);
       return r;
     }
-    case 'A':
+    case MODE_RUN:
       return run_key(app, key);
     default:
       return {};
@@ -216,14 +216,14 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
 
 // Paths and obstacles change only outside mode 'A' (the mode keys included); the run keys leave the
 // collision marks as they are, so holding 's' costs no clearance checks.
-void after_key(AppState& app, char mode_before) {
-  if (mode_before != 'A' || app.ui.mode != 'A') update_collision_marks(app);
+void after_key(AppState& app, InteractionMode mode_before) {
+  if (mode_before != MODE_RUN || app.ui.mode != MODE_RUN) update_collision_marks(app);
 }
 
 }  // namespace
 
 KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
-  const char mode_before = app.ui.mode;
+  const InteractionMode mode_before = app.ui.mode;
   clear_notices(app.ui);  // a notice lasts until the next key
   const KeyResult r = dispatch_key(app, console, key);
   after_key(app, mode_before);
@@ -233,8 +233,8 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
 KeyResult handle_special_key(AppState& app, Console&, int key) {
   InteractionState& ui = app.ui;
   clear_notices(ui);
-  if (key == SPECIAL_KEY_F2 && ui.mode == 'T') return route_key(app);
-  if (key == SPECIAL_KEY_F3 && ui.mode == 'A') {
+  if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) return route_key(app);
+  if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
     ui.plot_panel = !ui.plot_panel;
     return KeyResult{true, false};
   }

@@ -124,14 +124,15 @@ bool pair_buildable(const AppState& app, const PathSlot& path, int i1, int i2) {
 
 void copy_free_space_path_into(AppState& app, int p) {
   PathSlot& path = app.paths[p];
-  const int n = app.free_steps.count[0][3];
+  const int n = app.free_steps.count[0][STEP_TOTAL];
   // A refused plan (Nk of 3000 or more) has no complete reference track to copy.
   if (n < 0 || n > LAST_SAMPLE) {
     path.sample_count = 0;
     return;
   }
   const auto& track = app.tracks.reference_track[0];
-  for (int i = 0; i <= n; ++i) path.samples[i] = PathSample{track[i][2], track[i][3], track[i][1]};
+  for (int i = 0; i <= n; ++i)
+    path.samples[i] = PathSample{track[i][TRACK_X], track[i][TRACK_Y], track[i][TRACK_HEADING]};
   path.sample_count = n;
 }
 
@@ -144,7 +145,7 @@ KeyResult state_entering(AppState& app, unsigned char key) {
   if (key == 'i') {
     // Nothing of this path to take back yet.
     if (ui.chain_step == 0 && path.steps[0].first_slot == 0) return {};
-    ui.tangent_state = 1;
+    ui.tangent_state = CHOOSING_CANDIDATE;
     ui.candidate_index = 0;
     ui.chain_step -= 1;
     if (ui.chain_step < 0) {
@@ -207,10 +208,10 @@ KeyResult state_entering(AppState& app, unsigned char key) {
     path.chain_length = 0;
     ui.chain_step = 0;
     ui.candidate_index = 0;
-    ui.tangent_state = 2;
+    ui.tangent_state = STEP_CONFIRMED;
     return {};
   }
-  ui.tangent_state = 1;
+  ui.tangent_state = CHOOSING_CANDIDATE;
   ui.candidate_index = 0;
   const TangentCandidate& c = app.tangents.at(i1, i2).candidates[0];
   ui.depart = c.first_index;
@@ -262,7 +263,7 @@ KeyResult accept_candidate(AppState& app) {
   const std::int64_t total = static_cast<std::int64_t>(base) + arc_n + tangent_n + final_n;
   if (total > LAST_SAMPLE) return {};
 
-  ui.tangent_state = 2;
+  ui.tangent_state = STEP_CONFIRMED;
   ui.depart = depart;
   ui.arrive = arrive;
   ChainStep& step = path.steps[s];
@@ -306,7 +307,7 @@ KeyResult state_choosing(AppState& app, unsigned char key) {
   PathSlot& path = app.paths[ui.current_path];
   const int s = ui.chain_step;
   if (key == 'i') {
-    ui.tangent_state = 0;
+    ui.tangent_state = ENTERING_PAIR;
     path.chain_length = s;
     clear_step_pieces(path.steps[s]);
     recompute_sums(path, s);
@@ -324,13 +325,13 @@ KeyResult state_confirmed(AppState& app, unsigned char key) {
   PathSlot& path = app.paths[ui.current_path];
   const int s = ui.chain_step;
   if (key == 'i') {
-    ui.tangent_state = 1;
+    ui.tangent_state = CHOOSING_CANDIDATE;
     path.chain_length = s;
     recompute_sums(path, s);
     return {};
   }
   if (path.steps[s].second_slot != FINAL_CIRCLES_SLOT) {
-    ui.tangent_state = 0;
+    ui.tangent_state = ENTERING_PAIR;
     empty_entry_line(app.entry);
     ui.chain_step += 1;
     return state_entering(app, key);
@@ -339,14 +340,14 @@ KeyResult state_confirmed(AppState& app, unsigned char key) {
     empty_entry_line(app.entry);
     ui.path_number += 1;
     ui.current_path = ui.path_number;
-    ui.tangent_state = 0;
+    ui.tangent_state = ENTERING_PAIR;
     ui.chain_step = 0;
     ui.candidate_index = 0;
     return {};
   }
   if (key == 'f') {
     reset_sub_steps(ui);
-    ui.mode = 'A';
+    ui.mode = MODE_RUN;
     ui.run_path = 1;
     ui.run_sample = 0;
     return {};
@@ -388,7 +389,7 @@ bool travels_along(double phi, double b) {
 
 void start_path_building(AppState& app) {
   InteractionState& ui = app.ui;
-  ui.tangent_state = 0;
+  ui.tangent_state = ENTERING_PAIR;
   ui.path_number = 1;
   ui.current_path = 1;
   ui.chain_step = 0;
@@ -410,11 +411,11 @@ KeyResult handle_path_key(AppState& app, unsigned char key) {
   InteractionState& ui = app.ui;
   ui.current_path = ui.path_number;
   switch (ui.tangent_state) {
-    case 0:
+    case ENTERING_PAIR:
       return state_entering(app, key);
-    case 1:
+    case CHOOSING_CANDIDATE:
       return state_choosing(app, key);
-    case 2:
+    case STEP_CONFIRMED:
       return state_confirmed(app, key);
     default:
       assert(false && "tangent_state out of range");

@@ -8,9 +8,9 @@ void clear_notices(InteractionState& ui) {
 }
 
 void reset_sub_steps(InteractionState& ui) {
-  ui.tangent_state = 0;
-  ui.obstacle_step = 0;
-  ui.pose_step = 0;
+  ui.tangent_state = ENTERING_PAIR;
+  ui.obstacle_step = CHOOSING_SHAPE;
+  ui.pose_step = EDITING_P0;
 }
 
 }  // namespace agv

@@ -9,13 +9,49 @@
 
 namespace agv {
 
+// The interaction modes; each value is the mode's key, which is also what the JSON prints.
+enum InteractionMode : char {
+  MODE_POSES = 'P',
+  MODE_OBSTACLES = 'O',
+  MODE_TANGENTS = 'T',
+  MODE_RUN = 'A',
+};
+
+// Sub-steps of the modes; the values are the numbers the JSON prints.
+enum PoseStep : int {
+  EDITING_P0 = 0,
+  EDITING_PF = 1,
+  POSES_CONFIRMED = 2,
+};
+enum ObstacleStep : int {
+  CHOOSING_SHAPE = 0,
+  MOVING_OBSTACLE = 1,
+  OBSTACLE_PLACED = 2,
+};
+enum TangentState : int {
+  ENTERING_PAIR = 0,
+  CHOOSING_CANDIDATE = 1,
+  STEP_CONFIRMED = 2,
+};
+
+// 'P' when Pf was confirmed (the free-space path and the turning circles are current); 'N' after the key P.
+enum PosesFixed : char {
+  POSES_FIXED = 'P',
+  POSES_EDITED = 'N',
+};
+// 'O' when placing was ended with n (the shape palette is hidden); 'N' while placing.
+enum ObstaclesDone : char {
+  OBSTACLES_DONE = 'O',
+  OBSTACLES_PLACING = 'N',
+};
+
 struct InteractionState {
-  char mode = 'P';         // 'P', 'O', 'T' or 'A'
-  int pose_step = 0;       // 'P': 0 editing P0, 1 editing Pf, 2 both confirmed
-  int obstacle_step = 0;   // 'O': 0 choose a shape, 1 move it, 2 placed
-  int tangent_state = 0;   // 'T': 0 entering a pair, 1 choosing a candidate, 2 step confirmed
-  char poses_fixed = 'P';  // 'P' when Pf was confirmed; 'N' after the key P
-  char obstacles_done = 'O';
+  InteractionMode mode = MODE_POSES;
+  PoseStep pose_step = EDITING_P0;
+  ObstacleStep obstacle_step = CHOOSING_SHAPE;
+  TangentState tangent_state = ENTERING_PAIR;
+  PosesFixed poses_fixed = POSES_FIXED;
+  ObstaclesDone obstacles_done = OBSTACLES_DONE;
   int obstacle_count = 3;  // instance k occupies world slot k
   int edited_type = 0;
   std::array<Pose, 7> edit_pose{};  // index 1..6, per shape type

@@ -76,10 +76,10 @@ void reset_scene(AppState& app, Console& console) {
   app.view = ViewTransform{0.1, 0.0, 0.0};
 
   InteractionState& ui = app.ui;
-  ui.mode = 'P';
-  ui.pose_step = 0;
-  ui.obstacle_step = 0;
-  ui.tangent_state = 0;
+  ui.mode = MODE_POSES;
+  ui.pose_step = EDITING_P0;
+  ui.obstacle_step = CHOOSING_SHAPE;
+  ui.tangent_state = ENTERING_PAIR;
   ui.candidate_index = 0;
   ui.run_sample = 0;  // run_path keeps its program-start value
 
@@ -112,8 +112,8 @@ void reset_scene(AppState& app, Console& console) {
     place_obstacle(app.world, app.tangents, app.shapes, k, o.shape, o.position, o.theta);
   }
 
-  ui.poses_fixed = 'P';
-  ui.obstacles_done = 'O';
+  ui.poses_fixed = POSES_FIXED;
+  ui.obstacles_done = OBSTACLES_DONE;
 
   for (std::string_view text : GUIDE) console.print(text);
   echo_console_key(console, console.read_key());

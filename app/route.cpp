@@ -401,13 +401,13 @@ void relax(RouteWorkspace& ws, int state, const RouteLabel& label) {
 
 // The free-space path copied as the pair S F copies it, when it has samples and keeps the clearance.
 bool free_path_usable(const AppState& app, int& samples) {
-  samples = app.free_steps.count[0][3];
+  samples = app.free_steps.count[0][STEP_TOTAL];
   if (samples < 0 || samples > LAST_SAMPLE) return false;
   const auto& track = app.tracks.reference_track[0];
   ClearanceProbe probe(app.route.clearance);
   for (int i = 0; i <= samples; ++i) {
-    if (!probe.clear(Vec2{track[static_cast<std::size_t>(i)][2], track[static_cast<std::size_t>(i)][3]}, 0u))
-      return false;
+    const TrackRow& row = track[static_cast<std::size_t>(i)];
+    if (!probe.clear(Vec2{row[TRACK_X], row[TRACK_Y]}, 0u)) return false;
   }
   return true;
 }
@@ -530,7 +530,7 @@ void restart_current_path(AppState& app) {
   path.sample_count = 0;
   path.length = 0.0;
   ui.current_path = p;
-  ui.tangent_state = 0;
+  ui.tangent_state = ENTERING_PAIR;
   ui.chain_step = 0;
   ui.candidate_index = 0;
   empty_entry_line(app.entry);
@@ -547,10 +547,10 @@ void build_route(AppState& app) {
     type_keys(app, "\n");
     if (mi < 0) break;
     const RouteMove& m = ws.moves[static_cast<std::size_t>(mi)];
-    assert(app.ui.tangent_state == 1);
+    assert(app.ui.tangent_state == CHOOSING_CANDIDATE);
     for (int j = 0; j < m.candidate; ++j) type_keys(app, " ");
     type_keys(app, "y");
-    assert(app.ui.tangent_state == 2 && app.ui.depart == m.depart && app.ui.arrive == m.arrive);
+    assert(app.ui.tangent_state == STEP_CONFIRMED && app.ui.depart == m.depart && app.ui.arrive == m.arrive);
   }
 }
 

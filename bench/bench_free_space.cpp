@@ -48,7 +48,8 @@ void BM_PlanAndDiscretize(benchmark::State& state) {
     discretize_path(c.start, path, steps, *tables, console);
     benchmark::ClobberMemory();
   }
-  state.counters["steps"] = steps.count[0][3] + steps.count[1][3] + steps.count[2][3];
+  state.counters["steps"] =
+      steps.count[0][STEP_TOTAL] + steps.count[1][STEP_TOTAL] + steps.count[2][STEP_TOTAL];
   state.counters["length_m"] = path.total_length;
 }
 BENCHMARK(BM_PlanAndDiscretize)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

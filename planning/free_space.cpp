@@ -280,8 +280,8 @@ int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& co
     }
   }
   for (int q = 0; q < 3; ++q) {
-    steps.count[q][3] = steps.count[q][0] + steps.count[q][1] + steps.count[q][2];
-    if (steps.count[q][3] >= MAX_PATH_STEPS) {
+    steps.count[q][STEP_TOTAL] = steps.count[q][0] + steps.count[q][1] + steps.count[q][2];
+    if (steps.count[q][STEP_TOTAL] >= MAX_PATH_STEPS) {
       console.print(TOO_LONG_LINE);
       return 0;
     }

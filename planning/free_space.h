@@ -29,7 +29,9 @@ struct FreeSpacePath {
   std::array<double, 3> steer_angle{};
 };
 
-// For model index q = 0..2 and segment i = 0..2; count[q][3] is the model's total Nk.
+// count[q][i] and step[q][i] for model index q = 0..2 and segment i = 0..2; count[q][STEP_TOTAL] is the
+// model's total Nk.
+inline constexpr int STEP_TOTAL = 3;
 struct FreePathSteps {
   std::array<std::array<int, 4>, 3> count{};
   std::array<std::array<double, 3>, 3> step{};

@@ -16,7 +16,7 @@ constexpr double GILL_B = 1.70710678;
 constexpr double GILL_TWO = 2.0;
 constexpr double GILL_SIXTH = 0.16666667;
 
-constexpr int INTEGRATED = 11;  // components 0..10; 11 and 12 are carried, 13 is derived
+constexpr int INTEGRATED = STEER_TARGET;  // the components before the carried targets
 
 double steering_rate(double phi, double phi_ref) {
   const double e = phi - phi_ref;
@@ -28,31 +28,31 @@ double steering_rate(double phi, double phi_ref) {
 double two_wheel_differential(int i, MotionState& s) {
   const double v = REFERENCE_SPEED;
   const double b = WHEEL_TREAD;
-  const double kappa_ref = s[12];
+  const double kappa_ref = s[CURVATURE_TARGET];
   switch (i) {
-    case 0:
+    case REF_DISTANCE:
       return v;
-    case 1:
+    case REF_HEADING:
       return v * kappa_ref;
-    case 2:
-      return v * std::cos(s[1]);
-    case 3:
-      return v * std::sin(s[1]);
-    case 4:
+    case REF_X:
+      return v * std::cos(s[REF_HEADING]);
+    case REF_Y:
+      return v * std::sin(s[REF_HEADING]);
+    case VEH_DISTANCE:
       return v;
-    case 5:
+    case VEH_HEADING:
       return v * kappa_ref;
-    case 6:
-      return v * std::cos(s[5]);
-    case 7:
-      return v * std::sin(s[5]);
-    case 8:
+    case VEH_X:
+      return v * std::cos(s[VEH_HEADING]);
+    case VEH_Y:
+      return v * std::sin(s[VEH_HEADING]);
+    case WHEEL_FIRST_TRAVEL:
       return v * (1.0 - b * kappa_ref / 2.0);
-    case 9:
+    case WHEEL_SECOND_TRAVEL:
       return v * (1.0 + b * kappa_ref / 2.0);
     default:
       // No steering dynamics: the vehicle takes the target at once.
-      s[10] = s[11];
+      s[STEER_ANGLE] = s[STEER_TARGET];
       return 0.0;
   }
 }
@@ -60,28 +60,28 @@ double two_wheel_differential(int i, MotionState& s) {
 double front_steer_front_drive(int i, const MotionState& s) {
   const double v = REFERENCE_SPEED;
   const double l = TURNING_RADIUS;
-  const double phi_ref = s[11];
-  const double phi = s[10];
+  const double phi_ref = s[STEER_TARGET];
+  const double phi = s[STEER_ANGLE];
   switch (i) {
-    case 0:
+    case REF_DISTANCE:
       return v * std::cos(phi_ref);
-    case 1:
+    case REF_HEADING:
       return v * std::sin(phi_ref) / l;
-    case 2:
-      return v * std::cos(phi_ref) * std::cos(s[1]);
-    case 3:
-      return v * std::cos(phi_ref) * std::sin(s[1]);
-    case 4:
+    case REF_X:
+      return v * std::cos(phi_ref) * std::cos(s[REF_HEADING]);
+    case REF_Y:
+      return v * std::cos(phi_ref) * std::sin(s[REF_HEADING]);
+    case VEH_DISTANCE:
       return v * std::cos(phi);
-    case 5:
+    case VEH_HEADING:
       return v * std::sin(phi) / l;
-    case 6:
-      return v * std::cos(phi) * std::cos(s[5]);
-    case 7:
-      return v * std::cos(phi) * std::sin(s[5]);
-    case 8:
+    case VEH_X:
+      return v * std::cos(phi) * std::cos(s[VEH_HEADING]);
+    case VEH_Y:
+      return v * std::cos(phi) * std::sin(s[VEH_HEADING]);
+    case WHEEL_FIRST_TRAVEL:
       return v * std::cos(phi);
-    case 9:
+    case WHEEL_SECOND_TRAVEL:
       return v;
     default:
       return steering_rate(phi, phi_ref);
@@ -91,31 +91,31 @@ double front_steer_front_drive(int i, const MotionState& s) {
 double front_steer_rear_drive(int i, const MotionState& s) {
   const double v = REFERENCE_SPEED;
   const double l = TURNING_RADIUS;
-  const double kappa_ref = s[12];
-  const double phi = s[10];
+  const double kappa_ref = s[CURVATURE_TARGET];
+  const double phi = s[STEER_ANGLE];
   switch (i) {
-    case 0:
+    case REF_DISTANCE:
       return v;
-    case 1:
+    case REF_HEADING:
       return v * kappa_ref;
-    case 2:
-      return v * std::cos(s[1]);
-    case 3:
-      return v * std::sin(s[1]);
-    case 4:
+    case REF_X:
+      return v * std::cos(s[REF_HEADING]);
+    case REF_Y:
+      return v * std::sin(s[REF_HEADING]);
+    case VEH_DISTANCE:
       return v;
-    case 5:
+    case VEH_HEADING:
       return v * std::tan(phi) / l;
-    case 6:
-      return v * std::cos(s[5]);
-    case 7:
-      return v * std::sin(s[5]);
-    case 8:
+    case VEH_X:
+      return v * std::cos(s[VEH_HEADING]);
+    case VEH_Y:
+      return v * std::sin(s[VEH_HEADING]);
+    case WHEEL_FIRST_TRAVEL:
       return v;
-    case 9:
+    case WHEEL_SECOND_TRAVEL:
       return v;
     default:
-      return steering_rate(phi, s[11]);
+      return steering_rate(phi, s[STEER_TARGET]);
   }
 }
 
@@ -123,8 +123,8 @@ double front_steer_rear_drive(int i, const MotionState& s) {
 
 double compute_motion_derivative(int i, int model, int kind, const SegmentTargets& targets,
                                  MotionState& state) {
-  state[11] = kind * targets.path_steer_angle;
-  state[12] = kind * targets.path_curvature;
+  state[STEER_TARGET] = kind * targets.path_steer_angle;
+  state[CURVATURE_TARGET] = kind * targets.path_curvature;
   switch (model) {
     case TWO_WHEEL_DIFFERENTIAL:
       return two_wheel_differential(i, state);
@@ -149,8 +149,8 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
     y1[i] = in[i] + GILL_HALF * k[i];
     q[i] = GILL_THREE * (GILL_HALF * k[i]) - GILL_HALF * k[i];
   }
-  y1[11] = in[11];
-  y1[12] = in[12];
+  y1[STEER_TARGET] = in[STEER_TARGET];
+  y1[CURVATURE_TARGET] = in[CURVATURE_TARGET];
 
   for (int i = 0; i < INTEGRATED; ++i) k[i] = h * compute_motion_derivative(i, model, kind, targets, y1);
   for (int i = 0; i < INTEGRATED; ++i) {
@@ -158,8 +158,8 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
     y2[i] = y1[i] + r;
     q[i] = (GILL_THREE * r + q[i]) - GILL_A * k[i];
   }
-  y2[11] = y1[11];
-  y2[12] = y1[12];
+  y2[STEER_TARGET] = y1[STEER_TARGET];
+  y2[CURVATURE_TARGET] = y1[CURVATURE_TARGET];
 
   for (int i = 0; i < INTEGRATED; ++i) k[i] = h * compute_motion_derivative(i, model, kind, targets, y2);
   for (int i = 0; i < INTEGRATED; ++i) {
@@ -167,17 +167,17 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
     y3[i] = y2[i] + r;
     q[i] = (GILL_THREE * r + q[i]) - GILL_B * k[i];
   }
-  y3[11] = y2[11];
-  y3[12] = y2[12];
+  y3[STEER_TARGET] = y2[STEER_TARGET];
+  y3[CURVATURE_TARGET] = y2[CURVATURE_TARGET];
 
   for (int i = 0; i < INTEGRATED; ++i) k[i] = h * compute_motion_derivative(i, model, kind, targets, y3);
   for (int i = 0; i < INTEGRATED; ++i) {
     const double r = (k[i] - GILL_TWO * q[i]) * GILL_SIXTH;
     out[i] = y3[i] + r;
   }
-  out[11] = y3[11];
-  out[12] = y3[12];
-  out[13] = std::tan(out[10]) / TURNING_RADIUS;
+  out[STEER_TARGET] = y3[STEER_TARGET];
+  out[CURVATURE_TARGET] = y3[CURVATURE_TARGET];
+  out[VEH_CURVATURE] = std::tan(out[STEER_ANGLE]) / TURNING_RADIUS;
 }
 
 }  // namespace agv

@@ -5,7 +5,26 @@
 
 namespace agv {
 
-inline constexpr int MOTION_COMPONENTS = 14;
+// Components of a MotionState: the reference point and the vehicle (travelled distance, heading,
+// position), the two wheels' travel and the steering angle phi (integrated, 0..10), the segment's targets
+// phi_ref and kappa_ref (carried, 11 and 12) and the vehicle's curvature (derived from phi, 13).
+enum MotionComponent : int {
+  REF_DISTANCE,
+  REF_HEADING,
+  REF_X,
+  REF_Y,
+  VEH_DISTANCE,
+  VEH_HEADING,
+  VEH_X,
+  VEH_Y,
+  WHEEL_FIRST_TRAVEL,
+  WHEEL_SECOND_TRAVEL,
+  STEER_ANGLE,
+  STEER_TARGET,
+  CURVATURE_TARGET,
+  VEH_CURVATURE,
+  MOTION_COMPONENTS,
+};
 using MotionState = std::array<double, MOTION_COMPONENTS>;
 
 enum VehicleModel : int {
@@ -13,6 +32,8 @@ enum VehicleModel : int {
   FRONT_STEER_FRONT_DRIVE = 2,
   FRONT_STEER_REAR_DRIVE = 3,
 };
+// Tables per model are indexed by model index q = model - 1.
+inline constexpr int VEHICLE_MODELS = 3;
 
 inline constexpr double WHEEL_TREAD = 1.0;
 inline constexpr double STEER_RATE_MAX = 2.0;
@@ -23,12 +44,12 @@ struct SegmentTargets {
   double path_curvature = 0.0;
 };
 
-// Time derivative of component i (0..10). Writes components 11 and 12 of state first; for model 1 and
-// i = 10 it also sets component 10 to the target and returns 0.
+// Time derivative of component i (0..10). Writes STEER_TARGET and CURVATURE_TARGET of state first; for
+// model 1 and i = STEER_ANGLE it also sets the steering angle to its target and returns 0.
 double compute_motion_derivative(int i, int model, int kind, const SegmentTargets& targets,
                                  MotionState& state);
 
-// Advances in by h seconds into out (all 14 components); in's components 11 and 12 are rewritten.
+// Advances in by h seconds into out (every component); in's targets are rewritten.
 void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
                MotionState& out);
 

@@ -1,5 +1,6 @@
 #include "planning/trajectory.h"
 
+#include <cassert>
 #include <cstdio>
 
 namespace agv {
@@ -20,7 +21,7 @@ void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePat
   const SegmentTargets targets{path.path_steer_angle, path.path_curvature};
   auto& work = tables.work;
 
-  for (int q = 0; q < 3; ++q) {
+  for (int q = 0; q < VEHICLE_MODELS; ++q) {
     const int model = q + 1;
     auto& ref = tables.reference_track[q];
     auto& veh = tables.vehicle_track[q];
@@ -30,15 +31,18 @@ void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePat
     veh[0] = {0.0, start.theta, start.x, start.y, 0.0, 0.0};
     wheel[0] = {0.0, 0.0, 0.0};
 
+    // The state carries distance, heading and position of both in the tables' column order.
     MotionState& s0 = work[0];
-    for (int c = 0; c < 4; ++c) {
-      s0[c] = ref[0][c];
-      s0[4 + c] = veh[0][c];
+    for (int c = TRACK_DISTANCE; c <= TRACK_Y; ++c) {
+      s0[REF_DISTANCE + c] = ref[0][c];
+      s0[VEH_DISTANCE + c] = veh[0][c];
     }
-    for (int c = 0; c < 3; ++c) s0[8 + c] = wheel[0][c];
-    s0[11] = path.kind[0] * path.steer_angle[0];
-    s0[12] = ref[0][5];
-    s0[13] = veh[0][5];
+    s0[WHEEL_FIRST_TRAVEL] = wheel[0][WHEEL_FIRST];
+    s0[WHEEL_SECOND_TRAVEL] = wheel[0][WHEEL_SECOND];
+    s0[STEER_ANGLE] = wheel[0][WHEEL_PHI];
+    s0[STEER_TARGET] = path.kind[0] * path.steer_angle[0];
+    s0[CURVATURE_TARGET] = ref[0][TRACK_KAPPA];
+    s0[VEH_CURVATURE] = veh[0][TRACK_KAPPA];
 
     int base = 0;
     for (int i = 0; i < 3; ++i) {
@@ -55,15 +59,24 @@ void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePat
       base += n;
     }
 
-    // base is the sum the plan totals into count[q][3]; it alone bounds the rows actually stepped.
+    // base is the sum the plan totals into count[q][STEP_TOTAL]; it alone bounds the rows actually stepped.
     for (int row = 0; row <= base; ++row) {
       const MotionState& s = work[row];
-      ref[row] = {s[0], s[1], s[2], s[3], s[11], s[12]};
-      veh[row] = {s[4], s[5], s[6], s[7], s[10], s[13]};
-      wheel[row] = {s[8], s[9], s[10]};
-      for (int c = 0; c < 6; ++c) tables.track_deviation[q][row][c] = veh[row][c] - ref[row][c];
+      ref[row] = {s[REF_DISTANCE], s[REF_HEADING], s[REF_X], s[REF_Y], s[STEER_TARGET], s[CURVATURE_TARGET]};
+      veh[row] = {s[VEH_DISTANCE], s[VEH_HEADING], s[VEH_X], s[VEH_Y], s[STEER_ANGLE], s[VEH_CURVATURE]};
+      wheel[row] = {s[WHEEL_FIRST_TRAVEL], s[WHEEL_SECOND_TRAVEL], s[STEER_ANGLE]};
+      for (int c = 0; c < TRACK_COLUMNS; ++c) tables.track_deviation[q][row][c] = veh[row][c] - ref[row][c];
     }
   }
+}
+
+int current_track_rows(const FreePathSteps& steps, int q) {
+  assert(q >= 0 && q < VEHICLE_MODELS);
+  for (int p = 0; p <= q; ++p) {
+    const int nk = steps.count[p][STEP_TOTAL];
+    if (nk < 0 || nk >= MAX_PATH_STEPS) return -1;
+  }
+  return steps.count[q][STEP_TOTAL];
 }
 
 }  // namespace agv

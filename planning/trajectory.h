@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "base/console.h"
 #include "base/constants.h"
@@ -11,19 +12,47 @@
 
 namespace agv {
 
+// Columns of a reference_track, vehicle_track or track_deviation row. In the reference track phi and
+// kappa are the targets phi_ref and kappa_ref; in the vehicle track the vehicle's own.
+enum TrackColumn : int {
+  TRACK_DISTANCE,
+  TRACK_HEADING,
+  TRACK_X,
+  TRACK_Y,
+  TRACK_PHI,
+  TRACK_KAPPA,
+  TRACK_COLUMNS,
+};
+// Columns of a wheel_track row: the travel of the first and the second wheel, the steering angle.
+enum WheelColumn : int {
+  WHEEL_FIRST,
+  WHEEL_SECOND,
+  WHEEL_PHI,
+  WHEEL_COLUMNS,
+};
+using TrackRow = std::array<double, TRACK_COLUMNS>;
+using WheelRow = std::array<double, WHEEL_COLUMNS>;
+
+// The column names the exports print, in column order.
+inline constexpr std::array<std::string_view, TRACK_COLUMNS> TRACK_COLUMN_NAMES = {
+    "distance", "heading", "x", "y", "phi", "kappa"};
+inline constexpr std::array<std::string_view, WHEEL_COLUMNS> WHEEL_COLUMN_NAMES = {"first", "second", "phi"};
+
 // Indexed [model index 0..2][row 0..MAX_PATH_STEPS-1]; row j is the state after j steps.
 struct TrajectoryTables {
-  // distance, heading, x, y, phi_ref, kappa_ref
-  std::array<std::array<std::array<double, 6>, MAX_PATH_STEPS>, 3> reference_track{};
-  // distance, heading, x, y, phi, kappa
-  std::array<std::array<std::array<double, 6>, MAX_PATH_STEPS>, 3> vehicle_track{};
-  // first wheel travel, second wheel travel, phi
-  std::array<std::array<std::array<double, 3>, MAX_PATH_STEPS>, 3> wheel_track{};
+  std::array<std::array<TrackRow, MAX_PATH_STEPS>, VEHICLE_MODELS> reference_track{};
+  std::array<std::array<TrackRow, MAX_PATH_STEPS>, VEHICLE_MODELS> vehicle_track{};
+  std::array<std::array<WheelRow, MAX_PATH_STEPS>, VEHICLE_MODELS> wheel_track{};
   // vehicle_track minus reference_track, column by column
-  std::array<std::array<std::array<double, 6>, MAX_PATH_STEPS>, 3> track_deviation{};
+  std::array<std::array<TrackRow, MAX_PATH_STEPS>, VEHICLE_MODELS> track_deviation{};
   // Working states, reused for each model.
   std::array<MotionState, MAX_PATH_STEPS> work{};
 };
+
+// Last valid row of model index q (0..2), or -1 when its tables do not hold the current plan: its own
+// total reached MAX_PATH_STEPS, or an earlier model's did (the discretisation stopped there, so the
+// later models still hold an older path).
+int current_track_rows(const FreePathSteps& steps, int q);
 
 void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePathSteps& steps,
                      TrajectoryTables& tables, Console& console);

@@ -52,14 +52,14 @@ void draw_pose_agv(const AppState& app, Canvas& c, const Pose& p) {
 void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   draw_obstacle_group(app, c, origin, zoom);
   switch (app.ui.pose_step) {
-    case 0:
+    case EDITING_P0:
       text(c, -0.9, 0.9, "(1-1) Set AGV Start Positon/Direction P0[ ]");
       text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
       text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
       text(c, -0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key");
       draw_pose_agv(app, c, app.P0);
       break;
-    case 1:
+    case EDITING_PF:
       draw_pose_agv(app, c, app.P0);
       draw_contour(c, app.world.slots[START_LEFT_SLOT], origin, zoom, COLOR_BLUE);
       draw_contour(c, app.world.slots[START_RIGHT_SLOT], origin, zoom, COLOR_BLUE);
@@ -69,7 +69,7 @@ void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
       text(c, -0.9, 0.75, "      If AGV Final Position OK,  put  Return key");
       draw_pose_agv(app, c, app.Pf);
       break;
-    case 2:
+    case POSES_CONFIRMED:
       draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
       text(c, -0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'");
       break;
@@ -79,20 +79,20 @@ void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
 }
 
 void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
-  if (app.ui.poses_fixed == 'P') draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
-  if (app.ui.obstacles_done != 'O') {
+  if (app.ui.poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  if (app.ui.obstacles_done != OBSTACLES_DONE) {
     draw_shape_palette(c, app.shapes, {0.0, 0.0}, 0.1, zoom, COLOR_RED);
     switch (app.ui.obstacle_step) {
-      case 0:
+      case CHOOSING_SHAPE:
         text(c, -0.9, 0.9, "(2-1) Choose Obstacle Number I");
         break;
-      case 1:
+      case MOVING_OBSTACLE:
         text(c, -0.6, 0.9, "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'");
         text(c, -0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'");
         text(c, -0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key");
         text(c, -0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'");
         break;
-      case 2:
+      case OBSTACLE_PLACED:
         text(c, -0.5, 0.9, "Choose Another Obstacle?  yes : 'c' ");
         text(c, -0.5, 0.85, "Obstacle Set Finish and Position Set :'P', Tangential Set : 'T'");
         break;
@@ -134,7 +134,7 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const int I1 = step.first_slot;
   const int I2 = step.second_slot;
 
-  if (app.ui.poses_fixed == 'P') draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  if (app.ui.poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
   draw_obstacle_group(app, c, origin, zoom);
   for (int k = 1; k <= p - 1; ++k) draw_path_samples(c, app.paths[k], origin, zoom, 0.006, COLOR_GREEN);
   draw_path_samples(c, path, origin, zoom, 0.008, COLOR_RED);
@@ -142,11 +142,11 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   if (app.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
 
   switch (app.ui.tangent_state) {
-    case 0:
+    case ENTERING_PAIR:
       text(c, -0.85, 0.85, "I1 I2=");
       if (app.entry.text[0] != 'X') text(c, -0.73, 0.85, entry_text(app.entry));
       break;
-    case 1: {
+    case CHOOSING_CANDIDATE: {
       text(c, -0.85, 0.85, "I1 I2=");
       text(c, -0.74, 0.85, entry_text(app.entry));
       text(c, -0.1, 0.85, "If Chosen Line Inadequate, Hit 'i'");
@@ -166,7 +166,7 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
       }
       break;
     }
-    case 2:
+    case STEP_CONFIRMED:
       if (I2 != FINAL_CIRCLES_SLOT) {
         text(c, -0.85, 0.85, "I1 I2=");
         text(c, 0.0, 0.85, "If Chosen Line Inadequate, Hit 'i' ");
@@ -269,16 +269,16 @@ void draw_frame(const AppState& app, Canvas& canvas) {
   fill_obstacle(canvas, app.world.slots[FRAME_SLOT], origin, zoom, COLOR_RED);
   draw_contour(canvas, app.world.slots[FRAME_SLOT], origin, zoom, COLOR_BLUE);
   switch (app.ui.mode) {
-    case 'P':
+    case MODE_POSES:
       draw_mode_p(app, canvas, origin, zoom);
       break;
-    case 'O':
+    case MODE_OBSTACLES:
       draw_mode_o(app, canvas, origin, zoom);
       break;
-    case 'T':
+    case MODE_TANGENTS:
       draw_mode_t(app, canvas, origin, zoom);
       break;
-    case 'A':
+    case MODE_RUN:
       draw_mode_a(app, canvas, origin, zoom);
       break;
     default:

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/csv_export.h"
 #include "render/primitives.h"
 
 namespace agv {
@@ -158,29 +157,29 @@ ModelDeviationSummary summarize_deviation(const TrajectoryTables& tables, const 
   const auto& ref = tables.reference_track[q];
   const auto& veh = tables.vehicle_track[q];
   const auto& dev = tables.track_deviation[q];
-  s.distance_min = s.distance_max = ref[0][0];
-  s.heading_min = s.heading_max = dev[0][1];
-  s.steer_min = std::min(veh[0][4], ref[0][4]);
-  s.steer_max = std::max(veh[0][4], ref[0][4]);
+  s.distance_min = s.distance_max = ref[0][TRACK_DISTANCE];
+  s.heading_min = s.heading_max = dev[0][TRACK_HEADING];
+  s.steer_min = std::min(veh[0][TRACK_PHI], ref[0][TRACK_PHI]);
+  s.steer_max = std::max(veh[0][TRACK_PHI], ref[0][TRACK_PHI]);
   s.max_position = -1.0;
   s.max_heading = -1.0;
   for (int j = 0; j <= last; ++j) {
-    const double position = std::hypot(dev[j][2], dev[j][3]);
+    const double position = std::hypot(dev[j][TRACK_X], dev[j][TRACK_Y]);
     if (position > s.max_position) {
       s.max_position = position;
       s.max_position_row = j;
     }
-    const double heading = std::fabs(dev[j][1]);
+    const double heading = std::fabs(dev[j][TRACK_HEADING]);
     if (heading > s.max_heading) {
       s.max_heading = heading;
       s.max_heading_row = j;
     }
-    s.distance_min = std::min(s.distance_min, ref[j][0]);
-    s.distance_max = std::max(s.distance_max, ref[j][0]);
-    s.heading_min = std::min(s.heading_min, dev[j][1]);
-    s.heading_max = std::max(s.heading_max, dev[j][1]);
-    s.steer_min = std::min({s.steer_min, veh[j][4], ref[j][4]});
-    s.steer_max = std::max({s.steer_max, veh[j][4], ref[j][4]});
+    s.distance_min = std::min(s.distance_min, ref[j][TRACK_DISTANCE]);
+    s.distance_max = std::max(s.distance_max, ref[j][TRACK_DISTANCE]);
+    s.heading_min = std::min(s.heading_min, dev[j][TRACK_HEADING]);
+    s.heading_max = std::max(s.heading_max, dev[j][TRACK_HEADING]);
+    s.steer_min = std::min({s.steer_min, veh[j][TRACK_PHI], ref[j][TRACK_PHI]});
+    s.steer_max = std::max({s.steer_max, veh[j][TRACK_PHI], ref[j][TRACK_PHI]});
   }
   return s;
 }
@@ -220,7 +219,7 @@ PlotAxis nice_axis(double lo, double hi, int intervals) {
 }
 
 void draw_plot_panel(const AppState& app, Canvas& c) {
-  if (!app.ui.plot_panel || app.ui.mode != 'A') return;
+  if (!app.ui.plot_panel || app.ui.mode != MODE_RUN) return;
 
   std::array<ModelDeviationSummary, PLOT_MODELS> sum;
   bool any = false;
@@ -258,7 +257,7 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
     if (!sum[q].current) continue;
     const auto& ref = t.reference_track[q];
     draw_curve(c, sum[q].last_row, TARGET_WIDTH, PLOT_TARGET_COLOR,
-               [&](int j) { return steering.map(ref[j][0], ref[j][4]); });
+               [&](int j) { return steering.map(ref[j][TRACK_DISTANCE], ref[j][TRACK_PHI]); });
   }
   for (int q = 0; q < PLOT_MODELS; ++q) {
     if (!sum[q].current) continue;
@@ -267,17 +266,20 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
     const auto& veh = t.vehicle_track[q];
     const auto& dev = t.track_deviation[q];
     const Color col = PLOT_MODEL_COLORS[q];
+    draw_curve(c, last, CURVE_WIDTH, col, [&](int j) {
+      return position.map(ref[j][TRACK_DISTANCE], std::hypot(dev[j][TRACK_X], dev[j][TRACK_Y]));
+    });
     draw_curve(c, last, CURVE_WIDTH, col,
-               [&](int j) { return position.map(ref[j][0], std::hypot(dev[j][2], dev[j][3])); });
-    draw_curve(c, last, CURVE_WIDTH, col, [&](int j) { return heading.map(ref[j][0], dev[j][1]); });
-    draw_curve(c, last, CURVE_WIDTH, col, [&](int j) { return steering.map(ref[j][0], veh[j][4]); });
+               [&](int j) { return heading.map(ref[j][TRACK_DISTANCE], dev[j][TRACK_HEADING]); });
+    draw_curve(c, last, CURVE_WIDTH, col,
+               [&](int j) { return steering.map(ref[j][TRACK_DISTANCE], veh[j][TRACK_PHI]); });
   }
 
   // The AGV on the free-space path: slot 0 holds model 1's reference poses, so sample j is row j.
   const int j = app.ui.run_sample;
   if (app.ui.run_path == FREE_SPACE_PATH && sum[0].current && app.paths[FREE_SPACE_PATH].sample_count > 0 &&
       j >= 0 && j <= std::min(sum[0].last_row, app.paths[FREE_SPACE_PATH].sample_count)) {
-    const double s = t.reference_track[0][j][0];
+    const double s = t.reference_track[0][j][TRACK_DISTANCE];
     for (const PlotBox* box : {&position, &heading, &steering}) {
       const double x = box->map(s, box->y.lo).x;
       draw_segment(c, {x, box->bottom}, {x, box->top}, MARK_WIDTH, COLOR_BLACK);

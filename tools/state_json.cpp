@@ -1,6 +1,5 @@
 #include "tools/state_json.h"
 
-#include "app/csv_export.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -63,7 +62,7 @@ Json free_space_json(const FreeSpacePath& path, const FreePathSteps& steps) {
   Json step = Json::array();
   for (int q = 0; q < 3; ++q) {
     count.push_back(
-        Json::array({steps.count[q][0], steps.count[q][1], steps.count[q][2], steps.count[q][3]}));
+        Json::array({steps.count[q][0], steps.count[q][1], steps.count[q][2], steps.count[q][STEP_TOTAL]}));
     step.push_back(Json::array({steps.step[q][0], steps.step[q][1], steps.step[q][2]}));
   }
   return Json{{"word", path.word},
@@ -110,7 +109,7 @@ Json rows_json(const std::array<std::array<double, N>, MAX_PATH_STEPS>& table, i
 Json tracks_json(const TrajectoryTables& tables, const FreePathSteps& steps) {
   Json models = Json::array();
   for (int q = 0; q < 3; ++q) {
-    const int nk = steps.count[q][3];
+    const int nk = steps.count[q][STEP_TOTAL];
     const int last = current_track_rows(steps, q);
     models.push_back(Json{{"model", q + 1},
                           {"Nk", nk},

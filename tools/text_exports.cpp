@@ -1,6 +1,6 @@
 #include "tools/text_exports.h"
 
-#include "app/csv_export.h"
+#include "tools/csv_export.h"
 
 namespace agv {
 

@@ -301,7 +301,7 @@ TEST(PathBuilding, ChainStepsEndAtTheLastEntry) {
     AppState& a = s.app();
     a.ui.chain_step = c.step;
     a.paths[1].steps[c.step - 1].second_slot = 1;
-    a.ui.tangent_state = 0;
+    a.ui.tangent_state = ENTERING_PAIR;
     empty_entry_line(a.entry);
     s.type(c.line + "\n");
     EXPECT_EQ(a.ui.tangent_state, c.taken ? 1 : 0);

@@ -164,7 +164,7 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
     const int count = app.tangents.at(i1, to).count;
     for (int j = 0; j < count; ++j) {
       InteractionState& ui = app.ui;
-      ui.tangent_state = 1;
+      ui.tangent_state = CHOOSING_CANDIDATE;
       ui.chain_step = s;
       ui.pair_first = i1;
       ui.pair_second = to;

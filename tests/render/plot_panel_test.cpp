@@ -358,17 +358,17 @@ TEST(NiceAxis, CoversTheRangeWithRoundTicks) {
 TEST(PlotPanel, DrawsNothingUnlessSwitchedOnInModeA) {
   auto app = planned_state();
   struct Case {
-    char mode;
+    InteractionMode mode;
     bool on;
     bool drawn;
   };
-  for (const Case& c :
-       {Case{'A', true, true}, Case{'A', false, false}, Case{'T', true, false}, Case{'P', true, false}}) {
+  for (const Case& c : {Case{MODE_RUN, true, true}, Case{MODE_RUN, false, false},
+                        Case{MODE_TANGENTS, true, false}, Case{MODE_POSES, true, false}}) {
     app->ui.mode = c.mode;
     app->ui.plot_panel = c.on;
     const RecordedFrame f = record(*app);
-    EXPECT_EQ(!f.shapes.empty(), c.drawn) << c.mode << c.on;
-    EXPECT_EQ(!f.texts.empty(), c.drawn) << c.mode << c.on;
+    EXPECT_EQ(!f.shapes.empty(), c.drawn) << static_cast<char>(c.mode) << c.on;
+    EXPECT_EQ(!f.texts.empty(), c.drawn) << static_cast<char>(c.mode) << c.on;
   }
 }
 
@@ -600,7 +600,7 @@ TEST(PlotPanel, RefusedPlanDrawsAxesAndSaysSoWithoutCurves) {
   app->Pf = {30.0, 0.0, 0.0};  // 60 m: more steps than the tables hold
   plan_state(*app);
   ASSERT_GE(app->free_steps.count[0][3], MAX_PATH_STEPS);
-  app->ui.mode = 'A';
+  app->ui.mode = MODE_RUN;
   app->ui.plot_panel = true;
   copy_reference_into_slot0(*app);  // even a stale slot must not be marked
   app->paths[FREE_SPACE_PATH].sample_count = 5;

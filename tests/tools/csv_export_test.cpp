@@ -1,4 +1,4 @@
-#include "app/csv_export.h"
+#include "tools/csv_export.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "base/constants.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
-#include "scene_fixture.h"
+#include "tests/app/scene_fixture.h"
 
 namespace agv {
 namespace {
@@ -171,7 +171,12 @@ TEST(TracksCsv, ReadsBackToEveryCellOfTheDefaultScenesTables) {
   Scene s;
   const AppState& app = s.app();
   const Csv csv = parse_csv(tracks_csv(app));
-  EXPECT_EQ(csv.header, TRACKS_CSV_HEADER);
+  EXPECT_EQ(csv.header,
+            "model,row,"
+            "ref_distance,ref_heading,ref_x,ref_y,ref_phi,ref_kappa,"
+            "veh_distance,veh_heading,veh_x,veh_y,veh_phi,veh_kappa,"
+            "wheel_first,wheel_second,wheel_phi,"
+            "dev_distance,dev_heading,dev_x,dev_y,dev_phi,dev_kappa");
   EXPECT_EQ(columns(csv.header), 2 + 6 + 6 + 3 + 6);
   std::size_t rows = 0;
   for (int q = 0; q < 3; ++q) {

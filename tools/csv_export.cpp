@@ -1,8 +1,10 @@
-#include "app/csv_export.h"
+#include "tools/csv_export.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
+#include <string_view>
+
+#include "planning/trajectory.h"
 
 namespace agv {
 
@@ -20,15 +22,24 @@ void append_columns(std::string& out, const std::array<double, N>& row) {
   for (double v : row) append_double(out, v);
 }
 
+template <std::size_t N>
+void append_names(std::string& out, std::string_view prefix, const std::array<std::string_view, N>& names) {
+  for (std::string_view name : names) {
+    out += ',';
+    out += prefix;
+    out += name;
+  }
+}
+
 }  // namespace
 
-int current_track_rows(const FreePathSteps& steps, int q) {
-  assert(q >= 0 && q < 3);
-  for (int p = 0; p <= q; ++p) {
-    const int nk = steps.count[p][3];
-    if (nk < 0 || nk >= MAX_PATH_STEPS) return -1;
-  }
-  return steps.count[q][3];
+std::string tracks_csv_header() {
+  std::string out = "model,row";
+  append_names(out, "ref_", TRACK_COLUMN_NAMES);
+  append_names(out, "veh_", TRACK_COLUMN_NAMES);
+  append_names(out, "wheel_", WHEEL_COLUMN_NAMES);
+  append_names(out, "dev_", TRACK_COLUMN_NAMES);
+  return out;
 }
 
 std::string paths_csv(const AppState& app) {
@@ -53,10 +64,10 @@ std::string paths_csv(const AppState& app) {
 }
 
 std::string tracks_csv(const AppState& app) {
-  std::string out = TRACKS_CSV_HEADER;
+  std::string out = tracks_csv_header();
   out += '\n';
   const TrajectoryTables& t = app.tracks;
-  for (int q = 0; q < 3; ++q) {
+  for (int q = 0; q < VEHICLE_MODELS; ++q) {
     const int last = current_track_rows(app.free_steps, q);
     for (int j = 0; j <= last; ++j) {
       char buf[32];
