@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/output_files.h"
 #include "render/text_colour.h"
 
 #pragma GCC diagnostic push
@@ -142,15 +143,6 @@ void append_text(std::string& s, const RecordedText& t) {
   s += "</text>\n";
 }
 
-bool write_file(const std::string& path, const void* data, std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  const bool closed = std::fclose(f) == 0;
-  if (!(written && closed)) std::remove(path.c_str());
-  return written && closed;
-}
-
 // A small rasteriser of the record: polygons filled by scanlines (nonzero rule, pixel centres), lines
 // as rectangles of their pixel width, text in stb's tiny segment font scaled to Helvetica 18's size.
 class Raster {
@@ -262,9 +254,7 @@ void raster_shape(Raster& raster, const RecordedShape& shape) {
 }
 
 void append_bytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<unsigned char>*>(context);
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
 }  // namespace
@@ -288,11 +278,18 @@ std::string frame_to_svg(const RecordedFrame& frame) {
 }
 
 bool write_svg(const RecordedFrame& frame, const std::string& path) {
-  const std::string svg = frame_to_svg(frame);
-  return write_file(path, svg.data(), svg.size());
+  std::string error;
+  return write_output(path, frame_to_svg(frame), error);
 }
 
 bool write_png(const RecordedFrame& frame, const std::string& path) {
+  std::string png;
+  if (!frame_to_png(frame, png)) return false;
+  std::string error;
+  return write_output(path, png, error);
+}
+
+bool frame_to_png(const RecordedFrame& frame, std::string& png) {
   Raster raster;
   for (const auto& [is_text, index] : frame.order) {
     if (is_text) {
@@ -302,12 +299,9 @@ bool write_png(const RecordedFrame& frame, const std::string& path) {
       raster_shape(raster, frame.shapes[static_cast<std::size_t>(index)]);
     }
   }
-  std::vector<unsigned char> png;
-  if (!stbi_write_png_to_func(append_bytes, &png, FRAME_PIXELS, FRAME_PIXELS, 3, raster.pixels().data(),
-                              FRAME_PIXELS * 3)) {
-    return false;
-  }
-  return write_file(path, png.data(), png.size());
+  png.clear();
+  return stbi_write_png_to_func(append_bytes, &png, FRAME_PIXELS, FRAME_PIXELS, 3, raster.pixels().data(),
+                                FRAME_PIXELS * 3) != 0;
 }
 
 }  // namespace agv

@@ -10,7 +10,10 @@ namespace agv {
 inline constexpr int FRAME_PIXELS = 800;
 
 std::string frame_to_svg(const RecordedFrame& frame);
-// Both return false (and write nothing) when the file cannot be written.
+// The PNG file's bytes; false when the encoder fails.
+bool frame_to_png(const RecordedFrame& frame, std::string& png);
+// Both return false when the file cannot be written; they write as write_output does, so a failure
+// leaves the target as it was.
 bool write_svg(const RecordedFrame& frame, const std::string& path);
 bool write_png(const RecordedFrame& frame, const std::string& path);
 

@@ -1,45 +1,35 @@
 // agvsim-run: replays keys through the same code as the window, without a display, and writes the state
 // as JSON and the last frame as a picture.
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/keys.h"
 #include "app/reset.h"
+#include "io/input_files.h"
+#include "io/output_files.h"
 #include "render/frame.h"
 #include "render/image_export.h"
 #include "render/recording_canvas.h"
 #include "tools/key_script.h"
-#include "tools/run_output.h"
 #include "tools/state_json.h"
 #include "tools/text_exports.h"
 
 namespace {
 
+// 2: refused before anything was written (arguments, key files, targets); 1: a write failed, and no
+// file was replaced, though a stream written before the failure keeps what it got.
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_WRITE = 1;
+// All key files together: about 64 million keys, far beyond any replay, and a bound on what an endless
+// source such as /dev/zero can make the runner hold.
+constexpr std::size_t MAX_KEY_FILE_BYTES = std::size_t{64} << 20;
 
 int fail(const std::string& message) {
   std::cerr << "agvsim-run: " << message << "\n";
   return EXIT_USAGE;
-}
-
-bool read_file(const std::string& path, std::string& text) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  text = s.str();
-  return true;
 }
 
 }  // namespace
@@ -64,16 +54,18 @@ int main(int argc, char** argv) {
                               ->take_all()
                               ->expected(1);
   cli.add_option("--console-key", console_key, "the key answering the console prompt (default a blank)");
-  cli.add_option("--json", json_path, "write the state as JSON to FILE, or - for standard output");
+  CLI::Option* json_opt =
+      cli.add_option("--json", json_path, "write the state as JSON to FILE, or - for standard output");
   cli.add_flag("--samples", json_options.samples, "include every listed path's samples in the JSON");
   cli.add_flag("--world", json_options.world, "include the world contours in the JSON");
   cli.add_flag("--tracks", json_options.tracks, "include the trajectory tables in the JSON");
-  cli.add_option("--svg", svg_path, "write the last frame as an 800 x 800 SVG");
-  cli.add_option("--png", png_path, "write the last frame as an 800 x 800 PNG");
+  CLI::Option* svg_opt = cli.add_option("--svg", svg_path, "write the last frame as an 800 x 800 SVG");
+  CLI::Option* png_opt = cli.add_option("--png", png_path, "write the last frame as an 800 x 800 PNG");
   const std::vector<TextExport> exports = text_exports();
   std::vector<std::string> export_paths(exports.size());
+  std::vector<CLI::Option*> export_opts(exports.size());
   for (std::size_t i = 0; i < exports.size(); ++i)
-    cli.add_option(exports[i].option, export_paths[i], exports[i].help);
+    export_opts[i] = cli.add_option(exports[i].option, export_paths[i], exports[i].help);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -82,8 +74,26 @@ int main(int argc, char** argv) {
     return fail(std::string(e.what()) + " (see --help)");
   }
 
+  // Every output is planned and checked before anything is read or replayed: a refused target costs
+  // nothing and writes nothing. An option given with an empty name is refused, not ignored.
+  OutputFiles outputs;
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  auto plan = [&](const CLI::Option* opt, const std::string& path) {
+    return opt->count() > 0 ? outputs.add(path, opt->get_name()) : NONE;
+  };
+  const std::size_t json_out = plan(json_opt, json_path);
+  const std::size_t svg_out = plan(svg_opt, svg_path);
+  const std::size_t png_out = plan(png_opt, png_path);
+  std::vector<std::size_t> export_outs(exports.size());
+  for (std::size_t i = 0; i < exports.size(); ++i) export_outs[i] = plan(export_opts[i], export_paths[i]);
+  {
+    std::string error;
+    if (!outputs.check(error)) return fail(error);
+  }
+
   // The keys in the order the options were given.
   std::vector<ScriptKey> keys;
+  std::size_t key_file_bytes = 0;
   std::size_t next_string = 0;
   std::size_t next_file = 0;
   for (const CLI::Option* opt : cli.parse_order()) {
@@ -93,7 +103,10 @@ int main(int argc, char** argv) {
     } else if (opt == file_opt) {
       const std::string& path = key_files[next_file++];
       std::string text;
-      if (!read_file(path, text)) return fail("cannot read key file '" + path + "'");
+      if (!read_file_bounded(path, MAX_KEY_FILE_BYTES - key_file_bytes, text, error)) {
+        return fail("--keys-file: " + error + (key_file_bytes > 0 ? " (with the key files before it)" : ""));
+      }
+      key_file_bytes += text.size();
       if (!parse_key_script(text, true, keys, error)) return fail("key file '" + path + "': " + error);
     }
   }
@@ -126,21 +139,24 @@ int main(int argc, char** argv) {
   }
   run.console = console.text();
 
-  // Everything is built in memory and written to temporary files first, then renamed, so that a failure
-  // leaves no half-written output behind.
-  OutputSet outputs;
-  if (!json_path.empty()) {
-    const std::string text = dump_state_json(state_json(*app, run, json_options));
-    outputs.add_text(json_path, text);
-  }
-  if (!svg_path.empty()) outputs.add_text(svg_path, frame_to_svg(canvas.frame()));
-  if (!png_path.empty()) {
-    outputs.add_writer(png_path, [&](const std::string& tmp) { return write_png(canvas.frame(), tmp); });
+  // Everything is built in memory, then committed together.
+  if (json_out != NONE) outputs.set_bytes(json_out, dump_state_json(state_json(*app, run, json_options)));
+  if (svg_out != NONE) outputs.set_bytes(svg_out, frame_to_svg(canvas.frame()));
+  if (png_out != NONE) {
+    std::string png;
+    if (!frame_to_png(canvas.frame(), png)) {
+      std::cerr << "agvsim-run: cannot encode the PNG picture\n";
+      return EXIT_WRITE;
+    }
+    outputs.set_bytes(png_out, std::move(png));
   }
   for (std::size_t i = 0; i < exports.size(); ++i) {
-    if (!export_paths[i].empty()) outputs.add_text(export_paths[i], exports[i].make(*app));
+    if (export_outs[i] != NONE) outputs.set_bytes(export_outs[i], exports[i].make(*app));
   }
   std::string error;
-  if (!outputs.commit(error)) return fail(error);
+  if (!outputs.commit(error)) {
+    std::cerr << "agvsim-run: " << error << "\n";
+    return EXIT_WRITE;
+  }
   return 0;
 }

@@ -1,0 +1,56 @@
+// Outputs written together, so that no run ever destroys a file: every target is checked before
+// anything is written, streams are written in place, and regular files replace their targets only when
+// every output was written. Display-free; the runner and the window program both write through it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace agv {
+
+// Temporaries are named with this prefix in their target's directory; one left by a run that died is
+// removed by the next commit that writes into that directory.
+inline constexpr std::string_view PARTIAL_FILE_PREFIX = ".agvsim-partial-";
+
+// Usage: add() every target, check() them together (writes nothing), set_bytes() each, commit().
+//
+// Targets, after following symbolic links:
+// - "-", /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, and a file that is the process's own
+//   standard output or error: written through that descriptor (so a shell's ">>" appends);
+// - FIFOs and devices: opened and written in place (a FIFO waits for its reader);
+// - a regular file or a new one: written to a temporary beside it, flushed to disk, and renamed over
+//   it once every output was written; the temporary takes the target's mode and owner;
+// - a regular file with several hard links, or in a directory where no temporary can be made: written
+//   in place after every temporary succeeded, its space reserved first and its old bytes kept, and
+//   written back should a later output fail.
+// Refused: an empty name, a directory, a missing parent directory, an unwritable file, and two
+// targets that are the same file.
+class OutputFiles {
+ public:
+  OutputFiles();
+  ~OutputFiles();  // removes the temporaries of a commit that did not finish
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+
+  // Plans a target and returns its index. `label` (an option such as "--json") names it in messages.
+  std::size_t add(std::string path, std::string label = {});
+  // Checks every target at once; nothing is written or removed. On false, `error` names the target.
+  bool check(std::string& error);
+  void set_bytes(std::size_t target, std::string bytes);
+  // Writes every target (checking them first if check() was not called). On false, `error` names the
+  // target that failed; no regular file has been replaced and no file is left behind, but a stream
+  // written before the failure keeps what it got (streams are written after files, in plan order).
+  bool commit(std::string& error);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// One target written as above.
+bool write_output(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace agv
