@@ -28,6 +28,12 @@ struct AppState {
   EntryLine entry;
   // Per path slot: comes closer to an obstacle than the clearance (kept current by key handling).
   std::array<bool, PATH_SLOTS> collides{};
+  // Per path slot: the heading reverses somewhere (app/cusps.h, kept current by key handling).
+  std::array<bool, PATH_SLOTS> reverses{};
+  // Mode 'T', choosing a candidate: accepting candidate j would add a cusp to the current path.
+  std::array<bool, MAX_PAIR_TANGENTS> candidate_reverses{};
+  // Scratch copy of the current path while the candidates are tried for the marks above.
+  PathSlot trial_path;
   // Scratch of the route search and the collision marks (app/route.h).
   RouteWorkspace route;
 };

@@ -1,5 +1,6 @@
 #include "app/keys.h"
 
+#include "app/cusps.h"
 #include "app/path_building.h"
 #include "app/route.h"
 #include "geometry/placement.h"
@@ -217,7 +218,11 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
 // Paths and obstacles change only outside mode 'A' (the mode keys included); the run keys leave the
 // collision marks as they are, so holding 's' costs no clearance checks.
 void after_key(AppState& app, InteractionMode mode_before) {
-  if (mode_before != MODE_RUN || app.ui.mode != MODE_RUN) update_collision_marks(app);
+  if (mode_before != MODE_RUN || app.ui.mode != MODE_RUN) {
+    update_collision_marks(app);
+    update_cusp_marks(app);
+  }
+  update_candidate_marks(app);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/cusps.h"
 #include "app/path_building.h"
 #include "app/route.h"
 #include "geometry/placement.h"
@@ -124,6 +125,8 @@ void start_up(AppState& app, Console& console) {
   console.print(TITLE);
   reset_scene(app, console);
   update_collision_marks(app);
+  update_cusp_marks(app);
+  update_candidate_marks(app);
 }
 
 }  // namespace agv

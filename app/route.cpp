@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/cusps.h"
 #include "app/entry_line.h"
 #include "app/path_building.h"
 #include "planning/tangents.h"
@@ -598,6 +599,7 @@ bool compute_shortest_route(AppState& app) {
 KeyResult route_key(AppState& app) {
   compute_shortest_route(app);
   update_collision_marks(app);
+  update_cusp_marks(app);
   return {};
 }
 

@@ -23,6 +23,8 @@ constexpr double PATH_LABEL_DIGIT = 0.025;  // one Helvetica 18 digit, 10 pixels
 constexpr double POINT_WIDTH = 0.0125;      // the '.' of Helvetica 18, 5 pixels
 constexpr std::string_view NO_ROUTE = "No collision-free route";
 constexpr std::string_view COLLISION_MARK = " x";
+constexpr std::string_view CUSP_MARK = " r";
+constexpr std::string_view COLLISION_AND_CUSP_MARK = " x r";
 
 void text(Canvas& c, double x, double y, std::string_view s) { draw_text(c, x, y, HELVETICA_18, s); }
 
@@ -216,7 +218,11 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
     draw_path_label(c, k, -0.9, y);
     format_length(app.paths[k].length, length);
     text(c, -0.8, y, std::string_view(length.data(), length.size()));
-    if (app.collides[k]) text(c, -0.8 + length_width(length), y, COLLISION_MARK);
+    const bool collides = app.collides[k];
+    const bool reverses = app.reverses[k];
+    const std::string_view mark =
+        collides ? (reverses ? COLLISION_AND_CUSP_MARK : COLLISION_MARK) : (reverses ? CUSP_MARK : "");
+    if (!mark.empty()) text(c, -0.8 + length_width(length), y, mark);
   }
   text(c, -0.65, 0.85, ": Free Space Path");
   text(c, -0.95, 0.85 - 0.05 * r, "#");

@@ -1,5 +1,9 @@
 #include "tools/state_json.h"
 
+#include <algorithm>
+#include <array>
+
+#include "app/cusps.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -122,6 +126,15 @@ Json tracks_json(const TrajectoryTables& tables, const FreePathSteps& steps) {
   return Json{{"models", std::move(models)}};
 }
 
+// Sample indices where the path's heading reverses.
+Json cusps_json(const PathSlot& path) {
+  std::array<int, MAX_PATH_SAMPLES> at{};
+  const int count = std::min(path_cusps(path, at), MAX_PATH_SAMPLES);
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) list.push_back(at[static_cast<std::size_t>(i)]);
+  return list;
+}
+
 // The route F2 found last: its pairs and chosen candidates in order ("direct" for the pair S F).
 Json route_json(const RouteWorkspace& route, bool not_found) {
   Json steps = Json::array();
@@ -180,6 +193,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p) {
     Json path = path_json(app.paths[p], p, options.samples);
     path["collides"] = app.collides[p];
+    path["cusps"] = cusps_json(app.paths[p]);
     paths.push_back(std::move(path));
   }
   j["paths"] = std::move(paths);

@@ -1,0 +1,140 @@
+// Cusps of built paths: the samples where the heading reverses, the " r" mark of the length table and the
+// runner's "cusps" agree on drivable paths and on each way a built path can reverse.
+#include "app/cusps.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/path_building.h"
+#include "planning/tangents.h"
+#include "render/frame.h"
+#include "render/recording_canvas.h"
+#include "tests/app/scene_fixture.h"
+
+namespace agv {
+namespace {
+
+std::vector<int> cusps_of(const PathSlot& path) {
+  std::array<int, MAX_PATH_SAMPLES> at{};
+  const int n = path_cusps(path, at);
+  return std::vector<int>(at.begin(), at.begin() + n);
+}
+
+// First sample of step k's arc: where a reversal at the start of that arc shows.
+int arc_start(const PathSlot& path, int k) {
+  int at = 0;
+  for (int s = 0; s < k; ++s) at += path.steps[s].arc_samples + path.steps[s].tangent_samples;
+  return at;
+}
+
+// The length-table mark of path p in mode 'A' (" x", " r", " x r" or none).
+std::string length_mark(const AppState& app, int p) {
+  RecordingCanvas canvas;
+  draw_frame(app, canvas);
+  const double y = 0.85 - 0.05 * p;
+  for (const RecordedText& t : canvas.frame().texts) {
+    if (std::fabs(t.position.y - y) < 1e-9 && t.position.x > -0.8 && t.position.x < -0.5 &&
+        (t.text == " x" || t.text == " r" || t.text == " x r")) {
+      return t.text;
+    }
+  }
+  return "";
+}
+
+nlohmann::json runner_json(const std::string& keys) {
+  const std::string cmd = std::string("'") + AGVSIM_RUN_PATH + "' --keys '" + keys + "' --json -";
+  FILE* f = ::popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf{};
+  for (std::size_t n; f != nullptr && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
+    out.append(buf.data(), n);
+  if (f != nullptr) ::pclose(f);
+  return nlohmann::json::parse(out);
+}
+
+struct Case {
+  const char* name;
+  const char* keys;    // after the default poses are confirmed; ends with the path finished ('f')
+  int reversing_step;  // the step whose arc runs back against the tangent it starts from, -1: drivable
+};
+
+TEST(Cusps, BuiltPathsMarksAndJsonAgree) {
+  const Case cases[] = {
+      {"around obstacle 3", "TS 3\\r  y3 F\\r  yf", -1},
+      {"self tangent the way the path runs, first", "TS 2\\ry2 2\\ry2 F\\ryf", -1},
+      {"self tangent the way the path runs, second", "TS 2\\ry2 2\\r y2 F\\ryf", -1},
+      {"arc runs back against the arriving tangent", "TS 3\\r   y3 F\\ryf", 1},
+      {"arc after a self tangent runs back", "TS 2\\r y2 2\\ry2 F\\ryf", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Scene scene;
+    std::string keys = "\r\r";
+    for (const char* k = c.keys; *k != '\0'; ++k) {
+      if (k[0] == '\\' && k[1] == 'r') {
+        keys += '\r';
+        ++k;
+      } else {
+        keys += *k;
+      }
+    }
+    scene.type(keys);
+    const AppState& app = scene.app();
+    ASSERT_EQ(app.ui.mode, MODE_RUN);
+    const PathSlot& path = app.paths[1];
+    const std::vector<int> cusps = cusps_of(path);
+    if (c.reversing_step < 0) {
+      EXPECT_TRUE(cusps.empty());
+    } else {
+      EXPECT_EQ(cusps, std::vector<int>{arc_start(path, c.reversing_step)});
+      // The heading really turns round there.
+      const int j = cusps.empty() ? 1 : cusps[0];
+      EXPECT_GT(std::fabs(std::remainder(path.samples[j].heading - path.samples[j - 1].heading, 2 * PI)),
+                0.9 * PI);
+    }
+    EXPECT_EQ(app.reverses[1], !cusps.empty());
+    EXPECT_FALSE(app.reverses[0]);  // the free-space path only drives forward
+    const std::string mark = length_mark(app, 1);
+    EXPECT_EQ(mark.find('r') != std::string::npos, !cusps.empty()) << mark;
+    EXPECT_EQ(mark.find('x') != std::string::npos, app.collides[1]) << mark;
+
+    const nlohmann::json j = runner_json(std::string("\\r\\r") + c.keys);
+    ASSERT_EQ(j["paths"].size(), 2u);
+    EXPECT_EQ(j["paths"][1]["cusps"].get<std::vector<int>>(), cusps);
+    EXPECT_TRUE(j["paths"][0]["cusps"].empty());
+  }
+}
+
+// The final circles only offer tangents that arrive forward, so a path that meets them the wrong way is
+// built here piece by piece: a chord that arrives at a final-circle point against the circle's direction,
+// then the closing arc from there.
+TEST(Cusps, ArrivalAgainstTheFinalCircle) {
+  for (const bool against : {true, false}) {
+    SCOPED_TRACE(against ? "against" : "along");
+    testing::Scene scene;
+    scene.type("\r\rT");
+    AppState& app = scene.app();
+    final_circle_tangents(app.world, app.tangents, 3);  // builds the final circles' slot 15
+    ASSERT_GT(app.world.slots[FINAL_CIRCLES_SLOT].contour.count, 0);
+    const int h = app.world.slots[FINAL_CIRCLES_SLOT].contour.count / 2;
+    const int arrive = h / 2;
+    const int from = against ? arrive + 10 : arrive - 10;
+    PathSlot& path = app.paths[1];
+    double length = 0.0;
+    const int t =
+        append_tangent_segment(app, 1, 0, FINAL_CIRCLES_SLOT, FINAL_CIRCLES_SLOT, from, arrive, length);
+    const int a = append_final_arc(app, 1, t, arrive, length);
+    path.sample_count = t + a;
+    update_cusp_marks(app);
+    EXPECT_EQ(app.reverses[1], against);
+    EXPECT_EQ(cusps_of(path), against ? std::vector<int>{t} : std::vector<int>{});
+  }
+}
+
+}  // namespace
+}  // namespace agv
