@@ -34,6 +34,8 @@ struct AppState {
   std::array<bool, MAX_PAIR_TANGENTS> candidate_reverses{};
   // Scratch copy of the current path while the candidates are tried for the marks above.
   PathSlot trial_path;
+  // The window's size and the pointer, kept across scene resets.
+  PointerState pointer;
   // Scratch of the route search and the collision marks (app/route.h).
   RouteWorkspace route;
 };

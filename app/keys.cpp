@@ -79,13 +79,6 @@ KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
   return {};
 }
 
-void place_edited_obstacle(AppState& app) {
-  const InteractionState& ui = app.ui;
-  const Pose& pose = ui.edit_pose[ui.edited_type];
-  place_obstacle(app.world, app.tangents, app.shapes, ui.obstacle_count, ui.edited_type, Vec2{pose.x, pose.y},
-                 pose.theta);
-}
-
 KeyResult obstacle_key(AppState& app, unsigned char key) {
   InteractionState& ui = app.ui;
   ui.obstacles_done = OBSTACLES_PLACING;
@@ -227,9 +220,20 @@ void after_key(AppState& app, InteractionMode mode_before) {
 
 }  // namespace
 
+void place_edited_obstacle(AppState& app) {
+  const InteractionState& ui = app.ui;
+  const Pose& pose = ui.edit_pose[ui.edited_type];
+  place_obstacle(app.world, app.tangents, app.shapes, ui.obstacle_count, ui.edited_type, Vec2{pose.x, pose.y},
+                 pose.theta);
+}
+
 KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
   const InteractionMode mode_before = app.ui.mode;
   clear_notices(app.ui);  // a notice lasts until the next key
+  if (app.ui.help) {
+    app.ui.help = false;  // the key only closes the help
+    return {};
+  }
   const KeyResult r = dispatch_key(app, console, key);
   after_key(app, mode_before);
   return r;
@@ -238,6 +242,14 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
 KeyResult handle_special_key(AppState& app, Console&, int key) {
   InteractionState& ui = app.ui;
   clear_notices(ui);
+  if (key == SPECIAL_KEY_F1) {
+    ui.help = !ui.help;
+    return {};
+  }
+  if (ui.help) {
+    ui.help = false;  // any key closes the help, and only that
+    return {};
+  }
   if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) return route_key(app);
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
     ui.plot_panel = !ui.plot_panel;

@@ -29,6 +29,8 @@ inline constexpr int SPECIAL_KEY_DOWN = 103;
 
 // One key of the window. The console takes the planning messages when Pf is confirmed.
 KeyResult handle_key(AppState& app, Console& console, unsigned char key);
+// Places obstacle instance obstacle_count again at the edited type's pose (mode 'O', sub-step 1).
+void place_edited_obstacle(AppState& app);
 // Function and arrow keys; those without a meaning are ignored and not drawn.
 KeyResult handle_special_key(AppState& app, Console& console, int key);
 

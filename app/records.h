@@ -68,6 +68,7 @@ struct InteractionState {
   bool plot_panel = false;      // F3 in mode 'A': the vehicle-model plots over the lower window
   bool no_route_found = false;  // F2 in mode 'T' found no collision-free route
   StatusLine status;            // the last notice, drawn at the bottom of the window
+  bool help = false;            // F1: the keys and mouse actions of the mode over the window
 };
 
 // window = zoom * world + pan, in view units (-1..+1 across the window).
@@ -102,6 +103,33 @@ struct PathSlot {
   double length = 0.0;
   int chain_length = 0;  // index of the step whose pair was entered last
   std::array<ChainStep, MAX_CHAIN_STEPS> steps{};
+};
+
+enum class PointerKind { Press, Drag, Release, Wheel, Move };
+enum class PointerButton { NoButton, Left, Middle, Right };  // not "None": X11 defines it as a macro
+
+// Window pixels with GLUT's origin at the top left. A drag or move carries no button (the held one
+// counts); a wheel event carries its direction, +1 away from the user (zoom in) or -1.
+struct PointerEvent {
+  PointerKind kind = PointerKind::Move;
+  PointerButton button = PointerButton::NoButton;
+  int x = 0;
+  int y = 0;
+  int wheel = 0;
+};
+
+// The window's size and the pointer as the window last reported them, and the drag in progress.
+struct PointerState {
+  int window_width = 800;
+  int window_height = 800;
+  bool seen = false;  // a pointer event has arrived: the frame shows its world position
+  int x = 0;
+  int y = 0;
+  PointerButton held = PointerButton::NoButton;
+  bool turning = false;  // the left press moved a pose or obstacle: dragging turns it
+  Vec2 press_view;       // where the button went down, view units
+  double press_pan_x = 0.0;
+  double press_pan_y = 0.0;
 };
 
 // Sets tangent_state, obstacle_step and pose_step to 0.

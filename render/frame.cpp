@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
+#include "app/pointer.h"
 #include "render/agv.h"
+#include "render/help.h"
 #include "render/overlays.h"
 #include "render/plot_panel.h"
 #include "render/primitives.h"
@@ -25,6 +28,13 @@ constexpr std::string_view NO_ROUTE = "No collision-free route";
 constexpr std::string_view COLLISION_MARK = " x";
 constexpr std::string_view CUSP_MARK = " r";
 constexpr std::string_view COLLISION_AND_CUSP_MARK = " x r";
+constexpr std::string_view OBSTACLES_SET_PROMPT =
+    "Obstacles Set.  Next :  Tangential Set 'T',  Position Set 'P',  AGV Run 'A'";
+constexpr double POINTER_TEXT_X = 0.58;  // top right, beside the title's end
+constexpr double POINTER_TEXT_Y = 0.95;
+
+using TextBuffer = std::array<char, 128>;
+constexpr int TEXT_BUFFER_LAST = static_cast<int>(std::tuple_size_v<TextBuffer>) - 1;
 
 void text(Canvas& c, double x, double y, std::string_view s) { draw_text(c, x, y, HELVETICA_18, s); }
 
@@ -55,24 +65,45 @@ void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   draw_obstacle_group(app, c, origin, zoom);
   switch (app.ui.pose_step) {
     case EDITING_P0:
-      text(c, -0.9, 0.9, "(1-1) Set AGV Start Positon/Direction P0[ ]");
-      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
-      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
-      text(c, -0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key");
       draw_pose_agv(app, c, app.P0);
       break;
     case EDITING_PF:
       draw_pose_agv(app, c, app.P0);
       draw_contour(c, app.world.slots[START_LEFT_SLOT], origin, zoom, COLOR_BLUE);
       draw_contour(c, app.world.slots[START_RIGHT_SLOT], origin, zoom, COLOR_BLUE);
-      text(c, -0.9, 0.9, "(1-2) Set AGV Final Positon/Direction Pf[ ]");
-      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
-      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
-      text(c, -0.9, 0.75, "      If AGV Final Position OK,  put  Return key");
       draw_pose_agv(app, c, app.Pf);
       break;
     case POSES_CONFIRMED:
       draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+      break;
+    default:
+      break;
+  }
+}
+
+// The prompt's empty brackets filled with the pose: "P0[-6.00 m, -6.00 m, 90.0 deg]".
+std::string_view pose_prompt(TextBuffer& buffer, std::string_view head, const Pose& p) {
+  const int n = std::snprintf(buffer.data(), buffer.size(), "%.*s[%.2f m, %.2f m, %.1f deg]",
+                              static_cast<int>(head.size()), head.data(), p.x, p.y, p.theta / RAD_PER_DEG);
+  return std::string_view(buffer.data(), static_cast<std::size_t>(std::clamp(n, 0, TEXT_BUFFER_LAST)));
+}
+
+void draw_mode_p_texts(const AppState& app, Canvas& c) {
+  TextBuffer buffer{};
+  switch (app.ui.pose_step) {
+    case EDITING_P0:
+      text(c, -0.9, 0.9, pose_prompt(buffer, "(1-1) Set AGV Start Positon/Direction P0", app.P0));
+      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
+      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
+      text(c, -0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key");
+      break;
+    case EDITING_PF:
+      text(c, -0.9, 0.9, pose_prompt(buffer, "(1-2) Set AGV Final Positon/Direction Pf", app.Pf));
+      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
+      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
+      text(c, -0.9, 0.75, "      If AGV Final Position OK,  put  Return key");
+      break;
+    case POSES_CONFIRMED:
       text(c, -0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'");
       break;
     default:
@@ -82,18 +113,34 @@ void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
 
 void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   if (app.ui.poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
-  if (app.ui.obstacles_done != OBSTACLES_DONE) {
+  if (app.ui.obstacles_done != OBSTACLES_DONE)
     draw_shape_palette(c, app.shapes, {0.0, 0.0}, 0.1, zoom, COLOR_RED);
-    switch (app.ui.obstacle_step) {
+  for (int k = 1; k <= obstacle_count(app); ++k) draw_obstacle(app, c, k, origin, zoom);
+}
+
+void draw_mode_o_texts(const AppState& app, Canvas& c) {
+  const InteractionState& ui = app.ui;
+  if (ui.obstacles_done != OBSTACLES_DONE) {
+    switch (ui.obstacle_step) {
       case CHOOSING_SHAPE:
         text(c, -0.9, 0.9, "(2-1) Choose Obstacle Number I");
         break;
-      case MOVING_OBSTACLE:
+      case MOVING_OBSTACLE: {
         text(c, -0.6, 0.9, "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'");
         text(c, -0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'");
         text(c, -0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key");
         text(c, -0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'");
+        if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
+          TextBuffer buffer{};
+          const Pose& p = ui.edit_pose[ui.edited_type];
+          const int n =
+              std::snprintf(buffer.data(), buffer.size(), "      Obstacle %d[%.2f m, %.2f m, %.1f deg]",
+                            ui.obstacle_count, p.x, p.y, p.theta / RAD_PER_DEG);
+          text(c, -0.6, 0.7,
+               std::string_view(buffer.data(), static_cast<std::size_t>(std::clamp(n, 0, TEXT_BUFFER_LAST))));
+        }
         break;
+      }
       case OBSTACLE_PLACED:
         text(c, -0.5, 0.9, "Choose Another Obstacle?  yes : 'c' ");
         text(c, -0.5, 0.85, "Obstacle Set Finish and Position Set :'P', Tangential Set : 'T'");
@@ -101,12 +148,13 @@ void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
       default:
         break;
     }
+  } else {
+    text(c, -0.5, 0.9, OBSTACLES_SET_PROMPT);
   }
   std::array<char, 5> list_label{' ', ' ', ':', ' ', '\0'};
   for (int k = 1; k <= obstacle_count(app); ++k) {
     list_label[0] = glyph_for(k);
     text(c, -0.85, 0.9 - 0.05 * k, std::string_view(list_label.data(), list_label.size()));
-    draw_obstacle(app, c, k, origin, zoom);
   }
 }
 
@@ -140,6 +188,25 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   draw_obstacle_group(app, c, origin, zoom);
   for (int k = 1; k <= p - 1; ++k) draw_path_samples(c, app.paths[k], origin, zoom, 0.006, COLOR_GREEN);
   draw_path_samples(c, path, origin, zoom, 0.008, COLOR_RED);
+  if (app.ui.tangent_state != CHOOSING_CANDIDATE || !valid_slot(I1) || !valid_slot(I2)) return;
+  const TangentPair& pair = app.tangents.at(I1, I2);
+  const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
+  for (int j = 0; j < count; ++j) {
+    draw_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom, CANDIDATE_WIDTH, CANDIDATE_MARKER,
+                   COLOR_BLUE);
+  }
+  const int h = app.ui.candidate_index;
+  if (h >= 0 && h < count) {
+    draw_candidate(app, c, I1, I2, pair.candidates[h], origin, zoom, HIGHLIGHT_WIDTH, HIGHLIGHT_MARKER,
+                   COLOR_RED);
+  }
+}
+
+void draw_mode_t_texts(const AppState& app, Canvas& c) {
+  const int p = path_number(app);
+  const PathSlot& path = app.paths[p];
+  const ChainStep& step = path.steps[std::clamp(path.chain_length, 0, MAX_CHAIN_STEPS - 1)];
+  const int I2 = step.second_slot;
   text(c, -0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT");
   if (app.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
 
@@ -148,26 +215,13 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
       text(c, -0.85, 0.85, "I1 I2=");
       if (app.entry.text[0] != 'X') text(c, -0.73, 0.85, entry_text(app.entry));
       break;
-    case CHOOSING_CANDIDATE: {
+    case CHOOSING_CANDIDATE:
       text(c, -0.85, 0.85, "I1 I2=");
       text(c, -0.74, 0.85, entry_text(app.entry));
       text(c, -0.1, 0.85, "If Chosen Line Inadequate, Hit 'i'");
       text(c, -0.1, 0.8, "Hit SP Key to Change Red Line Successively");
       text(c, -0.1, 0.75, "If Chosen Line OK, Hit 'y'");
-      if (!valid_slot(I1) || !valid_slot(I2)) break;
-      const TangentPair& pair = app.tangents.at(I1, I2);
-      const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
-      for (int j = 0; j < count; ++j) {
-        draw_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom, CANDIDATE_WIDTH, CANDIDATE_MARKER,
-                       COLOR_BLUE);
-      }
-      const int h = app.ui.candidate_index;
-      if (h >= 0 && h < count) {
-        draw_candidate(app, c, I1, I2, pair.candidates[h], origin, zoom, HIGHLIGHT_WIDTH, HIGHLIGHT_MARKER,
-                       COLOR_RED);
-      }
       break;
-    }
     case STEP_CONFIRMED:
       if (I2 != FINAL_CIRCLES_SLOT) {
         text(c, -0.85, 0.85, "I1 I2=");
@@ -211,6 +265,23 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const int p = path_number(app);
   const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
 
+  draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  draw_obstacle_group(app, c, origin, zoom);
+  for (int k = 1; k <= p; ++k) {
+    if (k != r) draw_path_samples(c, app.paths[k], origin, zoom, 0.005, COLOR_GREEN);
+  }
+  const PathSlot& run = app.paths[r];
+  draw_path_samples(c, run, origin, zoom, 0.007, COLOR_RED);
+  // The run sample can lie past the end of a path rebuilt since it was run (the key A keeps it): the
+  // AGV then stands at the path's last sample rather than on samples that are not part of it.
+  const int last = std::clamp(run.sample_count, 0, MAX_PATH_SAMPLES - 1);
+  const PathSample& s = run.samples[std::clamp(app.ui.run_sample, 0, last)];
+  draw_agv(c, app.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
+}
+
+void draw_mode_a_texts(const AppState& app, Canvas& c) {
+  const int p = path_number(app);
+  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
   text(c, -0.9, 0.9, "Path Length[m]");
   LengthText length = LENGTH_TEXT_START;
   for (int k = 0; k <= p; ++k) {
@@ -229,19 +300,38 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   text(c, 0.0, 0.9, "(4) AGV Running Animation. ");
   text(c, 0.0, 0.85, "(4-1)Running  's',  (4-2)Initial Position  '0' ");
   text(c, 0.0, 0.8, "(4-3)If Other Path Running, Hit  'h' ");
+}
 
-  draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
-  draw_obstacle_group(app, c, origin, zoom);
-  for (int k = 1; k <= p; ++k) {
-    if (k != r) draw_path_samples(c, app.paths[k], origin, zoom, 0.005, COLOR_GREEN);
+// The world position of the pointer in the top right corner, once the pointer has been seen.
+void draw_pointer_position(const AppState& app, Canvas& c) {
+  if (!app.pointer.seen) return;
+  const Vec2 w = pixel_to_world(app, app.pointer.x, app.pointer.y);
+  TextBuffer buffer{};
+  const int n = std::snprintf(buffer.data(), buffer.size(), "%.2f, %.2f m", w.x, w.y);
+  text(c, POINTER_TEXT_X, POINTER_TEXT_Y,
+       std::string_view(buffer.data(), static_cast<std::size_t>(std::clamp(n, 0, TEXT_BUFFER_LAST))));
+}
+
+// The fixed texts: drawn after the world so that nothing the view moves can cover them.
+void draw_fixed_texts(const AppState& app, Canvas& c) {
+  draw_title(c);
+  switch (app.ui.mode) {
+    case MODE_POSES:
+      draw_mode_p_texts(app, c);
+      break;
+    case MODE_OBSTACLES:
+      draw_mode_o_texts(app, c);
+      break;
+    case MODE_TANGENTS:
+      draw_mode_t_texts(app, c);
+      break;
+    case MODE_RUN:
+      draw_mode_a_texts(app, c);
+      break;
+    default:
+      break;
   }
-  const PathSlot& run = app.paths[r];
-  draw_path_samples(c, run, origin, zoom, 0.007, COLOR_RED);
-  // The run sample can lie past the end of a path rebuilt since it was run (the key A keeps it): the
-  // AGV then stands at the path's last sample rather than on samples that are not part of it.
-  const int last = std::clamp(run.sample_count, 0, MAX_PATH_SAMPLES - 1);
-  const PathSample& s = run.samples[std::clamp(app.ui.run_sample, 0, last)];
-  draw_agv(c, app.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
+  draw_pointer_position(app, c);
 }
 
 }  // namespace
@@ -267,7 +357,6 @@ void draw_frame(const AppState& app, Canvas& canvas) {
   // Text takes the lit near-black only while lighting is on; turning it on here gives the title of
   // the very first frame the same colour as every later text (it would be white on white otherwise).
   canvas.set_lighting(true);
-  draw_title(canvas);
   const double zoom = app.view.zoom;
   const Vec2 origin{app.view.pan_x, app.view.pan_y};
   draw_grid(canvas, origin, 0.0, GRID_HALF_CELLS, zoom, zoom);
@@ -290,10 +379,12 @@ void draw_frame(const AppState& app, Canvas& canvas) {
     default:
       break;
   }
+  draw_fixed_texts(app, canvas);
   draw_plot_panel(app, canvas);  // over the lower window in mode 'A' when asked for; else nothing
-  // Last, so that neither the world nor the panel covers it.
+  // After the panel, so that neither the world nor the panel covers it; only the help lies over it.
   const std::string_view status = status_text(app.ui.status);
   if (!status.empty()) text(canvas, STATUS_X, STATUS_Y, status);
+  draw_help(app, canvas);
   end_frame(canvas);
 }
 

@@ -12,8 +12,9 @@
 #include <cstring>
 
 #include "app/keys.h"
-#include "render/frame.h"
+#include "app/pointer.h"
 #include "gl/gl_canvas.h"
+#include "render/frame.h"
 
 namespace agv {
 
@@ -38,7 +39,8 @@ void on_display(void* user_data) {
 
 // The projection stays the identity: the window always spans -1..+1 both ways, so a window that
 // is not square shows the scene stretched.
-void on_reshape(int width, int height, void*) {
+void on_reshape(int width, int height, void* user_data) {
+  set_window_size(context_of(user_data).app, width, height);
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -61,6 +63,70 @@ void on_key(unsigned char key, int, int, void* user_data) {
 void on_special_key(int key, int, int, void* user_data) {
   WindowContext& ctx = context_of(user_data);
   finish_key(handle_special_key(ctx.app, ctx.console, key), ctx.app);
+}
+
+void on_pointer(const PointerEvent& event, void* user_data) {
+  WindowContext& ctx = context_of(user_data);
+  finish_key(handle_pointer(ctx.app, ctx.console, event), ctx.app);
+}
+
+PointerButton button_of(int glut_button) {
+  switch (glut_button) {
+    case GLUT_LEFT_BUTTON:
+      return PointerButton::Left;
+    case GLUT_MIDDLE_BUTTON:
+      return PointerButton::Middle;
+    case GLUT_RIGHT_BUTTON:
+      return PointerButton::Right;
+    default:
+      return PointerButton::NoButton;
+  }
+}
+
+// X buttons 4 and 5 reach this callback instead of the wheel's when freeglut counts more than three
+// buttons on the pointer device; they are the wheel either way.
+constexpr int WHEEL_UP_BUTTON = 3;
+constexpr int WHEEL_DOWN_BUTTON = 4;
+
+void on_mouse(int button, int state, int x, int y, void* user_data) {
+  PointerEvent e;
+  e.x = x;
+  e.y = y;
+  if (button == WHEEL_UP_BUTTON || button == WHEEL_DOWN_BUTTON) {
+    if (state != GLUT_DOWN) return;
+    e.kind = PointerKind::Wheel;
+    e.wheel = button == WHEEL_UP_BUTTON ? 1 : -1;
+  } else {
+    e.kind = state == GLUT_DOWN ? PointerKind::Press : PointerKind::Release;
+    e.button = button_of(button);
+    if (e.button == PointerButton::NoButton) return;
+  }
+  on_pointer(e, user_data);
+}
+
+void on_wheel(int, int direction, int x, int y, void* user_data) {
+  PointerEvent e;
+  e.kind = PointerKind::Wheel;
+  e.wheel = direction > 0 ? 1 : -1;
+  e.x = x;
+  e.y = y;
+  on_pointer(e, user_data);
+}
+
+void on_motion(int x, int y, void* user_data) {
+  PointerEvent e;
+  e.kind = PointerKind::Drag;
+  e.x = x;
+  e.y = y;
+  on_pointer(e, user_data);
+}
+
+void on_passive_motion(int x, int y, void* user_data) {
+  PointerEvent e;
+  e.kind = PointerKind::Move;
+  e.x = x;
+  e.y = y;
+  on_pointer(e, user_data);
 }
 
 // freeglut writes the UTF-8 title into WM_NAME typed as Latin-1 STRING, which window managers and
@@ -104,6 +170,10 @@ void open_window_and_run(int* argc, char** argv, AppState& app, Console& console
   glutReshapeFuncUcall(on_reshape, &ctx);
   glutKeyboardFuncUcall(on_key, &ctx);
   glutSpecialFuncUcall(on_special_key, &ctx);
+  glutMouseFuncUcall(on_mouse, &ctx);
+  glutMouseWheelFuncUcall(on_wheel, &ctx);
+  glutMotionFuncUcall(on_motion, &ctx);
+  glutPassiveMotionFuncUcall(on_passive_motion, &ctx);
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
   glutMainLoop();
 }

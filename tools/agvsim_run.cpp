@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/keys.h"
+#include "app/pointer.h"
 #include "app/reset.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
@@ -44,11 +45,14 @@ int main(int argc, char** argv) {
   std::string svg_path;
   std::string png_path;
   JsonOptions json_options;
-  CLI::Option* keys_opt = cli.add_option("--keys", key_strings,
-                                         "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
-                                         "\\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right>")
-                              ->take_all()
-                              ->expected(1);
+  CLI::Option* keys_opt =
+      cli.add_option("--keys", key_strings,
+                     "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
+                     "\\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right>, pointer events "
+                     "\\<Press L 400 300> \\<Drag 420 310> \\<Release L 420 310> "
+                     "\\<Move 420 310> \\<Wheel +1 400 300>")
+          ->take_all()
+          ->expected(1);
   CLI::Option* file_opt = cli.add_option("--keys-file", key_files,
                                          "a file of keys, escapes as --keys; raw line breaks only lay it out")
                               ->take_all()
@@ -114,7 +118,7 @@ int main(int argc, char** argv) {
   {
     std::string error;
     if (!parse_key_script(console_key, false, console_keys, error) || console_keys.size() != 1 ||
-        console_keys[0].special) {
+        console_keys[0].special || console_keys[0].pointer) {
       return fail("--console-key needs exactly one key (a character or an escape such as \\n)");
     }
   }
@@ -129,8 +133,9 @@ int main(int argc, char** argv) {
   draw_frame(*app, canvas);
   ++run.frames;
   for (const ScriptKey& k : keys) {
-    const KeyResult r = k.special ? handle_special_key(*app, console, k.code)
-                                  : handle_key(*app, console, static_cast<unsigned char>(k.code));
+    const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
+                        : k.special ? handle_special_key(*app, console, k.code)
+                                    : handle_key(*app, console, static_cast<unsigned char>(k.code));
     if (r.redraw) {
       draw_frame(*app, canvas);
       ++run.frames;

@@ -5,14 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "app/records.h"
+
 namespace agv {
 
 struct ScriptKey {
   bool special = false;  // true: GLUT special-key number in code (F1..F12 = 1..12, arrows 100..103)
   int code = 0;          // the byte, or the special-key number
+  bool pointer = false;  // true: a pointer event, in event
+  PointerEvent event;
 };
 
 // Escapes: \n (10) \r (13) \b (8) \e (27) \t (9) \\ \xHH and \<F1>..\<F12> \<Up> \<Down> \<Left> \<Right>.
+// Pointer events in window pixels, origin top left: \<Press L 400 300> \<Release L 400 300> (buttons L, M,
+// R), \<Drag 420 310> (the held button), \<Move 420 310> (no button), \<Wheel +1 400 300> (+ zooms in).
 // With skip_line_breaks, raw line feeds and carriage returns only lay the text out (key files).
 // Returns false with a message in error when the string holds an unknown or broken escape.
 bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<ScriptKey>& keys,

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/cusps.h"
+#include "app/pointer.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -172,9 +173,19 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["obstacles_done"] = one_char(ui.obstacles_done);
   j["obstacle_count"] = ui.obstacle_count;
   j["edited_type"] = ui.edited_type;
+  // The pose of the edited type, where keys and the pointer move the obstacle being placed.
+  if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
+    j["edited_pose"] = pose_json(ui.edit_pose[static_cast<std::size_t>(ui.edited_type)]);
+  }
   j["P0"] = pose_json(app.P0);
   j["Pf"] = pose_json(app.Pf);
   j["view"] = Json{{"zoom", app.view.zoom}, {"pan", Json::array({app.view.pan_x, app.view.pan_y})}};
+  if (app.pointer.seen) {
+    const Vec2 w = pixel_to_world(app, app.pointer.x, app.pointer.y);
+    j["pointer"] =
+        Json{{"pixel", Json::array({app.pointer.x, app.pointer.y})}, {"world", Json::array({w.x, w.y})}};
+  }
+  j["help"] = ui.help;
   j["path_number"] = ui.path_number;
   j["current_path"] = ui.current_path;
   j["chain_step"] = ui.chain_step;

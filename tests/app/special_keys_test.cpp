@@ -22,7 +22,7 @@ TEST(SpecialKeys, F3TogglesThePlotPanelInRunModeOnly) {
   EXPECT_TRUE(handle_special_key(app, console, SPECIAL_KEY_F3).redraw);
   EXPECT_FALSE(app.ui.plot_panel);
   // Keys without a meaning change nothing and do not redraw.
-  EXPECT_FALSE(handle_special_key(app, console, SPECIAL_KEY_F1).redraw);
+  EXPECT_FALSE(handle_special_key(app, console, 5).redraw);
   EXPECT_FALSE(handle_special_key(app, console, 101).redraw);  // Up
 }
 

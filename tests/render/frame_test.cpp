@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/pointer.h"
 #include "app/scene_fixture.h"
 #include "record_query.h"
+#include "render/help.h"
 #include "render/overlays.h"
 #include "render/primitives.h"
 #include "render/text_colour.h"
@@ -82,7 +84,7 @@ std::vector<FrameCase> frame_cases() {
   };
   return {
       {"start: pose P0", "", nullptr,
-       with({{-0.9, 0.9, "(1-1) Set AGV Start Positon/Direction P0[ ]"},
+       with({{-0.9, 0.9, "(1-1) Set AGV Start Positon/Direction P0[-6.00 m, -6.00 m, 90.0 deg]"},
              {-0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key"}},
             POSE_LINES),
        [](const AppState&, const RecordedFrame& f) {
@@ -99,7 +101,7 @@ std::vector<FrameCase> frame_cases() {
                    1);
        }},
       {"pose Pf", "\n", nullptr,
-       with({{-0.9, 0.9, "(1-2) Set AGV Final Positon/Direction Pf[ ]"},
+       with({{-0.9, 0.9, "(1-2) Set AGV Final Positon/Direction Pf[6.00 m, 6.00 m, 0.0 deg]"},
              {-0.9, 0.75, "      If AGV Final Position OK,  put  Return key"}},
             POSE_LINES),
        [](const AppState& app, const RecordedFrame& f) {
@@ -149,6 +151,7 @@ std::vector<FrameCase> frame_cases() {
         {-0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'"},
         {-0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key"},
         {-0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'"},
+        {-0.6, 0.7, "      Obstacle 1[0.00 m, 0.00 m, 0.0 deg]"},
         {-0.85, 0.85, "1 : "}},
        nullptr},
       {"obstacles: placed",
@@ -161,7 +164,9 @@ std::vector<FrameCase> frame_cases() {
       {"obstacles: done",
        "\n\nO1\nc4\nn",
        nullptr,
-       {{-0.85, 0.85, "1 : "}, {-0.85, 0.8, "2 : "}},
+       {{-0.5, 0.9, "Obstacles Set.  Next :  Tangential Set 'T',  Position Set 'P',  AGV Run 'A'"},
+        {-0.85, 0.85, "1 : "},
+        {-0.85, 0.8, "2 : "}},
        [](const AppState&, const RecordedFrame& f) {
          EXPECT_EQ(text_at(f, -0.7 - 0.009, 0.64 - 0.009), nullptr);  // palette hidden
        }},
@@ -322,11 +327,11 @@ TEST(Frame, EveryModeAndSubStateDrawsItsPromptsAndObjects) {
     const RecordedFrame& f = canvas.frame();
     EXPECT_EQ(canvas.frames_presented(), 1);
 
-    // Common to every frame: title first, grid, origin mark, wall frame.
-    ASSERT_FALSE(f.texts.empty());
-    EXPECT_EQ(f.texts[0].text, std::string(TITLE));
-    EXPECT_EQ(f.texts[0].position.x, -0.99);
-    EXPECT_EQ(f.texts[0].position.y, 0.95);
+    // Common to every frame: title (drawn over the world, see below), grid, origin mark, wall frame.
+    ASSERT_EQ(count_text(f, TITLE), 1);
+    const RecordedText* title = text_at(f, -0.99, 0.95);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text, std::string(TITLE));
     const ViewTransform& v = scene.app().view;
     const RecordedText* origin = text_at(f, v.pan_x + 0.01, v.pan_y - 0.05);
     ASSERT_NE(origin, nullptr);
@@ -523,6 +528,150 @@ TEST(Frame, StatusLineIsDrawnOverThePlotPanel) {
   EXPECT_EQ(f.texts[index].text, "Undone");
   EXPECT_EQ(f.texts[index].position.x, STATUS_X);
   EXPECT_EQ(f.texts[index].position.y, STATUS_Y);
+}
+
+// Position in the draw order of each text, and of the first shape after a given order index.
+int order_of_text(const RecordedFrame& f, const RecordedText* t) {
+  for (std::size_t i = 0; i < f.order.size(); ++i) {
+    if (f.order[i].first && &f.texts[static_cast<std::size_t>(f.order[i].second)] == t)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Every fixed text (title, scale, prompts, entry line, length table, pointer position) is drawn after
+// every shape of the world, in every mode and sub-state, so that nothing the view moves covers it.
+// Before the title only the texts that belong to the world: the origin mark and the glyph labels.
+TEST(Frame, FixedTextsAreDrawnAfterTheWorldInEveryMode) {
+  struct View {
+    const char* name;
+    std::function<void(agv::testing::Scene&)> poke;
+  };
+  const std::vector<View> views{
+      {"start view", nullptr},
+      {"panned so that the wall lies under the prompts",
+       [](agv::testing::Scene& s) {
+         s.app().view.pan_x = 0.75;
+         s.app().view.pan_y = -0.8;
+       }},
+      {"zoomed in, pointer seen",
+       [](agv::testing::Scene& s) {
+         s.app().view.zoom = 0.3;
+         PointerEvent e;
+         e.x = 700;
+         e.y = 30;
+         handle_pointer(s.app(), s.console(), e);
+       }},
+  };
+  for (const FrameCase& k : frame_cases()) {
+    for (const View& v : views) {
+      SCOPED_TRACE(std::string(k.name) + ", " + v.name);
+      agv::testing::Scene scene;
+      scene.type(k.keys);
+      if (k.poke) k.poke(scene.app());
+      if (v.poke) v.poke(scene);
+      RecordingCanvas canvas;
+      draw_frame(scene.app(), canvas);
+      const RecordedFrame& f = canvas.frame();
+      const int title = order_of_text(f, text_at(f, -0.99, 0.95));
+      ASSERT_GE(title, 0);
+      int world_shapes = 0;
+      for (int i = 0; i < static_cast<int>(f.order.size()); ++i) {
+        const auto [is_text, index] = f.order[static_cast<std::size_t>(i)];
+        if (i > title) {
+          EXPECT_TRUE(is_text) << "a shape drawn after the fixed texts began, order " << i;
+        } else if (is_text) {
+          const RecordedText& t = f.texts[static_cast<std::size_t>(index)];
+          EXPECT_TRUE(i == title || t.text == "O" || is_glyph_label(t))
+              << "\"" << t.text << "\" before the title";
+        } else {
+          ++world_shapes;
+        }
+      }
+      EXPECT_GT(world_shapes, 100);
+      // Every listed prompt is among the fixed texts.
+      for (const Prompt& p : k.prompts) {
+        const RecordedText* t = text_at(f, p.x, p.y);
+        ASSERT_NE(t, nullptr) << p.text;
+        EXPECT_GT(order_of_text(f, t), title) << p.text;
+      }
+    }
+  }
+}
+
+// The pointer's world position in the top right corner, once the pointer has been seen; the plot panel
+// and the help come after the fixed texts, the help last.
+TEST(Frame, PointerPositionPanelAndHelpComeInTheirOrder) {
+  agv::testing::Scene scene;
+  AppState& app = scene.app();
+  scene.type("\n\nA");
+  RecordingCanvas before;
+  draw_frame(app, before);
+  EXPECT_EQ(text_at(before.frame(), 0.58, 0.95), nullptr);
+  PointerEvent e;
+  e.kind = PointerKind::Move;
+  e.x = 480;
+  e.y = 280;
+  handle_pointer(app, scene.console(), e);
+  app.ui.plot_panel = true;
+  app.ui.help = true;
+  RecordingCanvas canvas;
+  draw_frame(app, canvas);
+  const RecordedFrame& f = canvas.frame();
+  const RecordedText* where = text_at(f, 0.58, 0.95);
+  ASSERT_NE(where, nullptr);
+  EXPECT_EQ(where->text, "2.01, 2.99 m");
+  const int title = order_of_text(f, text_at(f, -0.99, 0.95));
+  const int pointer = order_of_text(f, where);
+  EXPECT_GT(pointer, title);
+  // The panel's backing and the help's box: white polygons after the fixed texts, the help's last.
+  std::vector<int> white_boxes;
+  for (int i = title; i < static_cast<int>(f.order.size()); ++i) {
+    const auto [is_text, index] = f.order[static_cast<std::size_t>(i)];
+    if (!is_text && f.shapes[static_cast<std::size_t>(index)].primitive == Primitive::Polygon &&
+        same_colour(f.shapes[static_cast<std::size_t>(index)].color, COLOR_WHITE)) {
+      white_boxes.push_back(i);
+    }
+  }
+  ASSERT_GE(white_boxes.size(), 2u);
+  EXPECT_GT(white_boxes.front(), pointer);
+  const int help_box = white_boxes.back();
+  // After the help's box only its frame and its texts: the title of the mode, then each line.
+  int texts_after = 0;
+  for (int i = help_box + 1; i < static_cast<int>(f.order.size()); ++i)
+    texts_after += f.order[static_cast<std::size_t>(i)].first;
+  EXPECT_EQ(texts_after, static_cast<int>(1 + 2 * (mode_help(MODE_RUN).size() + common_help().size())));
+}
+
+// F1's lines: every key and mouse action of the mode, those beyond the operating guide included.
+TEST(Help, ListsTheKeysAndMouseActionsOfEachMode) {
+  struct Case {
+    InteractionMode mode;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases{
+      {MODE_POSES, {"X x  Y y", "R r", "Return", "Left click", "Left drag", "F4"}},
+      {MODE_OBSTACLES, {"1 - 6", "X x  Y y", "R r", "Return", "c  n", "i", "Left click", "Left drag", "F4"}},
+      {MODE_TANGENTS, {"S 1 Return", "Backspace", "Space", "Left click", "y", "i", "c  f", "F2", "F4"}},
+      {MODE_RUN, {"s", "0", "h", "x X  y Y", "w W", "F3", "F4", "ESC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<char>(c.mode));
+    std::vector<std::string> listed;
+    for (const HelpLine& l : mode_help(c.mode)) {
+      EXPECT_FALSE(l.action.empty()) << l.keys;
+      listed.emplace_back(l.keys);
+    }
+    for (const std::string& key : c.keys) {
+      EXPECT_NE(std::find(listed.begin(), listed.end(), key), listed.end()) << key;
+    }
+  }
+  std::vector<std::string> common;
+  for (const HelpLine& l : common_help()) common.emplace_back(l.keys);
+  for (const char* key : {"P O T A", "Wheel", "Right/middle drag", "Ctrl+S", "Ctrl+Z  Ctrl+Y", "F1"}) {
+    EXPECT_NE(std::find(common.begin(), common.end(), key), common.end()) << key;
+  }
+  EXPECT_TRUE(mode_help(static_cast<InteractionMode>('Q')).empty());
 }
 
 }  // namespace

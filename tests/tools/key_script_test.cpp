@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/pointer.h"
+
 namespace agv {
 namespace {
 
@@ -41,6 +43,67 @@ TEST(KeyScript, Escapes) {
 
 TEST(KeyScript, BrokenEscapesAreErrors) {
   for (const char* text : {"\\", "ab\\", "\\q", "\\x4", "\\xg0", "\\<F13>", "\\<Up", "\\<>"}) {
+    std::vector<ScriptKey> keys;
+    std::string error;
+    EXPECT_FALSE(parse_key_script(text, false, keys, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+TEST(KeyScript, PointerEventsBetweenKeys) {
+  struct Case {
+    std::string text;
+    PointerKind kind;
+    PointerButton button;
+    int x, y, wheel;
+  };
+  const std::vector<Case> cases = {
+      {"\\<Press L 400 300>", PointerKind::Press, PointerButton::Left, 400, 300, 0},
+      {"\\<Press M 0 0>", PointerKind::Press, PointerButton::Middle, 0, 0, 0},
+      {"\\<Release R 799 799>", PointerKind::Release, PointerButton::Right, 799, 799, 0},
+      {"\\<Drag 420 310>", PointerKind::Drag, PointerButton::NoButton, 420, 310, 0},
+      {"\\<Drag -5 900>", PointerKind::Drag, PointerButton::NoButton, -5, 900,
+       0},  // dragged out of the window
+      {"\\<Move 1 2>", PointerKind::Move, PointerButton::NoButton, 1, 2, 0},
+      {"\\<Wheel +1 400 300>", PointerKind::Wheel, PointerButton::NoButton, 400, 300, 1},
+      {"\\<Wheel -2 10 20>", PointerKind::Wheel, PointerButton::NoButton, 10, 20, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<ScriptKey> keys;
+    std::string error;
+    ASSERT_TRUE(parse_key_script("a" + c.text + "\\<F1>", false, keys, error)) << error;
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(codes({keys[0]}), std::vector<int>{'a'});
+    EXPECT_EQ(codes({keys[2]}), std::vector<int>{-1});
+    const ScriptKey& k = keys[1];
+    ASSERT_TRUE(k.pointer);
+    EXPECT_EQ(k.event.kind, c.kind);
+    EXPECT_EQ(k.event.button, c.button);
+    EXPECT_EQ(k.event.x, c.x);
+    EXPECT_EQ(k.event.y, c.y);
+    EXPECT_EQ(k.event.wheel, c.wheel);
+    // What the window records reads back to the same event.
+    PointerText buffer;
+    const std::string written(pointer_event_text(k.event, buffer));
+    EXPECT_EQ(written, c.text);
+    std::vector<ScriptKey> again;
+    ASSERT_TRUE(parse_key_script(written, false, again, error)) << error;
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].event.kind, k.event.kind);
+    EXPECT_EQ(again[0].event.button, k.event.button);
+    EXPECT_EQ(again[0].event.x, k.event.x);
+    EXPECT_EQ(again[0].event.y, k.event.y);
+    EXPECT_EQ(again[0].event.wheel, k.event.wheel);
+  }
+}
+
+TEST(KeyScript, BrokenPointerEventsAreErrors) {
+  for (const char* text :
+       {"\\<Press 400 300>", "\\<Press X 400 300>", "\\<Press L 400>", "\\<Press L 400 300 1>",
+        "\\<Press L 4x0 300>", "\\<Press  L 400 300>", "\\<Drag L 400 300>", "\\<Drag 400>",
+        "\\<Wheel 1 400 300>", "\\<Wheel +0 400 300>", "\\<Wheel + 400 300>", "\\<Move 1 2",
+        "\\<Release L 1000000 0>", "\\<Release L 400 300 >"}) {
     std::vector<ScriptKey> keys;
     std::string error;
     EXPECT_FALSE(parse_key_script(text, false, keys, error)) << text;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -192,7 +193,7 @@ TEST_F(Runner, KeysFromStringsAndFilesInTheirOrder) {
 }
 
 TEST_F(Runner, SpecialKeysAreIgnoredWithoutAFrame) {
-  const RunResult r = run({"--keys", "\\<F1>\\<Up>\\<F12>", "--json", "-"});
+  const RunResult r = run({"--keys", "\\<F5>\\<Up>\\<F12>", "--json", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out)["frames"], 1);
 }
@@ -290,6 +291,222 @@ TEST_F(Runner, OutputsFollowLinksAndLeaveSpecialFilesInPlace) {
   EXPECT_EQ(nlohmann::json::parse(read(target))["mode"], "T");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_NE(read(drained).find("<svg"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pointer in key strings: each mouse action in each mode, read back from the JSON.
+
+// World metres at the centre of a pixel of the 800 x 800 window at the start view (zoom 0.1, no pan).
+double world_of(int pixel) { return (pixel + 0.5 - 400.0) / 40.0; }
+
+class PointerRunner : public Runner {
+ protected:
+  nlohmann::json state(const std::string& keys, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--keys", keys, "--json", "-"};
+    args.insert(args.end(), more.begin(), more.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0) << keys << ": " << r.err;
+    return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
+  }
+};
+
+constexpr double RIGHT_ANGLE = 1.5707963267948966;
+
+TEST_F(PointerRunner, LeftClickAndDragMoveAndTurnTheEditedPose) {
+  const nlohmann::json start = state("");
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* pose;    // the pose that moves, or nullptr: none does
+    double x, y, theta;  // where it ends (theta NAN: kept)
+  };
+  const double kept = NAN;
+  const std::vector<Case> cases = {
+      {"P0: click", "\\<Press L 480 280>\\<Release L 480 280>", "P0", world_of(480), -world_of(280), kept},
+      {"P0: drag to the right", "\\<Press L 480 280>\\<Drag 500 290>\\<Drag 520 280>\\<Release L 520 280>",
+       "P0", world_of(480), -world_of(280), 0.0},
+      {"P0: released beyond the last drag", "\\<Press L 480 280>\\<Release L 480 240>", "P0", world_of(480),
+       -world_of(280), RIGHT_ANGLE},
+      {"P0: drag within the dead zone", "\\<Press L 480 280>\\<Drag 482 281>\\<Release L 482 281>", "P0",
+       world_of(480), -world_of(280), kept},
+      {"P0: keys go on from the clicked pose", "\\<Press L 480 280>\\<Release L 480 280>XR", "P0",
+       world_of(480) + 0.2, -world_of(280), start["P0"][2].get<double>() + 0.15707963267949},
+      {"Pf: click and drag down", "\\r\\<Press L 320 520>\\<Drag 320 560>\\<Release L 320 560>", "Pf",
+       world_of(320), -world_of(520), -RIGHT_ANGLE},
+      {"poses confirmed: nothing moves", "\\r\\r\\<Press L 480 280>\\<Drag 520 280>\\<Release L 520 280>",
+       nullptr, 0, 0, 0},
+      {"mode A: nothing moves", "A\\<Press L 480 280>\\<Drag 520 280>\\<Release L 520 280>", nullptr, 0, 0,
+       0},
+      {"obstacle: click and drag up", "O4\\<Press L 480 280>\\<Drag 480 200>\\<Release L 480 200>",
+       "edited_pose", world_of(480), -world_of(280), RIGHT_ANGLE},
+      {"obstacle: keys go on from the clicked pose", "O4\\<Press L 480 280>\\<Release L 480 280>yr",
+       "edited_pose", world_of(480), -world_of(280) - 0.2, -0.15707963267949},
+      {"obstacle fixed: nothing moves", "O4\\r\\<Press L 480 280>\\<Drag 520 280>\\<Release L 520 280>",
+       nullptr, 0, 0, 0},
+      {"choosing a shape: nothing moves", "O\\<Press L 480 280>\\<Release L 480 280>", nullptr, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json j = state(c.keys);
+    for (const char* pose : {"P0", "Pf", "edited_pose"}) {
+      if (c.pose != nullptr && std::string(c.pose) == pose) continue;
+      if (!j.contains(pose)) continue;
+      // Every other pose as the keys alone leave it.
+      std::string keys_only;
+      for (std::size_t i = 0; i < c.keys.size(); ++i) {
+        if (c.keys.compare(i, 2, "\\<") == 0) {
+          i = c.keys.find('>', i);
+        } else {
+          keys_only.push_back(c.keys[i]);
+        }
+      }
+      EXPECT_EQ(j[pose], state(keys_only)[pose]) << pose;
+    }
+    if (c.pose == nullptr) continue;
+    const nlohmann::json& p = j[c.pose];
+    EXPECT_NEAR(p[0].get<double>(), c.x, 1e-12);
+    EXPECT_NEAR(p[1].get<double>(), c.y, 1e-12);
+    if (std::isnan(c.theta)) {
+      const nlohmann::json before =
+          std::string(c.pose) == "edited_pose" ? nlohmann::json::array({0, 0, 0.0}) : start[c.pose];
+      EXPECT_EQ(p[2].get<double>(), before[2].get<double>());
+    } else {
+      EXPECT_NEAR(p[2].get<double>(), c.theta, 1e-12);
+    }
+  }
+}
+
+// The placed obstacle follows the pointer as it follows the keys: the contour is the one at the origin,
+// turned by the heading and moved to the clicked point.
+TEST_F(PointerRunner, ThePlacedObstacleFollowsTheClick) {
+  const nlohmann::json at_origin = state("O4", {"--world"});
+  const nlohmann::json moved =
+      state("O4\\<Press L 480 280>\\<Drag 480 200>\\<Release L 480 200>", {"--world"});
+  auto slot1 = [](const nlohmann::json& j) {
+    for (const auto& w : j["world"]) {
+      if (w["slot"] == 1) return w;
+    }
+    return nlohmann::json();
+  };
+  const nlohmann::json a = slot1(at_origin);
+  const nlohmann::json b = slot1(moved);
+  ASSERT_EQ(a["count"], b["count"]);
+  const double x = world_of(480), y = -world_of(280);
+  for (int i = 0; i < a["count"].get<int>(); i += 7) {
+    const double ax = a["points"][i][0], ay = a["points"][i][1];
+    // Turned a quarter turn counter-clockwise, then moved.
+    EXPECT_NEAR(b["points"][i][0].get<double>(), x - ay, 1e-9) << i;
+    EXPECT_NEAR(b["points"][i][1].get<double>(), y + ax, 1e-9) << i;
+  }
+}
+
+// Mode 'T' while choosing: a click on a candidate's line highlights it, 'y' accepts it; a click away from
+// every line changes nothing.
+TEST_F(PointerRunner, ClickPicksTheCandidateUnderThePointer) {
+  const std::string pair = "\\r\\rTS 1\\r";
+  const nlohmann::json choosing = state(pair, {"--world"});
+  ASSERT_EQ(choosing["tangent_state"], 1);
+  nlohmann::json candidates;
+  for (const auto& t : choosing["tangents"]) {
+    if (t["first"] == START_CIRCLES_SLOT && t["second"] == 1) candidates = t["candidates"];
+  }
+  ASSERT_GE(candidates.size(), 3u);
+  auto point = [&](int slot, int index) {
+    for (const auto& w : choosing["world"]) {
+      if (w["slot"] == slot)
+        return Vec2{w["points"][index][0].get<double>(), w["points"][index][1].get<double>()};
+    }
+    return Vec2{NAN, NAN};
+  };
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    SCOPED_TRACE(k);
+    const Vec2 a = point(START_CIRCLES_SLOT, candidates[k][0]);
+    const Vec2 b = point(1, candidates[k][1]);
+    // A pixel through which candidate k's line passes (its midpoint), in window pixels from the top left.
+    const int px = static_cast<int>(std::floor(((a.x + b.x) / 2 * 0.1 + 1.0) * 400.0));
+    const int py = static_cast<int>(std::floor((1.0 - (a.y + b.y) / 2 * 0.1) * 400.0));
+    const std::string click = "\\<Press L " + std::to_string(px) + " " + std::to_string(py) +
+                              ">\\<Release L " + std::to_string(px) + " " + std::to_string(py) + ">";
+    const nlohmann::json j = state(pair + click + "y");
+    // Candidates may cross: the one picked is one whose line passes within the pick distance, the
+    // nearest; at a candidate's own midpoint away from crossings that is k.
+    const nlohmann::json picked = state(pair + click);
+    const int chosen = picked["candidate_index"];
+    ASSERT_GE(chosen, 0);
+    if (chosen != static_cast<int>(k)) {
+      const Vec2 c = point(START_CIRCLES_SLOT, candidates[chosen][0]);
+      const Vec2 d = point(1, candidates[chosen][1]);
+      const double cross =
+          std::fabs((d.x - c.x) * ((a.y + b.y) / 2 - c.y) - (d.y - c.y) * ((a.x + b.x) / 2 - c.x)) /
+          std::hypot(d.x - c.x, d.y - c.y);
+      EXPECT_LT(cross * 40.0, 1.5) << "picked " << chosen << " is not under the pointer";
+    }
+    EXPECT_EQ(j["paths"][1]["steps"][0]["depart_index"], candidates[chosen][0]);
+    EXPECT_EQ(j["tangent_state"], 2);
+  }
+  // Far from every line (the top left corner): the highlight stays.
+  const nlohmann::json away = state(pair + "  \\<Press L 5 790>\\<Release L 5 790>");
+  EXPECT_EQ(away["candidate_index"], 2);
+  // While a pair is typed, a click only reports the pointer.
+  const nlohmann::json typing = state("\\r\\rTS\\<Press L 400 400>\\<Release L 400 400>");
+  EXPECT_EQ(typing["entry_line"]["text"], "S");
+  EXPECT_EQ(typing["pointer"]["pixel"], nlohmann::json::array({400, 400}));
+}
+
+// Every mode: the wheel zooms by the zoom keys' factor about the pointer, a right or middle drag pans.
+TEST_F(PointerRunner, WheelZoomsAboutThePointerAndDragsPanInEveryMode) {
+  for (const char* mode_keys : {"", "O", "O4", "\\r\\rTS 1\\r", "\\r\\rA"}) {
+    SCOPED_TRACE(mode_keys);
+    const std::string prefix = mode_keys;
+    const nlohmann::json before = state(prefix);
+    {
+      const nlohmann::json j = state(prefix + "\\<Wheel +1 600 200>");
+      EXPECT_EQ(j["view"]["zoom"].get<double>(), 0.1 / 0.9);
+      // The world point under the pointer stays under it.
+      EXPECT_NEAR(j["pointer"]["world"][0].get<double>(), world_of(600), 1e-12);
+      EXPECT_NEAR(j["pointer"]["world"][1].get<double>(), -world_of(200), 1e-12);
+      EXPECT_EQ(j["P0"], before["P0"]);
+      EXPECT_EQ(j["candidate_index"], before["candidate_index"]);
+    }
+    {
+      const nlohmann::json j = state(prefix + "\\<Wheel -1 100 700>\\<Wheel -1 100 700>");
+      EXPECT_EQ(j["view"]["zoom"].get<double>(), 0.1 * 0.9 * 0.9);
+      EXPECT_NEAR(j["pointer"]["world"][0].get<double>(), world_of(100), 1e-12);
+      EXPECT_NEAR(j["pointer"]["world"][1].get<double>(), -world_of(700), 1e-12);
+    }
+    for (const char* button : {"R", "M"}) {
+      const std::string b = button;
+      const nlohmann::json j =
+          state(prefix + "\\<Press " + b + " 400 400>\\<Drag 420 390>\\<Drag 440 380>\\<Release " + b +
+                " 440 380>");
+      EXPECT_NEAR(j["view"]["pan"][0].get<double>(), 0.1, 1e-12) << b;
+      EXPECT_NEAR(j["view"]["pan"][1].get<double>(), 0.05, 1e-12) << b;
+      EXPECT_EQ(j["view"]["zoom"], before["view"]["zoom"]);
+      EXPECT_EQ(j["P0"], before["P0"]);
+      if (before.contains("edited_pose")) {
+        EXPECT_EQ(j["edited_pose"], before["edited_pose"]);
+      }
+      EXPECT_EQ(j["candidate_index"], before["candidate_index"]);
+    }
+  }
+}
+
+// F1 shows the help; F1 again, any key or a click hides it, and does nothing else.
+TEST_F(PointerRunner, HelpIsShownByF1AndHiddenByTheNextKeyOrClick) {
+  const nlohmann::json start = state("");
+  EXPECT_FALSE(start["help"].get<bool>());
+  EXPECT_TRUE(state("\\<F1>")["help"].get<bool>());
+  EXPECT_FALSE(state("\\<F1>\\<F1>")["help"].get<bool>());
+  const nlohmann::json key = state("\\<F1>X");
+  EXPECT_FALSE(key["help"].get<bool>());
+  EXPECT_EQ(key["P0"], start["P0"]);
+  EXPECT_EQ(state("\\<F1>XX")["P0"], state("X")["P0"]);
+  const nlohmann::json click = state("\\<F1>\\<Press L 480 280>\\<Drag 520 280>\\<Release L 520 280>");
+  EXPECT_FALSE(click["help"].get<bool>());
+  EXPECT_EQ(click["P0"], start["P0"]);
+  EXPECT_TRUE(state("\\r\\rA\\<F3>\\<F1>")["help"].get<bool>());
+  // The wheel and the pointer's motion leave it shown.
+  EXPECT_TRUE(state("\\<F1>\\<Move 10 10>\\<Wheel +1 10 10>")["help"].get<bool>());
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "app/pointer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/route.h"
+
+namespace agv {
+
+namespace {
+
+constexpr int MAX_WHEEL_STEPS = 10;  // of one event; a scripted wheel of +1000 is not a thousand keys
+
+// The pose a left press moves in the current mode and sub-step, or none.
+Pose* edited_pose(AppState& app) {
+  InteractionState& ui = app.ui;
+  if (ui.mode == MODE_POSES) {
+    if (ui.pose_step == EDITING_P0) return &app.P0;
+    if (ui.pose_step == EDITING_PF) return &app.Pf;
+    return nullptr;
+  }
+  if (ui.mode == MODE_OBSTACLES && ui.obstacle_step == MOVING_OBSTACLE && ui.obstacle_count >= 1 &&
+      ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
+    return &ui.edit_pose[ui.edited_type];
+  }
+  return nullptr;
+}
+
+// An obstacle follows its pose as it does after a key, with the collision marks kept current.
+void pose_changed(AppState& app) {
+  if (app.ui.mode != MODE_OBSTACLES) return;
+  place_edited_obstacle(app);
+  update_collision_marks(app);
+}
+
+double distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+Vec2 world_to_view(const ViewTransform& v, Vec2 w) {
+  return {v.zoom * w.x + v.pan_x, v.zoom * w.y + v.pan_y};
+}
+
+// Mode 'T' while choosing: the candidate whose drawn line passes nearest the pointer, within
+// PICK_PIXELS, measured in window pixels as the user sees the lines.
+void pick_candidate(AppState& app, double px, double py) {
+  InteractionState& ui = app.ui;
+  const int I1 = ui.pair_first;
+  const int I2 = ui.pair_second;
+  if (I1 < 0 || I1 >= WORLD_SLOTS || I2 < 0 || I2 >= WORLD_SLOTS) return;
+  const TangentPair& pair = app.tangents.at(I1, I2);
+  const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
+  int best = -1;
+  double best_distance = PICK_PIXELS;
+  for (int j = 0; j < count; ++j) {
+    const TangentCandidate& t = pair.candidates[j];
+    if (t.first_index < 0 || t.first_index >= MAX_CONTOUR_POINTS || t.second_index < 0 ||
+        t.second_index >= MAX_CONTOUR_POINTS) {
+      continue;
+    }
+    const Vec2 a = view_to_pixel(app.pointer,
+                                 world_to_view(app.view, app.world.slots[I1].contour.points[t.first_index]));
+    const Vec2 b = view_to_pixel(app.pointer,
+                                 world_to_view(app.view, app.world.slots[I2].contour.points[t.second_index]));
+    const double d = distance_to_segment({px, py}, a, b);
+    if (d <= best_distance) {
+      best = j;
+      best_distance = d;
+    }
+  }
+  if (best >= 0) ui.candidate_index = best;
+}
+
+void press_left(AppState& app, const PointerEvent& e) {
+  PointerState& p = app.pointer;
+  if (app.ui.mode == MODE_TANGENTS && app.ui.tangent_state == CHOOSING_CANDIDATE) {
+    pick_candidate(app, e.x + 0.5, e.y + 0.5);
+    return;
+  }
+  Pose* pose = edited_pose(app);
+  if (pose == nullptr) return;
+  const Vec2 w = pixel_to_world(app, e.x, e.y);
+  pose->x = w.x;
+  pose->y = w.y;
+  p.turning = true;
+  pose_changed(app);
+}
+
+// Heading from the pose (where the press put it) to the pointer, once the pointer has left the press.
+void turn_to(AppState& app, const PointerEvent& e) {
+  const PointerState& p = app.pointer;
+  Pose* pose = edited_pose(app);
+  if (pose == nullptr) return;
+  const Vec2 press = view_to_pixel(p, p.press_view);
+  if (std::hypot(e.x + 0.5 - press.x, e.y + 0.5 - press.y) < TURN_DEAD_PIXELS) return;
+  const Vec2 w = pixel_to_world(app, e.x, e.y);
+  if (w.x == pose->x && w.y == pose->y) return;
+  pose->theta = std::atan2(w.y - pose->y, w.x - pose->x);
+  pose_changed(app);
+}
+
+void pan_to(AppState& app, Vec2 view) {
+  const PointerState& p = app.pointer;
+  app.view.pan_x = p.press_pan_x + (view.x - p.press_view.x);
+  app.view.pan_y = p.press_pan_y + (view.y - p.press_view.y);
+}
+
+// The zoom keys' factor per wheel step; the world point under the pointer stays where it is.
+void zoom_about(ViewTransform& v, Vec2 at, int steps) {
+  if (steps == 0) return;
+  const double wx = (at.x - v.pan_x) / v.zoom;
+  const double wy = (at.y - v.pan_y) / v.zoom;
+  for (int i = 0; i < std::min(std::abs(steps), MAX_WHEEL_STEPS); ++i) {
+    v.zoom = steps > 0 ? v.zoom / ZOOM_FACTOR : v.zoom * ZOOM_FACTOR;
+  }
+  v.pan_x = at.x - v.zoom * wx;
+  v.pan_y = at.y - v.zoom * wy;
+}
+
+void drag(AppState& app, const PointerEvent& e) {
+  const PointerState& p = app.pointer;
+  if (p.held == PointerButton::Left && p.turning) {
+    turn_to(app, e);
+  } else if (p.held == PointerButton::Right || p.held == PointerButton::Middle) {
+    pan_to(app, pixel_to_view(p, e.x, e.y));
+  }
+}
+
+char button_letter(PointerButton b) {
+  switch (b) {
+    case PointerButton::Left:
+      return 'L';
+    case PointerButton::Middle:
+      return 'M';
+    case PointerButton::Right:
+      return 'R';
+    default:
+      return '?';
+  }
+}
+
+}  // namespace
+
+void set_window_size(AppState& app, int width, int height) {
+  app.pointer.window_width = std::max(width, 1);
+  app.pointer.window_height = std::max(height, 1);
+}
+
+Vec2 pixel_to_view(const PointerState& p, double px, double py) {
+  return {(2.0 * px + 1.0) / p.window_width - 1.0, 1.0 - (2.0 * py + 1.0) / p.window_height};
+}
+
+Vec2 view_to_pixel(const PointerState& p, Vec2 view) {
+  return {(view.x + 1.0) * p.window_width / 2.0, (1.0 - view.y) * p.window_height / 2.0};
+}
+
+Vec2 pixel_to_world(const AppState& app, double px, double py) {
+  const Vec2 v = pixel_to_view(app.pointer, px, py);
+  return {(v.x - app.view.pan_x) / app.view.zoom, (v.y - app.view.pan_y) / app.view.zoom};
+}
+
+KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
+  PointerState& p = app.pointer;
+  p.seen = true;
+  p.x = e.x;
+  p.y = e.y;
+  switch (e.kind) {
+    case PointerKind::Move:
+      break;
+    case PointerKind::Wheel:
+      zoom_about(app.view, pixel_to_view(p, e.x, e.y), e.wheel);
+      break;
+    case PointerKind::Press:
+      if (p.held != PointerButton::NoButton || e.button == PointerButton::NoButton)
+        break;                // one button at a time
+      clear_notices(app.ui);  // a click, like a key, ends the last notice
+      if (app.ui.help) {
+        app.ui.help = false;  // the click only closes the help
+        break;
+      }
+      p.held = e.button;
+      p.turning = false;
+      p.press_view = pixel_to_view(p, e.x, e.y);
+      p.press_pan_x = app.view.pan_x;
+      p.press_pan_y = app.view.pan_y;
+      if (e.button == PointerButton::Left) press_left(app, e);
+      break;
+    case PointerKind::Drag:
+      drag(app, e);
+      break;
+    case PointerKind::Release:
+      if (p.held == PointerButton::NoButton || e.button != p.held) break;
+      drag(app, e);  // the pointer may have moved since the last drag event
+      p.held = PointerButton::NoButton;
+      p.turning = false;
+      break;
+  }
+  return {};
+}
+
+std::string_view pointer_event_text(const PointerEvent& e, PointerText& out) {
+  int n = 0;
+  switch (e.kind) {
+    case PointerKind::Press:
+      n = std::snprintf(out.data(), out.size(), "\\<Press %c %d %d>", button_letter(e.button), e.x, e.y);
+      break;
+    case PointerKind::Release:
+      n = std::snprintf(out.data(), out.size(), "\\<Release %c %d %d>", button_letter(e.button), e.x, e.y);
+      break;
+    case PointerKind::Drag:
+      n = std::snprintf(out.data(), out.size(), "\\<Drag %d %d>", e.x, e.y);
+      break;
+    case PointerKind::Move:
+      n = std::snprintf(out.data(), out.size(), "\\<Move %d %d>", e.x, e.y);
+      break;
+    case PointerKind::Wheel:
+      n = std::snprintf(out.data(), out.size(), "\\<Wheel %+d %d %d>", e.wheel, e.x, e.y);
+      break;
+  }
+  n = std::clamp(n, 0, static_cast<int>(out.size()) - 1);
+  return std::string_view(out.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace agv

@@ -1,0 +1,132 @@
+#include "render/help.h"
+
+#include <array>
+
+#include "render/overlays.h"
+#include "render/primitives.h"
+
+namespace agv {
+
+namespace {
+
+constexpr std::array<HelpLine, 6> POSE_HELP{{
+    {"X x  Y y", "move the pose 0.2 m right, left, up, down"},
+    {"R r", "turn the pose 9 deg counter-clockwise, clockwise"},
+    {"Return", "confirm P0, then Pf (builds the free-space path)"},
+    {"Left click", "move the pose being set to the pointer"},
+    {"Left drag", "turn the pose to face the pointer"},
+    {"F4", "show or hide the shortest forward path"},
+}};
+
+constexpr std::array<HelpLine, 9> OBSTACLE_HELP{{
+    {"1 - 6", "choose a shape, placed at the origin"},
+    {"X x  Y y", "move the obstacle 0.2 m right, left, up, down"},
+    {"R r", "turn the obstacle 9 deg counter-clockwise, clockwise"},
+    {"Left click", "move the obstacle being placed to the pointer"},
+    {"Left drag", "turn the obstacle to face the pointer"},
+    {"Return", "fix the obstacle"},
+    {"c  n", "then: another obstacle, or done"},
+    {"i", "remove the last obstacle"},
+    {"F4", "show or hide the shortest forward path"},
+}};
+
+constexpr std::array<HelpLine, 9> TANGENT_HELP{{
+    {"S 1 Return", "a pair: S start circles, F final circles, 1-7 obstacles, 8 wall"},
+    {"Backspace", "correct the pair"},
+    {"Space", "highlight the next candidate tangent"},
+    {"Left click", "highlight the candidate under the pointer"},
+    {"y", "accept the highlighted candidate"},
+    {"i", "take the last step back"},
+    {"c  f", "after a pair ending at F: another path, or run it"},
+    {"F2", "find the shortest collision-free route"},
+    {"F4", "show or hide the shortest forward path"},
+}};
+
+constexpr std::array<HelpLine, 8> RUN_HELP{{
+    {"s", "move the AGV along the run path (hold it)"},
+    {"0", "the AGV back to the start"},
+    {"h", "run the next path"},
+    {"x X  y Y", "pan left, right, down, up"},
+    {"w W", "zoom out, in"},
+    {"F3", "show or hide the vehicle-model plots"},
+    {"F4", "show or hide the shortest forward path"},
+    {"ESC", "quit"},
+}};
+
+constexpr std::array<HelpLine, 6> COMMON_HELP{{
+    {"P O T A", "modes: poses, obstacles, tangents (paths), AGV run"},
+    {"Wheel", "zoom about the pointer"},
+    {"Right/middle drag", "pan the view"},
+    {"Ctrl+S", "save the scene"},
+    {"Ctrl+Z  Ctrl+Y", "undo, redo"},
+    {"F1", "show or hide this help (any key or click hides it)"},
+}};
+
+constexpr double BOX_LEFT = -0.8;
+constexpr double BOX_WIDTH = 1.6;
+constexpr double BOX_TOP = 0.7;
+constexpr double LINE_STEP = 0.05;
+constexpr double KEYS_X = -0.76;
+constexpr double ACTION_X = -0.36;
+constexpr double FRAME_WIDTH = 0.005;
+
+std::string_view mode_title(InteractionMode mode) {
+  switch (mode) {
+    case MODE_POSES:
+      return "Help: mode P, start and final poses";
+    case MODE_OBSTACLES:
+      return "Help: mode O, obstacles";
+    case MODE_TANGENTS:
+      return "Help: mode T, paths from common tangents";
+    case MODE_RUN:
+      return "Help: mode A, AGV run";
+    default:
+      return "Help";
+  }
+}
+
+}  // namespace
+
+std::span<const HelpLine> mode_help(InteractionMode mode) {
+  switch (mode) {
+    case MODE_POSES:
+      return POSE_HELP;
+    case MODE_OBSTACLES:
+      return OBSTACLE_HELP;
+    case MODE_TANGENTS:
+      return TANGENT_HELP;
+    case MODE_RUN:
+      return RUN_HELP;
+    default:
+      return {};
+  }
+}
+
+std::span<const HelpLine> common_help() { return COMMON_HELP; }
+
+void draw_help(const AppState& app, Canvas& c) {
+  if (!app.ui.help) return;
+  const std::span<const HelpLine> own = mode_help(app.ui.mode);
+  const std::span<const HelpLine> common = common_help();
+  // Title, the mode's lines, a gap, the common lines, and half a line of margin at each end.
+  const double height = LINE_STEP * (static_cast<double>(own.size() + common.size()) + 3.0);
+  const Vec2 corner{BOX_LEFT, BOX_TOP - height};
+  fill_rectangle(c, corner, BOX_WIDTH, height, 0.0, COLOR_WHITE);
+  const std::array<Vec2, 4> frame{{{BOX_LEFT, BOX_TOP},
+                                   {BOX_LEFT + BOX_WIDTH, BOX_TOP},
+                                   {BOX_LEFT + BOX_WIDTH, BOX_TOP - height},
+                                   {BOX_LEFT, BOX_TOP - height}}};
+  draw_outline(c, frame, FRAME_WIDTH, COLOR_BLUE);
+  double y = BOX_TOP - LINE_STEP;
+  draw_text(c, KEYS_X, y, HELVETICA_18, mode_title(app.ui.mode));
+  for (std::span<const HelpLine> lines : {own, common}) {
+    y -= LINE_STEP / 2;
+    for (const HelpLine& line : lines) {
+      y -= LINE_STEP;
+      draw_text(c, KEYS_X, y, HELVETICA_18, line.keys);
+      draw_text(c, ACTION_X, y, HELVETICA_18, line.action);
+    }
+  }
+}
+
+}  // namespace agv
