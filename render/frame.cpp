@@ -89,25 +89,23 @@ std::string_view pose_prompt(TextBuffer& buffer, std::string_view head, const Po
 }
 
 void draw_mode_p_texts(const AppState& app, Canvas& c) {
+  const PoseStep step = app.ui.pose_step;
+  if (step == POSES_CONFIRMED) {
+    text(c, -0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'");
+    return;
+  }
+  if (step != EDITING_P0 && step != EDITING_PF) return;
+  const bool start = step == EDITING_P0;
   TextBuffer buffer{};
-  switch (app.ui.pose_step) {
-    case EDITING_P0:
-      text(c, -0.9, 0.9, pose_prompt(buffer, "(1-1) Set AGV Start Positon/Direction P0", app.P0));
-      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
-      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
-      text(c, -0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key");
-      break;
-    case EDITING_PF:
-      text(c, -0.9, 0.9, pose_prompt(buffer, "(1-2) Set AGV Final Positon/Direction Pf", app.Pf));
-      text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
-      text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
-      text(c, -0.9, 0.75, "      If AGV Final Position OK,  put  Return key");
-      break;
-    case POSES_CONFIRMED:
-      text(c, -0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'");
-      break;
-    default:
-      break;
+  text(c, -0.9, 0.9,
+       start ? pose_prompt(buffer, "(1-1) Set AGV Start Positon/Direction P0", app.P0)
+             : pose_prompt(buffer, "(1-2) Set AGV Final Positon/Direction Pf", app.Pf));
+  text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
+  text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
+  if (start) {
+    text(c, -0.9, 0.7, "      If AGV Start Position OK,  Hit  Return key");
+  } else {
+    text(c, -0.9, 0.75, "      If AGV Final Position OK,  put  Return key");
   }
 }
 

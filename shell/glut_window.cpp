@@ -88,45 +88,37 @@ PointerButton button_of(int glut_button) {
 constexpr int WHEEL_UP_BUTTON = 3;
 constexpr int WHEEL_DOWN_BUTTON = 4;
 
-void on_mouse(int button, int state, int x, int y, void* user_data) {
+PointerEvent pointer_at(PointerKind kind, int x, int y) {
   PointerEvent e;
+  e.kind = kind;
   e.x = x;
   e.y = y;
+  return e;
+}
+
+void on_mouse(int button, int state, int x, int y, void* user_data) {
   if (button == WHEEL_UP_BUTTON || button == WHEEL_DOWN_BUTTON) {
     if (state != GLUT_DOWN) return;
-    e.kind = PointerKind::Wheel;
+    PointerEvent e = pointer_at(PointerKind::Wheel, x, y);
     e.wheel = button == WHEEL_UP_BUTTON ? 1 : -1;
-  } else {
-    e.kind = state == GLUT_DOWN ? PointerKind::Press : PointerKind::Release;
-    e.button = button_of(button);
-    if (e.button == PointerButton::NoButton) return;
+    on_pointer(e, user_data);
+    return;
   }
-  on_pointer(e, user_data);
+  PointerEvent e = pointer_at(state == GLUT_DOWN ? PointerKind::Press : PointerKind::Release, x, y);
+  e.button = button_of(button);
+  if (e.button != PointerButton::NoButton) on_pointer(e, user_data);
 }
 
 void on_wheel(int, int direction, int x, int y, void* user_data) {
-  PointerEvent e;
-  e.kind = PointerKind::Wheel;
+  PointerEvent e = pointer_at(PointerKind::Wheel, x, y);
   e.wheel = direction > 0 ? 1 : -1;
-  e.x = x;
-  e.y = y;
   on_pointer(e, user_data);
 }
 
-void on_motion(int x, int y, void* user_data) {
-  PointerEvent e;
-  e.kind = PointerKind::Drag;
-  e.x = x;
-  e.y = y;
-  on_pointer(e, user_data);
-}
+void on_motion(int x, int y, void* user_data) { on_pointer(pointer_at(PointerKind::Drag, x, y), user_data); }
 
 void on_passive_motion(int x, int y, void* user_data) {
-  PointerEvent e;
-  e.kind = PointerKind::Move;
-  e.x = x;
-  e.y = y;
-  on_pointer(e, user_data);
+  on_pointer(pointer_at(PointerKind::Move, x, y), user_data);
 }
 
 // freeglut writes the UTF-8 title into WM_NAME typed as Latin-1 STRING, which window managers and
