@@ -8,6 +8,7 @@
 #include "app/records.h"
 #include "app/route_workspace.h"
 #include "geometry/tables.h"
+#include "planning/forward_path.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
 
@@ -19,6 +20,11 @@ struct AppState {
   TangentTable tangents;
   FreeSpacePath free_path;
   FreePathSteps free_steps;
+  // The shortest forward path between P0 and Pf with the free-space path's radius, and its samples for
+  // drawing (x, y, heading; no steps). Computed when Pf is confirmed; word -1 before.
+  ForwardPath forward_path;
+  PathSlot forward_samples;
+  std::array<Pose, MAX_PATH_SAMPLES> forward_poses{};  // scratch of the sampling
   TrajectoryTables tracks;
   std::array<PathSlot, PATH_SLOTS> paths{};
   InteractionState ui;

@@ -48,6 +48,7 @@ void confirm_final_pose(AppState& app, Console& console) {
   discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
   app.paths[FREE_SPACE_PATH].length = app.free_path.total_length;
   copy_free_space_path(app);
+  plan_forward_path(app);
   app.ui.pose_step = POSES_CONFIRMED;
   app.ui.poses_fixed = POSES_FIXED;
 }
@@ -253,6 +254,10 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) return route_key(app);
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
     ui.plot_panel = !ui.plot_panel;
+    return KeyResult{true, false};
+  }
+  if (key == SPECIAL_KEY_F4) {
+    ui.show_forward_path = !ui.show_forward_path;
     return KeyResult{true, false};
   }
   return KeyResult{false, false};

@@ -22,6 +22,7 @@ struct KeyResult {
 inline constexpr int SPECIAL_KEY_F1 = 1;
 inline constexpr int SPECIAL_KEY_F2 = 2;
 inline constexpr int SPECIAL_KEY_F3 = 3;
+inline constexpr int SPECIAL_KEY_F4 = 4;
 inline constexpr int SPECIAL_KEY_LEFT = 100;
 inline constexpr int SPECIAL_KEY_UP = 101;
 inline constexpr int SPECIAL_KEY_RIGHT = 102;

@@ -407,6 +407,18 @@ void start_path_building(AppState& app) {
 
 void copy_free_space_path(AppState& app) { copy_free_space_path_into(app, FREE_SPACE_PATH); }
 
+void plan_forward_path(AppState& app) {
+  app.forward_path = shortest_forward_path(app.P0, app.Pf, app.free_path.radius);
+  std::array<Pose, MAX_PATH_SAMPLES>& poses = app.forward_poses;
+  PathSlot& out = app.forward_samples;
+  out.sample_count = sample_forward_path(app.P0, app.forward_path, SAMPLE_STEP, poses);
+  out.length = app.forward_path.total_length;
+  for (int j = 0; j <= out.sample_count; ++j) {
+    const Pose& p = poses[static_cast<std::size_t>(j)];
+    out.samples[static_cast<std::size_t>(j)] = PathSample{p.x, p.y, p.theta};
+  }
+}
+
 KeyResult handle_path_key(AppState& app, unsigned char key) {
   InteractionState& ui = app.ui;
   ui.current_path = ui.path_number;

@@ -9,6 +9,8 @@ namespace agv {
 void start_path_building(AppState& app);
 // Copies model 1's reference track into slot 0 (no samples when its plan was refused).
 void copy_free_space_path(AppState& app);
+// The shortest forward path between the poses with the free-space path's radius, and its samples.
+void plan_forward_path(AppState& app);
 // The mode-'T' key handler; key is after the CR mapping and the mode keys.
 KeyResult handle_path_key(AppState& app, unsigned char key);
 

@@ -27,6 +27,8 @@ constexpr double POINT_WIDTH = 0.0125;      // the '.' of Helvetica 18, 5 pixels
 constexpr std::string_view NO_ROUTE = "No collision-free route";
 constexpr std::string_view COLLISION_MARK = " x";
 constexpr std::string_view CUSP_MARK = " r";
+// The shortest forward path (F4), drawn beside the free-space path in a colour no other path has.
+constexpr Color FORWARD_PATH_COLOUR{1.0f, 0.5f, 0.0f, 0.0f};
 constexpr std::string_view COLLISION_AND_CUSP_MARK = " x r";
 constexpr std::string_view OBSTACLES_SET_PROMPT =
     "Obstacles Set.  Next :  Tangential Set 'T',  Position Set 'P',  AGV Run 'A'";
@@ -294,6 +296,18 @@ void draw_mode_a_texts(const AppState& app, Canvas& c) {
     if (!mark.empty()) text(c, -0.8 + length_width(length), y, mark);
   }
   text(c, -0.65, 0.85, ": Free Space Path");
+  if (app.ui.show_forward_path && app.forward_path.word >= 0) {
+    // Its own line under the table: length and word.
+    const double y = 0.85 - 0.05 * (p + 1);
+    text(c, -0.9, y, "SF=");
+    format_length(app.forward_path.total_length, length);
+    text(c, -0.8, y, std::string_view(length.data(), length.size()));
+    const std::string_view word = FORWARD_WORD_NAMES[static_cast<std::size_t>(app.forward_path.word)];
+    std::array<char, 40> line{};
+    const int n = std::snprintf(line.data(), line.size(), ": Shortest Forward Path %.*s",
+                                static_cast<int>(word.size()), word.data());
+    text(c, -0.65, y, std::string_view(line.data(), static_cast<std::size_t>(std::max(n, 0))));
+  }
   text(c, -0.95, 0.85 - 0.05 * r, "#");
   text(c, 0.0, 0.9, "(4) AGV Running Animation. ");
   text(c, 0.0, 0.85, "(4-1)Running  's',  (4-2)Initial Position  '0' ");
@@ -336,6 +350,10 @@ void draw_fixed_texts(const AppState& app, Canvas& c) {
 
 void draw_pose_overlay(const AppState& app, Canvas& c, Vec2 origin, double zoom, Color colour) {
   draw_path_samples(c, app.paths[FREE_SPACE_PATH], origin, zoom, 0.006, colour);
+  if (app.ui.show_forward_path && app.forward_path.word >= 0) {
+    // Narrower and on top, so that where it coincides with the free-space path both stay visible.
+    draw_path_samples(c, app.forward_samples, origin, zoom, 0.004, FORWARD_PATH_COLOUR);
+  }
   fill_marker(c, app.view, {app.P0.x, app.P0.y}, POSE_MARKER, COLOR_RED);
   fill_marker(c, app.view, {app.Pf.x, app.Pf.y}, POSE_MARKER, colour);
   for (const Pose* p : {&app.P0, &app.Pf}) {

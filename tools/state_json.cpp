@@ -211,6 +211,15 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["tangents"] = tangents_json(app.tangents);
   j["route"] = route_json(app.route, ui.no_route_found);
   j["free_space_path"] = free_space_json(app.free_path, app.free_steps);
+  if (app.forward_path.word >= 0) {
+    const ForwardPath& f = app.forward_path;
+    j["shortest_forward_path"] =
+        Json{{"word", std::string(FORWARD_WORD_NAMES[static_cast<std::size_t>(f.word)])},
+             {"lengths", Json::array({f.length[0], f.length[1], f.length[2]})},
+             {"total_length", f.total_length},
+             {"radius", f.radius},
+             {"shown", app.ui.show_forward_path}};
+  }
   if (options.world) j["world"] = world_json(app.world);
   if (options.tracks) j["tracks"] = tracks_json(app.tracks, app.free_steps);
   j["status"] = std::string(status_text(ui.status));
