@@ -229,7 +229,7 @@ TEST(Keys, HCyclesThroughTheBuiltPathsAndSlotZero) {
 
 TEST(Keys, SpecialKeysWithoutMeaningAreIgnored) {
   Scene s;
-  for (int key : {5, 4, 12, SPECIAL_KEY_LEFT, SPECIAL_KEY_UP, SPECIAL_KEY_RIGHT, SPECIAL_KEY_DOWN}) {
+  for (int key : {5, 6, 12, SPECIAL_KEY_LEFT, SPECIAL_KEY_UP, SPECIAL_KEY_RIGHT, SPECIAL_KEY_DOWN}) {
     const KeyResult r = handle_special_key(s.app(), s.console(), key);
     EXPECT_FALSE(r.redraw) << key;
     EXPECT_FALSE(r.quit) << key;
