@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
+#include "app/path_profile.h"
 #include "planning/trajectory.h"
 
 namespace agv {
@@ -46,9 +48,11 @@ std::string paths_csv(const AppState& app) {
   std::string out = PATHS_CSV_HEADER;
   out += '\n';
   const int last_slot = std::clamp(app.ui.path_number, 0, PATH_SLOTS - 1);
+  const auto profile = std::make_unique<PathProfile>();
   for (int slot = 0; slot <= last_slot; ++slot) {
     const PathSlot& path = app.paths[slot];
-    const int last = std::clamp(path.sample_count, 0, MAX_PATH_SAMPLES - 1);
+    path_profile(app, slot, *profile);
+    const int last = profile->last;
     for (int j = 0; j <= last; ++j) {
       const PathSample& s = path.samples[j];
       char buf[32];
@@ -57,6 +61,8 @@ std::string paths_csv(const AppState& app) {
       append_double(out, s.x);
       append_double(out, s.y);
       append_double(out, s.heading);
+      append_double(out, profile->s[j]);
+      append_double(out, profile->curvature[j]);
       out += '\n';
     }
   }

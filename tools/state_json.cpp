@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "app/cusps.h"
+#include "app/path_profile.h"
 #include "app/pointer.h"
 #include "geometry/tables.h"
 
@@ -24,7 +26,7 @@ Json step_json(const ChainStep& s) {
               {"tangent_length", s.tangent_length}, {"tangent_samples", s.tangent_samples}};
 }
 
-Json path_json(const PathSlot& path, int slot, bool with_samples) {
+Json path_json(const AppState& app, const PathSlot& path, int slot, bool with_samples) {
   Json j{{"slot", slot},
          {"sample_count", path.sample_count},
          {"length", path.length},
@@ -42,6 +44,17 @@ Json path_json(const PathSlot& path, int slot, bool with_samples) {
       samples.push_back(Json::array({p.x, p.y, p.heading}));
     }
     j["samples"] = std::move(samples);
+    // Beside the samples, so that each stays [x, y, heading].
+    const auto profile = std::make_unique<PathProfile>();
+    path_profile(app, slot, *profile);
+    Json s = Json::array();
+    Json curvature = Json::array();
+    for (int i = 0; i <= profile->last; ++i) {
+      s.push_back(profile->s[i]);
+      curvature.push_back(profile->curvature[i]);
+    }
+    j["s"] = std::move(s);
+    j["curvature"] = std::move(curvature);
   }
   return j;
 }
@@ -202,7 +215,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
            {"buffer", std::string(app.entry.text.data())}};
   Json paths = Json::array();
   for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p) {
-    Json path = path_json(app.paths[p], p, options.samples);
+    Json path = path_json(app, app.paths[p], p, options.samples);
     path["collides"] = app.collides[p];
     path["cusps"] = cusps_json(app.paths[p]);
     paths.push_back(std::move(path));

@@ -77,21 +77,33 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
 
   std::string header;
   const std::vector<Cells> paths = read_csv(dir_ / "paths.csv", header);
-  EXPECT_EQ(header, "slot,sample,x,y,heading");
+  EXPECT_EQ(header, "slot,sample,x,y,heading,s,curvature");
   std::size_t at = 0;
   for (const Json& slot : json_["paths"]) {
     const int k = slot["slot"].get<int>();
     const Json& samples = slot["samples"];
+    const Json& s = slot["s"];
+    const Json& curvature = slot["curvature"];
+    ASSERT_EQ(s.size(), samples.size());
+    ASSERT_EQ(curvature.size(), samples.size());
     for (std::size_t j = 0; j < samples.size(); ++j, ++at) {
       ASSERT_LT(at, paths.size());
       const Cells& row = paths[at];
-      ASSERT_EQ(row.size(), 5u);
+      ASSERT_EQ(row.size(), 7u);
       ASSERT_EQ(row[0], std::to_string(k));
       ASSERT_EQ(row[1], std::to_string(j));
       for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(bits(row[2 + c]), bits(samples[j][c].get<double>())) << "slot " << k << " sample " << j;
       }
+      EXPECT_EQ(bits(row[5]), bits(s[j].get<double>())) << "slot " << k << " sample " << j;
+      EXPECT_EQ(bits(row[6]), bits(curvature[j].get<double>())) << "slot " << k << " sample " << j;
     }
+    // A path with samples ends at its own length; s never runs backwards.
+    EXPECT_EQ(s[0].get<double>(), 0.0);
+    if (slot["sample_count"].get<int>() > 0) {
+      EXPECT_NEAR(s.back().get<double>(), slot["length"].get<double>(), 1e-9) << "slot " << k;
+    }
+    for (std::size_t j = 1; j < s.size(); ++j) EXPECT_GE(s[j].get<double>(), s[j - 1].get<double>());
   }
   EXPECT_EQ(at, paths.size());
 
@@ -134,6 +146,8 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
 INSTANTIATE_TEST_SUITE_P(Scenes, CsvExports,
                          ::testing::Values(std::string("A"), "\\r\\rAsssss", "\\r\\rTS F\\rc",
                                            "\\rYYYYYXXXXR\\rA",
+                                           // built paths: arcs along obstacles, a self tangent, a cusp
+                                           "\\r\\rTS 2\\ry2 2\\ry2 F\\rycS 3\\r   y3 F\\ryf",
                                            // Pf 60 m off: every model's plan is refused
                                            "\\r" + std::string(300, 'X') + "\\rA"));
 

@@ -1,0 +1,114 @@
+#include "app/path_profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace agv {
+namespace {
+
+std::size_t at(int j) { return static_cast<std::size_t>(j); }
+
+// The free-space path as copied from model 1's reference track: rows of segment i follow each other
+// count[0][i] steps of length[i] / count apart (the step is the duration at the reference speed).
+void free_path_profile(const AppState& app, int last, PathProfile& out) {
+  const FreeSpacePath& f = app.free_path;
+  const auto& counts = app.free_steps.count[0];
+  int row = 0;
+  double before = 0.0;
+  int segment = -1;
+  for (int i = 0; i < 3; ++i) {
+    const int n = counts[at(i)];
+    if (n <= 0) {
+      before += f.length[at(i)];
+      continue;
+    }
+    segment = i;
+    const double curvature = f.kind[at(i)] == 0 ? 0.0 : f.kind[at(i)] / f.radius;
+    const double step = f.length[at(i)] / n;
+    for (int k = 0; k < n && row + k <= last; ++k) {
+      out.s[at(row + k)] = before + k * step;
+      out.curvature[at(row + k)] = curvature;
+    }
+    row += n;
+    before += f.length[at(i)];
+  }
+  if (last == row) {
+    out.s[at(last)] = before;
+    out.curvature[at(last)] = segment < 0 || f.kind[at(segment)] == 0 ? 0.0 : f.kind[at(segment)] / f.radius;
+  }
+  // Rows the plan does not account for (there should be none) keep the distance reached.
+  for (int j = row + 1; j <= last; ++j) out.s[at(j)] = before;
+}
+
+enum class Piece { CIRCLE_ARC, CONTOUR_ARC, TANGENT };
+
+double distance(const PathSample& a, const PathSample& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// One piece over samples first..first+n, length L: s runs evenly from the start value to start + L.
+void measure_piece(const PathSlot& path, Piece kind, int first, int n, double length, int last,
+                   PathProfile& out) {
+  const double start = out.s[at(first)];
+  const int end = std::min(first + n, last);
+  for (int j = first; j <= end; ++j)
+    out.s[at(j)] = j == first + n ? start + length : start + (j - first) * (length / n);
+  if (kind == Piece::TANGENT || n <= 0) {
+    for (int j = first; j <= end; ++j) out.curvature[at(j)] = 0.0;
+    return;
+  }
+  const auto turn = [&](int a, int b) {
+    return std::remainder(path.samples[at(b)].heading - path.samples[at(a)].heading, TWO_PI);
+  };
+  // The shared end sample already holds the next piece's heading; only the last piece reads its own end.
+  const int top = std::max(first + n < last ? first + n - 1 : std::min(first + n, last), first);
+  const int reach = top > first ? top : std::min(first + n, last);
+  if (kind == Piece::CIRCLE_ARC) {
+    // The way the first step turns: the whole arc can turn more than half a turn.
+    const double sign = turn(first, std::min(first + 1, last)) < 0.0 ? -1.0 : 1.0;
+    for (int j = first; j <= end; ++j) out.curvature[at(j)] = sign / TURNING_RADIUS;
+    return;
+  }
+  for (int j = first; j <= end; ++j) {
+    const int a = std::clamp(j - 1, first, reach);
+    const int b = std::clamp(j + 1, first, reach);
+    double gap = 0.0;
+    for (int k = a; k < b; ++k) gap += distance(path.samples[at(k)], path.samples[at(k + 1)]);
+    out.curvature[at(j)] = gap > 0.0 ? turn(a, b) / gap : 0.0;
+  }
+}
+
+}  // namespace
+
+void path_profile(const AppState& app, int p, PathProfile& out) {
+  const PathSlot& path = app.paths[at(std::clamp(p, 0, PATH_SLOTS - 1))];
+  const int last = std::clamp(path.sample_count, 0, MAX_PATH_SAMPLES - 1);
+  out.last = last;
+  out.s[0] = 0.0;
+  out.curvature[0] = 0.0;
+  const ChainStep& first = path.steps[0];
+  if (p == FREE_SPACE_PATH ||
+      (first.first_slot == START_CIRCLES_SLOT && first.second_slot == FINAL_CIRCLES_SLOT)) {
+    free_path_profile(app, last, out);
+    return;
+  }
+  // Pieces in the order the builder appended them; each later piece overwrites the sample they share.
+  int j = 0;
+  for (int s = 0; s < MAX_CHAIN_STEPS && j < last; ++s) {
+    const ChainStep& step = path.steps[at(s)];
+    const bool closing = s > 0 && path.steps[at(s - 1)].second_slot == FINAL_CIRCLES_SLOT;
+    const bool on_circle = closing || s == 0;
+    measure_piece(path, on_circle ? Piece::CIRCLE_ARC : Piece::CONTOUR_ARC, j, step.arc_samples,
+                  step.arc_length, last, out);
+    j += step.arc_samples;
+    if (closing) break;
+    measure_piece(path, Piece::TANGENT, j, step.tangent_samples, step.tangent_length, last, out);
+    j += step.tangent_samples;
+  }
+  // Samples beyond what the steps account for: along the chords, straight.
+  for (int k = j + 1; k <= last; ++k) {
+    out.s[at(k)] = out.s[at(k - 1)] + distance(path.samples[at(k - 1)], path.samples[at(k)]);
+    out.curvature[at(k)] = 0.0;
+  }
+}
+
+}  // namespace agv

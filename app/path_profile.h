@@ -1,0 +1,25 @@
+// The distance travelled and the signed curvature at every sample of a stored path, measured piece by
+// piece as the path was built (what a vehicle controller needs beside x, y and heading).
+#pragma once
+
+#include <array>
+
+#include "app/app_state.h"
+
+namespace agv {
+
+struct PathProfile {
+  int last = 0;                                      // index of the last sample profiled (the sample_count)
+  std::array<double, MAX_PATH_SAMPLES> s{};          // m from sample 0: the pieces' lengths, not chords
+  std::array<double, MAX_PATH_SAMPLES> curvature{};  // 1/m, positive turning left, 0 on straights
+};
+
+// Profiles slot p. A sample shared by two pieces belongs to the later one (it holds that piece's heading),
+// the last sample to the last piece. Pieces on the turning circles have curvature exactly
+// +-1/TURNING_RADIUS; arcs along an obstacle or the frame take the contour's own curvature at the sample
+// (the heading change between its neighbours in the piece over the distance between them), which is 0 on
+// straight runs and very large at a sharp concave corner. The free-space path (slot 0, and a path of the
+// pair S F) is profiled from its words: kind / radius on each segment, s at the time steps.
+void path_profile(const AppState& app, int p, PathProfile& out);
+
+}  // namespace agv
