@@ -1,7 +1,6 @@
-// Cusps of built paths: the samples where the heading reverses, the " r" mark of the length table and the
-// runner's "cusps" agree on drivable paths and on each way a built path can reverse.
-#include "app/cusps.h"
-
+// What a forward-only vehicle can drive. Cusps of built paths: the samples where the heading reverses, the
+// " r" mark of the length table and the runner's "cusps" agree on drivable paths and on each way a built
+// path can reverse. The shortest forward path in the runner's JSON.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cusps.h"
 #include "app/path_building.h"
 #include "planning/tangents.h"
 #include "render/frame.h"
@@ -134,6 +134,19 @@ TEST(Cusps, ArrivalAgainstTheFinalCircle) {
     EXPECT_EQ(app.reverses[1], against);
     EXPECT_EQ(cusps_of(path), against ? std::vector<int>{t} : std::vector<int>{});
   }
+}
+
+TEST(ShortestForwardPathJson, ListedOncePfIsConfirmed) {
+  EXPECT_FALSE(runner_json("").contains("shortest_forward_path"));
+  testing::Scene scene;
+  scene.type("\rXXXXXRRR\r");
+  const ForwardPath& f = scene.app().forward_path;
+  const nlohmann::json j = runner_json("\\rXXXXXRRR\\r\\<F4>")["shortest_forward_path"];
+  EXPECT_EQ(j["word"].get<std::string>(), FORWARD_WORD_NAMES[static_cast<std::size_t>(f.word)]);
+  EXPECT_EQ(j["total_length"].get<double>(), f.total_length);
+  EXPECT_EQ(j["lengths"].get<std::vector<double>>(), std::vector<double>(f.length.begin(), f.length.end()));
+  EXPECT_EQ(j["radius"].get<double>(), scene.app().free_path.radius);
+  EXPECT_TRUE(j["shown"].get<bool>());
 }
 
 }  // namespace
