@@ -28,13 +28,14 @@ constexpr const char* WINDOW_TITLE =
 struct WindowContext {
   AppState& app;
   Console& console;
+  GlCanvas& canvas;
 };
 
 WindowContext& context_of(void* user_data) { return *static_cast<WindowContext*>(user_data); }
 
 void on_display(void* user_data) {
-  GlCanvas canvas;
-  draw_frame(context_of(user_data).app, canvas);
+  WindowContext& ctx = context_of(user_data);
+  draw_frame(ctx.app, ctx.canvas);
 }
 
 // The projection stays the identity: the window always spans -1..+1 both ways, so a window that
@@ -47,27 +48,24 @@ void on_reshape(int width, int height, void* user_data) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void finish_key(const KeyResult& result, const AppState& app) {
-  if (result.redraw) {
-    GlCanvas canvas;
-    draw_frame(app, canvas);
-  }
+void finish_key(const KeyResult& result, WindowContext& ctx) {
+  if (result.redraw) draw_frame(ctx.app, ctx.canvas);
   if (result.quit) std::exit(0);
 }
 
 void on_key(unsigned char key, int, int, void* user_data) {
   WindowContext& ctx = context_of(user_data);
-  finish_key(handle_key(ctx.app, ctx.console, key), ctx.app);
+  finish_key(handle_key(ctx.app, ctx.console, key), ctx);
 }
 
 void on_special_key(int key, int, int, void* user_data) {
   WindowContext& ctx = context_of(user_data);
-  finish_key(handle_special_key(ctx.app, ctx.console, key), ctx.app);
+  finish_key(handle_special_key(ctx.app, ctx.console, key), ctx);
 }
 
 void on_pointer(const PointerEvent& event, void* user_data) {
   WindowContext& ctx = context_of(user_data);
-  finish_key(handle_pointer(ctx.app, ctx.console, event), ctx.app);
+  finish_key(handle_pointer(ctx.app, ctx.console, event), ctx);
 }
 
 PointerButton button_of(int glut_button) {
@@ -150,7 +148,8 @@ void set_utf8_title(const char* title) {
 }  // namespace
 
 void open_window_and_run(int* argc, char** argv, AppState& app, Console& console) {
-  WindowContext ctx{app, console};
+  GlCanvas canvas;  // its arrays are allocated here, once, not on the key path
+  WindowContext ctx{app, console, canvas};
   glutInitWindowSize(800, 800);
   glutInit(argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
