@@ -5,6 +5,11 @@ scenario "run": the console key, then a whole run as key events (poses, an obsta
 S -> obstacle -> F with a chosen candidate, f, s..., h, W, ESC), with screenshots checked pixel by
 pixel against what the headless runner agvsim-run computes for the same keys.
 scenario "close": stdin closed, a non-square reshape, and the window manager's close message.
+scenario "identity": the window's canvas and the previous one draw the mode frames of the rendering
+tests and the busy scene pixel-identically (e2e_canvas_identity), and the real window's screenshots of
+its first frame and of the busy scene are those pictures.
+scenario "held_key": 's' held for 5 s at a key repeat of 30 Hz in the busy scene's run: every key
+draws a frame, the last one is finished within 100 ms of the last key, and shows where the AGV is.
 
 Screenshots and logs are kept in --out. Exit status 0 = pass, 1 = fail, 77 = skipped (tools missing).
 """
@@ -19,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11drive as xd  # noqa: E402
+from measure_timing import BUSY_RUN, BUSY_SCENE, frames, probe_events  # noqa: E402
 
 GUIDE_END = "\n\n任意キーで描画画面へ       "
 TITLE_LINE = "\n\n移動ロボット(AGV)の経路生成と運動シミュレーション"
@@ -338,15 +344,109 @@ def scenario_close(args, c):
         prog.kill()
 
 
+def differing_pixels(a, b):
+    if (a.width, a.height) != (b.width, b.height):
+        return a.width * a.height
+    return sum(1 for i in range(0, len(a.data), 3) if a.data[i:i + 3] != b.data[i:i + 3])
+
+
+def scenario_identity(args, c):
+    # Both canvases in their own windows; the previous canvas's pictures are kept for the screenshots.
+    first, busy = "start: pose P0", "busy"
+    cmd = [args.identity, args.out, "--scene", busy, BUSY_SCENE, "--scene", "busy, run", BUSY_RUN,
+           "--save", first, "--save", busy]
+    r = subprocess.run(cmd, capture_output=True, timeout=120)
+    out = r.stdout.decode("utf-8", "replace")
+    print(out + r.stderr.decode("utf-8", "replace"), end="")
+    scenes = [line for line in out.splitlines() if line.startswith(("ok", "FAIL"))]
+    c.that(r.returncode == 0 and len(scenes) >= 22 and all(line.startswith("ok") for line in scenes),
+           "%d scenes drawn pixel-identically by both canvases (exit status %d)" % (len(scenes), r.returncode))
+
+    def file_stem(name):  # as e2e_canvas_identity names its pictures
+        return "".join(ch if ch.isascii() and ch.isalnum() else "_" for ch in name)
+
+    def picture(name):
+        with open(os.path.join(args.out, file_stem(name) + ".previous.ppm"), "rb") as f:
+            return xd.Image.from_ppm(f.read())
+
+    prog = xd.Program(args.agvsim, log_dir=args.out)
+    try:
+        prog.answer_console()
+        prog.find_window()
+        for name, keys in ((first, ""), (busy, BUSY_SCENE)):
+            if keys:
+                prog.keys(keys, delay_ms=5)
+            img = prog.settled()
+            img.save_png(os.path.join(args.out, "window_" + file_stem(name) + ".png"))
+            diff = differing_pixels(img, picture(name))
+            c.that(diff == 0, "the window's %r is the previous canvas's picture: %d pixels differ" % (name, diff))
+    finally:
+        prog.kill()
+
+
+HOLD_SECONDS = 5.0
+REPEAT_HZ = 30
+
+
+def scenario_held_key(args, c):
+    """Xvfb's key repeat keeps its own rate (660 ms, then 25 Hz) whatever XKB is told, so the held key
+    is played as a keyboard repeats it: 's' every 33 ms for 5 s, each through XTEST to the focused
+    window. Every key draws one frame, so the n-th frame is the n-th key's, and its lag is measured
+    from the moment before that key was sent."""
+    env = dict(os.environ, LD_PRELOAD=os.path.abspath(args.probe))
+    prog = xd.Program(args.agvsim, log_dir=args.out, env=env)
+    try:
+        prog.answer_console()
+        prog.find_window()
+        prog.keys(BUSY_RUN, delay_ms=5)
+        prog.settled()
+        before = len(frames(probe_events(prog.stderr_path)))
+        presses = int(HOLD_SECONDS * REPEAT_HZ)
+        sent = []
+        start = time.monotonic()
+        for i in range(presses):
+            wait = start + i / REPEAT_HZ - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            sent.append(time.monotonic_ns())
+            subprocess.run(["xdotool", "key", "s"], check=True, timeout=10)
+        took = time.monotonic() - start
+        time.sleep(1.0)
+        held = frames(probe_events(prog.stderr_path))[before:]
+        if not c.that(len(held) == presses, "%d frames for %d presses of 's' in %.2f s (%.1f a second)"
+                      % (len(held), presses, took, presses / took)):
+            return
+        lags = [(f[1] - t) / 1e6 for f, t in zip(held, sent)]
+        durations = sorted((e - s) / 1e6 for s, e in held)
+        c.that(lags[-1] <= 100.0,
+               "the last key's frame finished %.1f ms after the key (every key: median %.1f ms, max %.1f; "
+               "frames: median %.1f ms, max %.1f)" % (lags[-1], sorted(lags)[len(lags) // 2], max(lags),
+                                                     durations[len(durations) // 2], durations[-1]))
+        img = prog.settled()
+        img.save_png(os.path.join(args.out, "held_s.png"))
+        state = runner_state(args.runner, BUSY_RUN + "s" * len(held), args.out, "held_s")
+        c.that(state["run_sample"] == 3 * len(held), "the runner moved the AGV by 3 samples a key")
+        check_run(c, img, state, "after %d x 's'" % len(held))
+    finally:
+        prog.kill()
+
+
+SCENARIOS = {"run": scenario_run, "close": scenario_close, "identity": scenario_identity,
+             "held_key": scenario_held_key}
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--agvsim", required=True)
     ap.add_argument("--runner", required=True)
     ap.add_argument("--wm-close", default=None)
+    ap.add_argument("--identity", default=None, help="e2e_canvas_identity")
+    ap.add_argument("--probe", default=None, help="libagvsim_frame_probe.so")
     ap.add_argument("--out", required=True)
-    ap.add_argument("--scenario", choices=("run", "close"), default="run")
+    ap.add_argument("--scenario", choices=tuple(SCENARIOS), default="run")
     args = ap.parse_args()
-    xd.rerun_under_xvfb(sys.argv)
+    # The identity program opens two windows side by side.
+    xd.rerun_under_xvfb(sys.argv, screen="1700x900x24" if args.scenario == "identity" else "1024x1024x24")
     missing = xd.missing_tools()
     if missing:
         print("skipped: missing " + ", ".join(missing))
@@ -354,7 +454,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     c = Checks()
     try:
-        (scenario_run if args.scenario == "run" else scenario_close)(args, c)
+        SCENARIOS[args.scenario](args, c)
     except (Failure, RuntimeError, subprocess.SubprocessError, OSError, KeyError, IndexError) as e:
         c.that(False, "%s: %s" % (type(e).__name__, e))
     print("%d checks passed, %d failed; pictures and logs in %s" % (c.passed, len(c.failures), args.out))

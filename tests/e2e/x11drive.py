@@ -20,7 +20,7 @@ def missing_tools(extra=()):
     return [t for t in TOOLS + tuple(extra) if shutil.which(t) is None]
 
 
-def rerun_under_xvfb(argv):
+def rerun_under_xvfb(argv, screen="1024x1024x24"):
     """Re-executes this script under its own virtual X server unless it already runs in one."""
     if os.environ.get("AGVSIM_E2E_XVFB") == "1":
         return
@@ -29,7 +29,7 @@ def rerun_under_xvfb(argv):
         print("skipped: missing " + ", ".join(missing) + " (bash scripts/setup.sh installs them)")
         sys.exit(SKIP)
     env = dict(os.environ, AGVSIM_E2E_XVFB="1")
-    cmd = ["xvfb-run", "-a", "-s", "-screen 0 1024x1024x24 -nolisten tcp", sys.executable] + argv
+    cmd = ["xvfb-run", "-a", "-s", "-screen 0 %s -nolisten tcp" % screen, sys.executable] + argv
     sys.exit(subprocess.call(cmd, env=env))
 
 
@@ -153,7 +153,7 @@ class Program:
         r = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid)], capture_output=True)
         return r.returncode == 0 and r.stdout.strip() != b""
 
-    def find_window(self, timeout=20):
+    def find_window(self, timeout=20, x=0):
         r = subprocess.run(["xdotool", "search", "--sync", "--pid", str(self.proc.pid)],
                            capture_output=True, timeout=timeout)
         ids = r.stdout.split()
@@ -162,7 +162,7 @@ class Program:
         self.window = int(ids[0])
         # With no window manager and no requested position the window sits at (-1, -1) behind its
         # border, and a screenshot would lose its top row and left column.
-        subprocess.run(["xdotool", "windowmove", "--sync", str(self.window), "0", "0"], check=True,
+        subprocess.run(["xdotool", "windowmove", "--sync", str(self.window), str(x), "0"], check=True,
                        timeout=10, capture_output=True)
         # Without a window manager the focus must be set by hand, or keys go astray.
         subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window)], check=True, timeout=10)
