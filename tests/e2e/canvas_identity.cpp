@@ -41,7 +41,7 @@ struct SceneCase {
 };
 
 // The mode frames of the rendering tests (tests/render/frame_test.cpp): the same keys and state, then
-// the zoomed and panned view and the plot panel of its other tests.
+// the zoomed and panned view and the plot panel of its other tests, the help and a status line.
 std::vector<SceneCase> mode_frames() {
   const std::string t1 = "\n\nTS 1\n";
   return {
@@ -78,6 +78,8 @@ std::vector<SceneCase> mode_frames() {
        }},
       {"run: zoomed in twice, panned right", t1 + "y1 F\nyfwwX", nullptr},
       {"run: plot panel", "\n\nA", [](AppState& app) { app.ui.plot_panel = true; }},
+      {"paths: help", "\n\nT", [](AppState& app) { app.ui.help = true; }},
+      {"paths: a refused pair on the status line", "\n\nTS 9\n", nullptr},
   };
 }
 
