@@ -1,6 +1,7 @@
 #include "app/keys.h"
 
 #include "app/cusps.h"
+#include "app/notices.h"
 #include "app/path_building.h"
 #include "app/route.h"
 #include "geometry/placement.h"
@@ -237,6 +238,7 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
   }
   const KeyResult r = dispatch_key(app, console, key);
   after_key(app, mode_before);
+  note_blocked_poses(app);
   return r;
 }
 

@@ -1,8 +1,10 @@
 #include "app/path_building.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "planning/tangents.h"
 
@@ -110,16 +112,117 @@ bool usable_code(const AppState& app, int code) {
          code == FINAL_CIRCLES_SLOT;
 }
 
+enum class PairRefusal {
+  None,
+  UnknownFirst,
+  UnknownSecond,
+  StartLast,
+  FinalFirst,
+  NoRoom,
+  NotFromStart,
+  Broken
+};
+
 // A pair is refused when the piece builders could not build it: unknown contours, 'S' or 'F' in the
 // wrong place, a broken chain, or a step (or its closing arc) past the last ChainStep.
-bool pair_buildable(const AppState& app, const PathSlot& path, int i1, int i2) {
-  if (!usable_code(app, i1) || !usable_code(app, i2)) return false;
-  if (i2 == START_CIRCLES_SLOT || i1 == FINAL_CIRCLES_SLOT) return false;
+PairRefusal pair_refusal(const AppState& app, const PathSlot& path, int i1, int i2) {
+  if (!usable_code(app, i1)) return PairRefusal::UnknownFirst;
+  if (!usable_code(app, i2)) return PairRefusal::UnknownSecond;
+  if (i2 == START_CIRCLES_SLOT) return PairRefusal::StartLast;
+  if (i1 == FINAL_CIRCLES_SLOT) return PairRefusal::FinalFirst;
   const int s = app.ui.chain_step;
-  if (s < 0 || s > LAST_STEP) return false;
-  if (i2 == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) return false;
-  if (s == 0) return i1 == START_CIRCLES_SLOT;
-  return i1 == path.steps[s - 1].second_slot;
+  if (s < 0 || s > LAST_STEP) return PairRefusal::NoRoom;
+  if (i2 == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) return PairRefusal::NoRoom;
+  if (s == 0) return i1 == START_CIRCLES_SLOT ? PairRefusal::None : PairRefusal::NotFromStart;
+  return i1 == path.steps[s - 1].second_slot ? PairRefusal::None : PairRefusal::Broken;
+}
+
+// How a slot is typed: S, F or its number.
+void slot_name(int k, std::array<char, 4>& out) {
+  if (k == START_CIRCLES_SLOT) {
+    std::snprintf(out.data(), out.size(), "S");
+  } else if (k == FINAL_CIRCLES_SLOT) {
+    std::snprintf(out.data(), out.size(), "F");
+  } else {
+    std::snprintf(out.data(), out.size(), "%d", std::clamp(k, -99, 999));
+  }
+}
+
+// The typed line as a pair: its tokens (one character each) with single blanks, without the line feed.
+struct TypedPair {
+  std::array<char, ENTRY_CAPACITY + 1> text{};
+  int tokens = 0;
+  std::array<char, 2> first{};   // the first token's character, terminated
+  std::array<char, 2> second{};  // the second token's, terminated
+};
+
+TypedPair typed_pair(const EntryLine& line) {
+  TypedPair t;
+  int n = 0;
+  for (int i = 0; i < line.cursor && i < ENTRY_CAPACITY; ++i) {
+    const char c = line.text[static_cast<std::size_t>(i)];
+    if (c == ' ' || c == '\n') continue;
+    if (t.tokens > 0) t.text[static_cast<std::size_t>(n++)] = ' ';
+    t.text[static_cast<std::size_t>(n++)] = c;
+    if (t.tokens == 0) t.first[0] = c;
+    if (t.tokens == 1) t.second[0] = c;
+    ++t.tokens;
+  }
+  return t;
+}
+
+// Says on the status line why the typed pair was refused. line is the entry line before its line feed.
+void note_refusal(AppState& app, const EntryLine& line, PairRefusal why, int i1, int previous) {
+  const TypedPair t = typed_pair(line);
+  StatusLine& status = app.ui.status;
+  const int count = std::clamp(app.ui.obstacle_count, 0, MAX_OBSTACLES);
+  std::array<char, 40> known{};
+  if (count == 0) {
+    std::snprintf(known.data(), known.size(), "S, F, wall 8");
+  } else if (count == 1) {
+    std::snprintf(known.data(), known.size(), "S, F, obstacle 1, wall 8");
+  } else {
+    std::snprintf(known.data(), known.size(), "S, F, obstacles 1-%d, wall 8", count);
+  }
+  std::array<char, 4> a{}, b{};
+  slot_name(i1, a);
+  slot_name(previous, b);
+  switch (why) {
+    case PairRefusal::UnknownFirst:
+    case PairRefusal::UnknownSecond: {
+      if (t.tokens < 2) {
+        set_status_format(status, "Pair %s refused: type two contours, for example S 1 (%s)", t.text.data(),
+                          known.data());
+        break;
+      }
+      // The typed token that names no contour.
+      const char* unknown = t.second.data();
+      if (!usable_code(app, digit_code(t.first[0]))) unknown = t.first.data();
+      set_status_format(status, "Pair %s refused: there is no contour %s (%s)", t.text.data(), unknown,
+                        known.data());
+      break;
+    }
+    case PairRefusal::StartLast:
+      set_status_format(status, "Pair %s refused: S, the start circles, can only begin a path",
+                        t.text.data());
+      break;
+    case PairRefusal::FinalFirst:
+      set_status_format(status, "Pair %s refused: F, the final circles, can only end a path", t.text.data());
+      break;
+    case PairRefusal::NoRoom:
+      set_status_format(status, "Pair %s refused: the path has no room for another step", t.text.data());
+      break;
+    case PairRefusal::NotFromStart:
+      set_status_format(status, "Pair %s refused: a path begins at S (type S and a contour)", t.text.data());
+      break;
+    case PairRefusal::Broken:
+      set_status_format(
+          status, "Pair %s refused: the path goes on from %s, not from %s (type %s and the next contour)",
+          t.text.data(), b.data(), a.data(), b.data());
+      break;
+    case PairRefusal::None:
+      break;
+  }
 }
 
 void copy_free_space_path_into(AppState& app, int p) {
@@ -185,8 +288,11 @@ KeyResult state_entering(AppState& app, unsigned char key) {
     i1 = second;
     i2 = FINAL_CIRCLES_SLOT;
   }
-  if (!pair_buildable(app, path, i1, i2)) {
+  const PairRefusal why = pair_refusal(app, path, i1, i2);
+  if (why != PairRefusal::None) {
     app.entry = before;  // the line feed is taken back; the line can be corrected
+    const int s = std::clamp(ui.chain_step, 0, LAST_STEP);
+    note_refusal(app, before, why, i1, s > 0 ? path.steps[s - 1].second_slot : START_CIRCLES_SLOT);
     return {};
   }
 
@@ -213,6 +319,13 @@ KeyResult state_entering(AppState& app, unsigned char key) {
   }
   ui.tangent_state = CHOOSING_CANDIDATE;
   ui.candidate_index = 0;
+  if (app.tangents.at(i1, i2).count <= 0) {
+    std::array<char, 4> a{}, b{};
+    slot_name(i1, a);
+    slot_name(i2, b);
+    set_status_format(ui.status, "No common tangent between %s and %s: 'i' to type another pair", a.data(),
+                      b.data());
+  }
   const TangentCandidate& c = app.tangents.at(i1, i2).candidates[0];
   ui.depart = c.first_index;
   ui.arrive = c.second_index;
@@ -261,7 +374,10 @@ KeyResult accept_candidate(AppState& app) {
   const int final_n = i2 == FINAL_CIRCLES_SLOT ? final_arc_count(app.world, arrive).n : 0;
   const int base = s == 0 ? 0 : path.sample_count;
   const std::int64_t total = static_cast<std::int64_t>(base) + arc_n + tangent_n + final_n;
-  if (total > LAST_SAMPLE) return {};
+  if (total > LAST_SAMPLE) {
+    set_status_format(ui.status, "Step refused: the path would have more than %d samples", MAX_PATH_SAMPLES);
+    return {};
+  }
 
   ui.tangent_state = STEP_CONFIRMED;
   ui.depart = depart;

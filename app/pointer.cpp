@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/notices.h"
 #include "app/route.h"
 
 namespace agv {
@@ -30,6 +31,7 @@ Pose* edited_pose(AppState& app) {
 
 // An obstacle follows its pose as it does after a key, with the collision marks kept current.
 void pose_changed(AppState& app) {
+  clear_status(app.ui.status);  // the notice about the poses is made again for the new pose
   if (app.ui.mode != MODE_OBSTACLES) return;
   place_edited_obstacle(app);
   update_collision_marks(app);
@@ -201,6 +203,9 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
       p.held = PointerButton::NoButton;
       p.turning = false;
       break;
+  }
+  if (e.kind == PointerKind::Press || e.kind == PointerKind::Drag || e.kind == PointerKind::Release) {
+    note_blocked_poses(app);
   }
   return {};
 }

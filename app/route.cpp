@@ -12,6 +12,7 @@
 
 #include "app/cusps.h"
 #include "app/entry_line.h"
+#include "app/notices.h"
 #include "app/path_building.h"
 #include "planning/tangents.h"
 
@@ -597,7 +598,7 @@ bool compute_shortest_route(AppState& app) {
 }
 
 KeyResult route_key(AppState& app) {
-  compute_shortest_route(app);
+  if (!compute_shortest_route(app)) note_no_route(app);
   update_collision_marks(app);
   update_cusp_marks(app);
   return {};

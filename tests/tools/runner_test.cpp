@@ -509,5 +509,64 @@ TEST_F(PointerRunner, HelpIsShownByF1AndHiddenByTheNextKeyOrClick) {
   EXPECT_TRUE(state("\\<F1>\\<Move 10 10>\\<Wheel +1 10 10>")["help"].get<bool>());
 }
 
+// Every notice of the status line, from the keys and clicks that cause it; the next key or click ends it.
+TEST_F(PointerRunner, StatusLineSaysWhyAndClearsOnTheNextKey) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string status;
+  };
+  const std::string obstacle_1 = "\\<Press L 240 488>\\<Release L 240 488>";  // inside obstacle 1's contour
+  const std::vector<Case> cases = {
+      {"unknown second slot", "\\r\\rTS 9\\r",
+       "Pair S 9 refused: there is no contour 9 (S, F, obstacles 1-3, wall 8)"},
+      {"unknown first slot", "\\r\\rTx 1\\r",
+       "Pair x 1 refused: there is no contour x (S, F, obstacles 1-3, wall 8)"},
+      {"dropped obstacles are unknown", "OT S 1\\r",
+       "Pair S 1 refused: there is no contour 1 (S, F, wall 8)"},
+      {"one obstacle", "O2\\r\\rTS 2\\r",
+       "Pair S 2 refused: there is no contour 2 (S, F, obstacle 1, wall 8)"},
+      {"a single code", "\\r\\rTS\\r",
+       "Pair S refused: type two contours, for example S 1 (S, F, obstacles 1-3, wall 8)"},
+      {"S at the end", "\\r\\rTS S\\r", "Pair S S refused: S, the start circles, can only begin a path"},
+      {"F at the start", "\\r\\rTF F\\r", "Pair F F refused: F, the final circles, can only end a path"},
+      {"a path not from S", "\\r\\rT1 2\\r", "Pair 1 2 refused: a path begins at S (type S and a contour)"},
+      {"a broken chain", "\\r\\rTS 1\\ry2 3\\r",
+       "Pair 2 3 refused: the path goes on from 1, not from 2 (type 1 and the next contour)"},
+      {"no common tangent", "\\r\\rTS 1\\ry1 1\\r",
+       "No common tangent between 1 and 1: 'i' to type another pair"},
+      {"P0 inside an obstacle's contour, clicked", obstacle_1,
+       "P0 lies inside the limit contour of obstacle 1"},
+      {"P0 inside, by keys", "YYYYYYYYYYYYYYYYYYXXXXXXXXXX", "P0 lies inside the limit contour of obstacle 1"},
+      {"Pf inside, confirmed", "\\r" + obstacle_1 + "\\r", "Pf lies inside the limit contour of obstacle 1"},
+      {"P0 beyond the wall", "\\<Press L 5 5>", "P0 lies outside the wall's limit contour"},
+      {"an obstacle placed over P0", "\\r\\rO1\\<Press L 160 640>",
+       "P0 lies inside the limit contour of obstacle 1"},
+      {"an obstacle moved over Pf by keys", "\\r\\rO1" + std::string(25, 'X') + std::string(30, 'Y'),
+       "Pf lies inside the limit contour of obstacle 1"},
+      {"F2, P0 blocked", obstacle_1 + "\\r\\rT\\<F2>",
+       "No collision-free route: P0 lies inside the limit contour of obstacle 1"},
+      {"F2, Pf blocked", "\\r" + obstacle_1 + "\\rT\\<F2>",
+       "No collision-free route: Pf lies inside the limit contour of obstacle 1"},
+      {"F2 with a route", "\\r\\rT\\<F2>", ""},
+      {"the next key ends a notice", "\\r\\rTS 9\\r\\b", ""},
+      {"a click ends a notice", "\\r\\rTS 9\\r\\<Press L 5 5>", ""},
+      {"a move of the pointer does not", "\\r\\rTS 9\\r\\<Move 5 5>",
+       "Pair S 9 refused: there is no contour 9 (S, F, obstacles 1-3, wall 8)"},
+      {"P0 moved out again", obstacle_1 + "\\<Press L 400 640>\\<Release L 400 640>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json j = state(c.keys);
+    EXPECT_EQ(j["status"], c.status);
+  }
+  // A refused pair stays on the line for correcting, and the state is as before the line feed.
+  const nlohmann::json refused = state("\\r\\rTS 9\\r");
+  EXPECT_EQ(refused["entry_line"]["text"], "S 9");
+  EXPECT_EQ(refused["tangent_state"], 0);
+  // F2's failure still shows the route's own line in mode 'T' as well.
+  EXPECT_TRUE(state(obstacle_1 + "\\r\\rT\\<F2>")["route"]["no_route_message"].get<bool>());
+}
+
 }  // namespace
 }  // namespace agv
