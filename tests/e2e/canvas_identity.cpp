@@ -5,9 +5,10 @@
 //
 //   e2e_canvas_identity OUT_DIR [--scene NAME KEYS]... [--save NAME]...
 //
-// The scenes are the mode frames of the rendering tests, then those of the arguments (keys as typed,
-// through handle_key). Each scene is drawn twice by each canvas, so that a second frame shows whatever
-// a canvas carries from one frame to the next. The previous canvas's picture of every scene named by
+// The scenes are the mode frames of the rendering tests, a frame at the canvas's limits, then those of
+// the arguments (keys as typed, through handle_key). Each scene is drawn twice by each canvas, so that a
+// second frame shows whatever a canvas carries from one frame to the next. The previous canvas's picture of
+// every scene named by
 // --save, and both pictures of every scene that differs, are written to OUT_DIR as binary PPM.
 // Needs an X display at least 1640 x 800 (the e2e driver starts Xvfb). Exit status 0: all identical.
 #include <GL/freeglut.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -37,8 +39,125 @@ constexpr int SIZE = 800;
 struct SceneCase {
   std::string name;
   std::string keys;
-  std::function<void(AppState&)> poke;  // where keys cannot reach a state quickly
+  std::function<void(AppState&)> poke;          // where keys cannot reach a state quickly
+  std::function<void(Canvas&)> draw = nullptr;  // a frame of its own instead of the scene's
 };
+
+Vec2 on_circle(Vec2 centre, double r, int i, int n) {
+  const double a = 2.0 * 3.141592653589793 * i / n;
+  return {centre.x + r * std::cos(a), centre.y + r * std::sin(a)};
+}
+
+// What the frames do not reach: runs longer than the canvas's arrays, a primitive longer than them,
+// more primitives than its table, an unpaired line vertex, degenerate shapes, nested and rotated
+// frames with text inside, a lit shape, and state set between begin and end (which GL ignores).
+void canvas_limits(Canvas& c) {
+  c.clear();
+  c.set_lighting(false);
+  c.set_color({0.2f, 0.6f, 0.9f, 0.0f});
+  const int room = GlCanvas::MAX_VERTICES;
+  c.begin(Primitive::Polygon);
+  for (int i = 0; i < room + 5000; ++i) {
+    const Vec2 p = on_circle({-0.55, 0.55}, 0.35, i, room + 5000);
+    c.vertex(p.x, p.y);
+  }
+  c.end();
+  c.set_color(COLOR_RED);
+  // The second run of lines fills the arrays while open: the first is drawn and it moves to the front.
+  for (int k = 0; k < 3; ++k) {
+    c.set_line_width(k < 2 ? 1.0 : 2.5);
+    c.begin(Primitive::Lines);
+    for (int i = 0; i < 40000; ++i) {
+      const Vec2 p = on_circle({0.45, 0.5}, 0.1 + 0.1 * k + 0.00001 * (i % 7), i, 40000);
+      c.vertex(p.x, p.y);
+    }
+    c.set_line_width(9.0);  // ignored inside begin/end
+    c.set_lighting(true);   // ignored inside begin/end
+    c.end();
+  }
+  c.set_color(COLOR_GREEN);
+  for (int i = 0; i < GlCanvas::MAX_PRIMITIVES + 500; ++i) {
+    const double x = -0.95 + 0.02 * (i % 95), y = -0.2 - 0.02 * (i / 95);
+    c.begin(Primitive::Polygon);
+    c.vertex(x, y);
+    c.vertex(x + 0.012, y);
+    c.vertex(x + 0.006, y + 0.015);
+    c.end();
+  }
+  c.set_color(COLOR_BLUE);
+  c.set_line_width(3.0);
+  c.begin(Primitive::Lines);  // three vertices: the third is dropped and pairs with nothing
+  c.vertex(-0.9, 0.0);
+  c.vertex(-0.5, 0.1);
+  c.vertex(-0.9, 0.2);
+  c.end();
+  c.begin(Primitive::Lines);
+  c.vertex(-0.5, 0.2);
+  c.vertex(-0.1, 0.0);
+  c.end();
+  c.begin(Primitive::Polygon);  // too few vertices to draw anything
+  c.vertex(0.0, 0.0);
+  c.vertex(0.1, 0.1);
+  c.end();
+  c.begin(Primitive::LineLoop);
+  c.vertex(0.2, 0.0);
+  c.end();
+  c.begin(Primitive::LineLoop);
+  c.vertex(0.2, 0.1);
+  c.vertex(0.4, 0.15);
+  c.end();
+  c.set_lighting(true);
+  c.text(-0.9, -0.9, "lit text");
+  c.push_matrix();
+  c.translate(0.3, -0.3);
+  c.text(0.0, 0.0, "in a translated frame");
+  c.set_lighting(false);
+  c.begin(Primitive::LineLoop);
+  for (int i = 0; i < 50; ++i) {
+    const Vec2 p = on_circle({0.2, -0.2}, 0.15, i, 50);
+    c.vertex(p.x, p.y);
+  }
+  c.end();
+  c.push_matrix();
+  c.rotate(33.3);
+  c.translate(0.1, 0.05);
+  c.begin(Primitive::Polygon);
+  c.vertex(0.0, 0.0);
+  c.vertex(0.25, 0.0);
+  c.vertex(0.25, 0.08);
+  c.end();
+  c.push_matrix();
+  c.translate(-0.05, 0.1);
+  c.rotate(-71.0);
+  c.set_lighting(true);
+  c.text(0.0, 0.0, "rotated");
+  c.set_lighting(false);
+  c.begin(Primitive::LineLoop);
+  c.vertex(0.0, 0.0);
+  c.vertex(0.1, 0.0);
+  c.vertex(0.1, 0.1);
+  c.end();
+  c.pop_matrix();
+  c.begin(Primitive::Lines);
+  c.vertex(0.0, 0.1);
+  c.vertex(0.3, 0.1);
+  c.end();
+  c.pop_matrix();
+  c.rotate(0.0);  // no rotation at all
+  c.translate(0.01, 0.0);
+  c.begin(Primitive::Lines);
+  c.vertex(0.0, 0.3);
+  c.vertex(0.3, 0.3);
+  c.end();
+  c.pop_matrix();
+  c.set_lighting(true);
+  c.begin(Primitive::Polygon);  // lit: the ambient grey, whatever the colour
+  c.vertex(0.6, -0.9);
+  c.vertex(0.9, -0.9);
+  c.vertex(0.9, -0.6);
+  c.end();
+  c.present();
+}
 
 // The mode frames of the rendering tests (tests/render/frame_test.cpp): the same keys and state, then
 // the zoomed and panned view and the plot panel of its other tests, the help and a status line.
@@ -107,9 +226,13 @@ void open_window(TestWindow& w, int x, const char* title) {
 }
 
 // The window's pixels as the X server holds them once the frame is swapped.
-Pixels draw_and_read(TestWindow& w, Canvas& canvas, const AppState& app) {
+Pixels draw_and_read(TestWindow& w, Canvas& canvas, const SceneCase& s, const AppState& app) {
   glutSetWindow(w.id);
-  draw_frame(app, canvas);
+  if (s.draw) {
+    s.draw(canvas);
+  } else {
+    draw_frame(app, canvas);
+  }
   glFinish();
   Display* display = glXGetCurrentDisplay();
   XSync(display, False);
@@ -174,6 +297,7 @@ int run(int argc, char** argv) {
   }
   const std::string out = argv[1];
   std::vector<SceneCase> scenes = mode_frames();
+  scenes.push_back({"canvas limits", "", nullptr, canvas_limits});
   std::vector<std::string> save;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -205,10 +329,10 @@ int run(int argc, char** argv) {
     testing::Scene scene;
     scene.type(s.keys);
     if (s.poke) s.poke(scene.app());
-    const Pixels want = draw_and_read(before, previous, scene.app());
-    const Pixels want_again = draw_and_read(before, previous, scene.app());
-    const Pixels got = draw_and_read(after, current, scene.app());
-    const Pixels got_again = draw_and_read(after, current, scene.app());
+    const Pixels want = draw_and_read(before, previous, s, scene.app());
+    const Pixels want_again = draw_and_read(before, previous, s, scene.app());
+    const Pixels got = draw_and_read(after, current, s, scene.app());
+    const Pixels got_again = draw_and_read(after, current, s, scene.app());
     if (want.empty() || got.empty() || want_again.empty() || got_again.empty()) {
       std::fprintf(stderr, "cannot read the windows back\n");
       return 1;

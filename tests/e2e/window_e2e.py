@@ -359,7 +359,7 @@ def scenario_identity(args, c):
     out = r.stdout.decode("utf-8", "replace")
     print(out + r.stderr.decode("utf-8", "replace"), end="")
     scenes = [line for line in out.splitlines() if line.startswith(("ok", "FAIL"))]
-    c.that(r.returncode == 0 and len(scenes) >= 24 and all(line.startswith("ok") for line in scenes),
+    c.that(r.returncode == 0 and len(scenes) >= 25 and all(line.startswith("ok") for line in scenes),
            "%d scenes drawn pixel-identically by both canvases (exit status %d)" % (len(scenes), r.returncode))
 
     def file_stem(name):  # as e2e_canvas_identity names its pictures
