@@ -42,7 +42,7 @@ struct AppState {
   PathSlot trial_path;
   // The window's size and the pointer, kept across scene resets.
   PointerState pointer;
-  // Scratch of the route search and the collision marks (app/route.h).
+  // Scratch of the route search (app/route.h) and the collision marks (app/collision_marks.h).
   RouteWorkspace route;
 };
 

@@ -1,5 +1,6 @@
 #include "app/keys.h"
 
+#include "app/collision_marks.h"
 #include "app/cusps.h"
 #include "app/notices.h"
 #include "app/path_building.h"

@@ -12,81 +12,22 @@ namespace agv {
 
 namespace {
 
-constexpr double DIRECTION_TOLERANCE = 0.1;  // rad
-constexpr double TANGENT_EPSILON = 0.0001;   // m, added before a tangent is cut into samples
 constexpr unsigned char LINE_FEED = '\n';
 constexpr unsigned char BLANK = ' ';
 constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
 constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
 constexpr int LAST_PATH = PATH_SLOTS - 1;
 
-bool is_merged_slot(int k) { return k == START_CIRCLES_SLOT || k == FINAL_CIRCLES_SLOT; }
+const ContourTable& contour_of(const WorldContours& world, int k) { return world.slots[k].contour; }
 
-int contour_index(const WorldContours& world, int k, int i) {
-  return reduced_index(world.slots[k].contour, k, i);
-}
+Vec2 contour_point(const ContourTable& c, int i) { return c.points[reduced_index(c, i)]; }
 
-Vec2 contour_point(const WorldContours& world, int k, int i) {
-  return world.slots[k].contour.points[contour_index(world, k, i)];
-}
-
-double contour_angle(const WorldContours& world, int k, int i) {
-  return world.slots[k].contour.angles[contour_index(world, k, i)];
-}
+double contour_angle(const ContourTable& c, int i) { return c.angles[reduced_index(c, i)]; }
 
 void put_sample(PathSlot& path, int at, Vec2 point, double heading) {
   assert(at >= 0 && at <= LAST_SAMPLE);
   if (at < 0 || at > LAST_SAMPLE) return;
   path.samples[at] = PathSample{point.x, point.y, heading};
-}
-
-// Sample counts of the four pieces, as the builders will append them.
-struct MergedArc {
-  int n = 0;
-  bool forward = true;
-};
-
-MergedArc start_arc_count(const WorldContours& world, int i) {
-  const int h = world.slots[START_CIRCLES_SLOT].contour.count / 2;
-  if (i < 0) i = 0;
-  if (i > 2 * h) i = 2 * h;
-  if (i <= h) return {i, true};
-  return {2 * h - i, false};
-}
-
-MergedArc final_arc_count(const WorldContours& world, int i) {
-  const int h = world.slots[FINAL_CIRCLES_SLOT].contour.count / 2;
-  if (i < 0) i = 0;
-  if (i > 2 * h) i = 2 * h;
-  if (i <= h) return {h - i, true};
-  return {i - h, false};
-}
-
-int contour_arc_count(const WorldContours& world, int k, int from, int to, int direction) {
-  return arc_interval_count(world.slots[k].contour, k, from, to, direction);
-}
-
-struct Segment {
-  Vec2 a;
-  double d = 0.0;
-  Vec2 u;
-  double heading = 0.0;
-  int n = 0;
-};
-
-Segment tangent_geometry(const WorldContours& world, int k1, int k2, int i1, int i2) {
-  Segment s;
-  s.a = contour_point(world, k1, i1);
-  const Vec2 b = contour_point(world, k2, i2);
-  const double dx = b.x - s.a.x;
-  const double dy = b.y - s.a.y;
-  s.d = std::sqrt(dx * dx + dy * dy);
-  if (s.d > 0.0) {
-    s.u = Vec2{dx / s.d, dy / s.d};
-    s.heading = std::atan2(s.u.y, s.u.x);
-  }
-  s.n = static_cast<int>((s.d + TANGENT_EPSILON) / SAMPLE_STEP);
-  return s;
 }
 
 void recompute_sums(PathSlot& path, int s) {
@@ -347,11 +288,13 @@ KeyResult accept_candidate(AppState& app) {
   const int j = ui.candidate_index;
   assert(j >= 0 && j < pair.count);
 
+  const ContourTable& c1 = contour_of(app.world, i1);
+  const ContourTable& c2 = contour_of(app.world, i2);
   int depart = pair.candidates[j].first_index;
   int arrive = pair.candidates[j].second_index;
   if (i1 == i2 && s > 0) {
     const double a = path.samples[path.sample_count].heading;
-    const double b = contour_angle(app.world, i1, path.steps[s - 1].arrive_index);
+    const double b = contour_angle(c1, path.steps[s - 1].arrive_index);
     if (!travels_along(a, b)) {
       depart = pair.candidates[j].second_index;
       arrive = pair.candidates[j].first_index;
@@ -361,17 +304,16 @@ KeyResult accept_candidate(AppState& app) {
   // Count first: the step is taken only when all its samples fit.
   int direction = 1;
   int arc_n = 0;
+  const Vec2 pa = contour_point(c1, depart);
+  const Vec2 pb = contour_point(c2, arrive);
   if (s == 0) {
-    arc_n = start_arc_count(app.world, depart).n;
+    arc_n = start_arc(c1, depart).n;
   } else {
-    const Vec2 pa = contour_point(app.world, i1, depart);
-    const Vec2 pb = contour_point(app.world, i2, arrive);
-    const double phi = std::atan2(pb.y - pa.y, pb.x - pa.x);
-    direction = travels_along(phi, contour_angle(app.world, i1, depart)) ? 1 : -1;
-    arc_n = contour_arc_count(app.world, i1, path.steps[s - 1].arrive_index, depart, direction);
+    direction = arc_direction(c1, depart, pa, pb);
+    arc_n = arc_interval_count(c1, path.steps[s - 1].arrive_index, depart, direction);
   }
-  const int tangent_n = tangent_geometry(app.world, i1, i2, depart, arrive).n;
-  const int final_n = i2 == FINAL_CIRCLES_SLOT ? final_arc_count(app.world, arrive).n : 0;
+  const int tangent_n = measure_tangent(pa, pb).n;
+  const int final_n = i2 == FINAL_CIRCLES_SLOT ? final_arc(c2, arrive).n : 0;
   const int base = s == 0 ? 0 : path.sample_count;
   const std::int64_t total = static_cast<std::int64_t>(base) + arc_n + tangent_n + final_n;
   if (total > LAST_SAMPLE) {
@@ -387,13 +329,13 @@ KeyResult accept_candidate(AppState& app) {
   step.arrive_index = arrive;
   double length = 0.0;
   if (s == 0) {
-    const int n = append_start_arc(app, p, depart, length);
+    const int n = append_start_arc(path, c1, depart, length);
     step.arc_length = length;
     step.arc_samples = n;
     path.sample_count = n;
     path.length = length;
   } else {
-    const int n = append_contour_arc(app, p, path.sample_count, i1, path.steps[s - 1].arrive_index, depart,
+    const int n = append_contour_arc(path, path.sample_count, c1, path.steps[s - 1].arrive_index, depart,
                                      direction, length);
     step.arc_length = length;
     step.arc_samples = n;
@@ -401,14 +343,14 @@ KeyResult accept_candidate(AppState& app) {
     path.length += length;
   }
   {
-    const int n = append_tangent_segment(app, p, path.sample_count, i1, i2, depart, arrive, length);
+    const int n = append_tangent_segment(path, path.sample_count, c1, depart, c2, arrive, length);
     step.tangent_length = length;
     step.tangent_samples = n;
     path.sample_count += n;
     path.length += length;
   }
   if (i2 == FINAL_CIRCLES_SLOT) {
-    const int n = append_final_arc(app, p, path.sample_count, arrive, length);
+    const int n = append_final_arc(path, path.sample_count, c2, arrive, length);
     path.steps[s + 1].arc_length = length;
     path.steps[s + 1].arc_samples = n;
     path.sample_count += n;
@@ -474,35 +416,6 @@ KeyResult state_confirmed(AppState& app, unsigned char key) {
 
 }  // namespace
 
-// Obstacles, circles and the frame are reduced modulo their count: doubled slots repeat themselves there,
-// and the frame is stored closed, so a touching index at or above its count would otherwise read points
-// that are not on it. The merged circle slots are laid out 0..count without repetition.
-int reduced_index(const ContourTable& c, int k, int i) {
-  const int n = c.count;
-  if (n <= 0) return 0;
-  if (is_merged_slot(k)) return i < 0 ? 0 : (i > n ? n : i);
-  const int r = i % n;
-  return r < 0 ? r + n : r;
-}
-
-int arc_interval_count(const ContourTable& c, int k, int from, int to, int direction) {
-  const int n = c.count;
-  if (n <= 0) return 0;
-  from = reduced_index(c, k, from);
-  to = reduced_index(c, k, to);
-  int count = direction > 0 ? to - from : from - to;
-  if (count < 0) count += n;
-  return count;
-}
-
-bool travels_along(double phi, double b) {
-  if (std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE)
-    return true;
-  // Placed contours keep unnormalised angles (an obstacle turned clockwise many times has angles below
-  // -pi, one turned the other way above 2 pi), so the two tests above miss a direction a turn away.
-  return std::fabs(std::remainder(phi - b, TWO_PI)) < DIRECTION_TOLERANCE;
-}
-
 void start_path_building(AppState& app) {
   InteractionState& ui = app.ui;
   ui.tangent_state = ENTERING_PAIR;
@@ -551,11 +464,10 @@ KeyResult handle_path_key(AppState& app, unsigned char key) {
   }
 }
 
-int append_start_arc(AppState& app, int p, int i, double& length) {
-  const ContourTable& c = app.world.slots[START_CIRCLES_SLOT].contour;
+int append_start_arc(PathSlot& path, const ContourTable& start_circles, int i, double& length) {
+  const ContourTable& c = start_circles;
   const int h = c.count / 2;
-  const MergedArc arc = start_arc_count(app.world, i);
-  PathSlot& path = app.paths[p];
+  const MergedArc arc = start_arc(c, i);
   for (int j = 0; j <= arc.n; ++j) {
     const int at = arc.forward ? j : 2 * h - j;
     put_sample(path, j, c.points[at], c.angles[at]);
@@ -564,13 +476,11 @@ int append_start_arc(AppState& app, int p, int i, double& length) {
   return arc.n;
 }
 
-int append_final_arc(AppState& app, int p, int b, int i, double& length) {
-  const ContourTable& c = app.world.slots[FINAL_CIRCLES_SLOT].contour;
-  const MergedArc arc = final_arc_count(app.world, i);
-  const int from = i < 0 ? 0 : (i > c.count ? c.count : i);
-  PathSlot& path = app.paths[p];
+int append_final_arc(PathSlot& path, int b, const ContourTable& final_circles, int i, double& length) {
+  const ContourTable& c = final_circles;
+  const MergedArc arc = final_arc(c, i);
   for (int j = 0; j <= arc.n; ++j) {
-    const int at = arc.forward ? from + j : from - j;
+    const int at = arc.forward ? arc.index + j : arc.index - j;
     put_sample(path, b + j, c.points[at], c.angles[at]);
   }
   // The last sample takes the heading of Pf.
@@ -579,19 +489,17 @@ int append_final_arc(AppState& app, int p, int b, int i, double& length) {
   return arc.n;
 }
 
-int append_contour_arc(AppState& app, int p, int b, int k, int from, int to, int direction, double& length) {
-  const WorldContours& world = app.world;
-  const ContourTable& c = world.slots[k].contour;
-  const int n = contour_arc_count(world, k, from, to, direction);
-  PathSlot& path = app.paths[p];
+int append_contour_arc(PathSlot& path, int b, const ContourTable& c, int from, int to, int direction,
+                       double& length) {
+  const int n = arc_interval_count(c, from, to, direction);
   if (c.count > 0) {
-    const int start = contour_index(world, k, from);
+    const int start = reduced_index(c, from);
     for (int j = 0; j <= n; ++j) {
       if (direction > 0) {
-        const int at = contour_index(world, k, start + j);
+        const int at = reduced_index(c, start + j);
         put_sample(path, b + j, c.points[at], c.angles[at]);
       } else {
-        const int at = contour_index(world, k, start - j);
+        const int at = reduced_index(c, start - j);
         put_sample(path, b + j, c.points[at], c.angles[at] - PI);  // against the contour's direction
       }
     }
@@ -600,9 +508,9 @@ int append_contour_arc(AppState& app, int p, int b, int k, int from, int to, int
   return n;
 }
 
-int append_tangent_segment(AppState& app, int p, int b, int k1, int k2, int i1, int i2, double& length) {
-  const Segment seg = tangent_geometry(app.world, k1, k2, i1, i2);
-  PathSlot& path = app.paths[p];
+int append_tangent_segment(PathSlot& path, int b, const ContourTable& c1, int i1, const ContourTable& c2,
+                           int i2, double& length) {
+  const TangentMeasure seg = measure_tangent(contour_point(c1, i1), contour_point(c2, i2));
   length = seg.d;
   if (seg.n == 0) {
     // Too short to cut: the single sample A. Without a direction (A = B) it keeps the heading already there.

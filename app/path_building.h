@@ -3,6 +3,7 @@
 
 #include "app/app_state.h"
 #include "app/keys.h"
+#include "app/piece_measures.h"
 
 namespace agv {
 
@@ -14,21 +15,17 @@ void plan_forward_path(AppState& app);
 // The mode-'T' key handler; key is after the CR mapping and the mode keys.
 KeyResult handle_path_key(AppState& app, unsigned char key);
 
-// A touching index of slot k as the builders read it from the slot's contour c: modulo the count, or
-// clamped to 0..count on the merged circle slots 14 and 15.
-int reduced_index(const ContourTable& c, int k, int i);
-// Sample intervals of the arc along contour c (of slot k) from index `from` to `to`; direction > 0 runs
-// towards increasing index.
-int arc_interval_count(const ContourTable& c, int k, int from, int to, int direction);
-
-// True when the direction phi runs along a contour whose stored angle there is b, within 0.1 rad and
-// modulo whole turns. Decides the direction of an arc and of a self tangent.
-bool travels_along(double phi, double b);
-
-// Piece builders: n sample intervals appended, samples base..base+n written.
-int append_start_arc(AppState& app, int p, int i, double& length);
-int append_final_arc(AppState& app, int p, int b, int i, double& length);
-int append_contour_arc(AppState& app, int p, int b, int k, int from, int to, int direction, double& length);
-int append_tangent_segment(AppState& app, int p, int b, int k1, int k2, int i1, int i2, double& length);
+// Piece builders: each writes samples b..b+n of path (the start arc from sample 0) and returns n, the
+// sample intervals appended, with the piece's length. They read only the contours they are given.
+// The arc on the start circles from P0 to index i.
+int append_start_arc(PathSlot& path, const ContourTable& start_circles, int i, double& length);
+// The closing arc on the final circles from index i to Pf; its last sample takes the heading of Pf.
+int append_final_arc(PathSlot& path, int b, const ContourTable& final_circles, int i, double& length);
+// The arc along c from index `from` to `to`; direction < 0 runs against c's stored directions.
+int append_contour_arc(PathSlot& path, int b, const ContourTable& c, int from, int to, int direction,
+                       double& length);
+// The tangent from index i1 of c1 to index i2 of c2.
+int append_tangent_segment(PathSlot& path, int b, const ContourTable& c1, int i1, const ContourTable& c2,
+                           int i2, double& length);
 
 }  // namespace agv

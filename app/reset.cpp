@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "app/collision_marks.h"
 #include "app/cusps.h"
 #include "app/path_building.h"
-#include "app/route.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
 #include "planning/free_space.h"

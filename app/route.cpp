@@ -5,32 +5,28 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <limits>
-#include <system_error>
-#include <thread>
 
+#include "app/collision_marks.h"
 #include "app/cusps.h"
 #include "app/entry_line.h"
 #include "app/notices.h"
+#include "app/parallel_jobs.h"
 #include "app/path_building.h"
+#include "app/piece_measures.h"
 #include "planning/tangents.h"
 
 namespace agv {
 namespace {
 
-// The path builder's own rules, repeated here so that the search measures each piece exactly as the
-// accept key will build it (the route tests compare the two to the last bit).
-constexpr double TANGENT_EPSILON = 0.0001;  // m
+// Pieces are measured with the path builder's own rules (app/piece_measures.h), so that the search counts
+// each piece exactly as the accept key will build it (the route tests compare the two to the last bit).
 // A turn of more than this where a tangent meets the arc after it is a reversal, not a tangent junction.
 constexpr double REVERSAL_LIMIT = HALF_PI;  // rad
 constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
 constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
 constexpr double UNREACHED = std::numeric_limits<double>::infinity();
 constexpr int MAX_SCAN_JOBS = MAX_ROUTE_CONTOURS * (MAX_ROUTE_CONTOURS - 1) + 4 * MAX_ROUTE_CONTOURS;
-constexpr int MAX_THREADS = 64;
-
-bool is_merged_slot(int k) { return k == START_CIRCLES_SLOT || k == FINAL_CIRCLES_SLOT; }
 
 // The contours the search reads: the scene's for obstacles and the frame, its own merged circle slots.
 const ContourTable& route_contour(const AppState& app, int k) {
@@ -39,23 +35,19 @@ const ContourTable& route_contour(const AppState& app, int k) {
   return app.world.slots[static_cast<std::size_t>(k)].contour;
 }
 
-int contour_index(const ContourTable& c, int k, int i) { return reduced_index(c, k, i); }
-
 Vec2 point_of(const AppState& app, int k, int i) {
   const ContourTable& c = route_contour(app, k);
-  return c.points[static_cast<std::size_t>(contour_index(c, k, i))];
+  return c.points[static_cast<std::size_t>(reduced_index(c, i))];
 }
 
 double angle_of(const AppState& app, int k, int i) {
   const ContourTable& c = route_contour(app, k);
-  return c.angles[static_cast<std::size_t>(contour_index(c, k, i))];
+  return c.angles[static_cast<std::size_t>(reduced_index(c, i))];
 }
 
 int contour_arc_count(const AppState& app, int k, int from, int to, int direction) {
-  return arc_interval_count(route_contour(app, k), k, from, to, direction);
+  return arc_interval_count(route_contour(app, k), from, to, direction);
 }
-
-int clamp_merged(int i, int h) { return i < 0 ? 0 : (i > 2 * h ? 2 * h : i); }
 
 char slot_code(int k) {
   if (k == START_CIRCLES_SLOT) return 'S';
@@ -80,12 +72,12 @@ int& blocked_at(RouteWorkspace& ws, int k, int i) {
 }
 
 // Prefix counts of the points of contour k that an arc along k may not pass: too close to another obstacle
-// (k's own outline is exempt) or outside the frame. Points 0..count-1 on a closed contour, whose arcs wrap
-// at count; points 0..count on a merged slot.
+// (k's own outline is exempt) or outside the frame. Points 0..count-1 on a closed or doubled contour,
+// whose arcs wrap at count; points 0..count on the merged circles, whose arcs never wrap.
 void mark_blocked(AppState& app, int k) {
   RouteWorkspace& ws = app.route;
   const ContourTable& c = route_contour(app, k);
-  const int last = is_merged_slot(k) ? c.count : c.count - 1;
+  const int last = c.form == MERGED_CIRCLES_FORM ? c.count : c.count - 1;
   assert(last + 2 <= static_cast<int>(ws.blocked[0].size()));
   ClearanceProbe probe(ws.clearance);
   blocked_at(ws, k, 0) = 0;
@@ -111,46 +103,13 @@ int blocked_on_merged(RouteWorkspace& ws, int k, int lo, int hi) {
 bool arc_clear(AppState& app, int k, int from, int n, int direction) {
   const ContourTable& c = route_contour(app, k);
   if (c.count <= 0) return true;
-  const int start = contour_index(c, k, from);
+  const int start = reduced_index(c, from);
   int lo = direction > 0 ? start : start - n;
   if (lo < 0) lo += c.count;
   return blocked_on_closed(app.route, k, c.count, lo, n) == 0;
 }
 
-// ---- Parallel work ---------------------------------------------------------------------------------
-
-int thread_count(int requested, int jobs) {
-  int t = requested;
-  if (t <= 0) t = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(t, 1, std::min(jobs < 1 ? 1 : jobs, MAX_THREADS));
-}
-
-// Runs job(i, scratch) for i = 0..count - 1 on up to `requested` threads (0: every core), the calling
-// thread among them, each with its own Scratch. Jobs must write disjoint data; which thread runs which job
-// does not change any result. Returns the number of threads that ran.
-template <typename Scratch, typename Job>
-int run_parallel(int requested, int count, const Job& job) {
-  std::atomic<int> next{0};
-  auto worker = [&]() {
-    Scratch scratch{};
-    for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i, scratch);
-  };
-  const int wanted = thread_count(requested, count);
-  std::array<std::thread, MAX_THREADS> helpers;
-  int started = 0;
-  for (; started < wanted - 1; ++started) {
-    try {
-      helpers[static_cast<std::size_t>(started)] = std::thread(worker);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the others take the remaining jobs
-    }
-  }
-  worker();
-  for (int t = 0; t < started; ++t) helpers[static_cast<std::size_t>(t)].join();
-  return started + 1;
-}
-
-struct NoScratch {};
+// ---- Tangent scans and blocked points ------------------------------------------------------------------
 
 // A scan's own table: common_tangents writes both entries of its pair, and the (l, k) entry of a (k, l)
 // scan belongs to the scan of (l, k).
@@ -158,24 +117,11 @@ struct ScanScratch {
   TangentTable table;
 };
 
-// ---- Tangent scans and blocked points ------------------------------------------------------------------
-
 struct ScanJob {
   int k = 0;
   int l = 0;
   long long cost = 0;  // grid size, to hand out the large scans first
 };
-
-void join_circles(const ContourTable& first, const ContourTable& second, ContourTable& merged) {
-  const int m = first.count;
-  for (int i = 0; i <= m; ++i) {
-    merged.points[static_cast<std::size_t>(i)] = first.points[static_cast<std::size_t>(i)];
-    merged.angles[static_cast<std::size_t>(i)] = first.angles[static_cast<std::size_t>(i)];
-    merged.points[static_cast<std::size_t>(i + m)] = second.points[static_cast<std::size_t>(i)];
-    merged.angles[static_cast<std::size_t>(i + m)] = second.angles[static_cast<std::size_t>(i)];
-  }
-  merged.count = 2 * m;
-}
 
 // Every pair the search may use (ordered contour pairs, both start circles to each contour, each contour
 // to both final circles), scanned in parallel with the blocked points of every contour; then the merged
@@ -234,31 +180,16 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
   ws.stats.pairs = n;
   ws.stats.evaluations = evaluations.load();
 
-  // The merged entries (14, k) and (k, 15).
+  // The merged entries (14, k) and (k, 15), as the circle merges build them (their mirrors are unused).
   const int start_n = world.slots[START_LEFT_SLOT].contour.count;
   const int final_n = world.slots[FINAL_LEFT_SLOT].contour.count;
   TangentTable& t = ws.tangents;
   for (int a = 0; a < usable_count; ++a) {
     const int k = usable[static_cast<std::size_t>(a)];
-    // More than 20 from both circles together: the first 20 in merged order, as the merge keeps them.
-    TangentPair& s = t.at(START_CIRCLES_SLOT, k);
-    s.count = 0;
-    for (const TangentPair* side : {&t.at(START_LEFT_SLOT, k), &t.at(START_RIGHT_SLOT, k)}) {
-      const int shift = side == &t.at(START_LEFT_SLOT, k) ? 0 : start_n;
-      for (int c = 0; c < side->count && s.count < MAX_PAIR_TANGENTS; ++c) {
-        const TangentCandidate& x = side->candidates[static_cast<std::size_t>(c)];
-        s.candidates[static_cast<std::size_t>(s.count++)] = {x.first_index + shift, x.second_index};
-      }
-    }
-    TangentPair& f = t.at(k, FINAL_CIRCLES_SLOT);
-    f.count = 0;
-    for (const TangentPair* side : {&t.at(k, FINAL_LEFT_SLOT), &t.at(k, FINAL_RIGHT_SLOT)}) {
-      const int shift = side == &t.at(k, FINAL_LEFT_SLOT) ? 0 : final_n;
-      for (int c = 0; c < side->count && f.count < MAX_PAIR_TANGENTS; ++c) {
-        const TangentCandidate& x = side->candidates[static_cast<std::size_t>(c)];
-        f.candidates[static_cast<std::size_t>(f.count++)] = {x.first_index, x.second_index + shift};
-      }
-    }
+    merge_circle_candidates(t.at(START_LEFT_SLOT, k), t.at(START_RIGHT_SLOT, k), start_n, 0,
+                            t.at(START_CIRCLES_SLOT, k), t.at(k, START_CIRCLES_SLOT));
+    merge_circle_candidates(t.at(k, FINAL_LEFT_SLOT), t.at(k, FINAL_RIGHT_SLOT), 0, final_n,
+                            t.at(k, FINAL_CIRCLES_SLOT), t.at(FINAL_CIRCLES_SLOT, k));
     // Self tangents are the scene's own: placement writes them and no scan changes them.
     t.at(k, k) = app.tangents.at(k, k);
   }
@@ -279,30 +210,29 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
 
   const Vec2 a = point_of(app, i1, m.depart);
   const Vec2 b = point_of(app, i2, m.arrive);
-  if (i1 != START_CIRCLES_SLOT) {
-    const double phi = std::atan2(b.y - a.y, b.x - a.x);
-    m.direction = travels_along(phi, angle_of(app, i1, m.depart)) ? 1 : -1;
-  }
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  m.tangent_length = std::sqrt(dx * dx + dy * dy);
-  m.tangent_samples = static_cast<int>((m.tangent_length + TANGENT_EPSILON) / SAMPLE_STEP);
+  if (i1 != START_CIRCLES_SLOT) m.direction = arc_direction(route_contour(app, i1), m.depart, a, b);
+  const TangentMeasure tangent = measure_tangent(a, b);
+  m.tangent_length = tangent.d;
+  m.tangent_samples = tangent.n;
   m.has_heading = m.tangent_length > 0.0;
-  if (m.has_heading) m.heading = std::atan2(dy / m.tangent_length, dx / m.tangent_length);
+  if (m.has_heading) m.heading = tangent.heading;
 
   if (i1 == START_CIRCLES_SLOT) {
     const int h = ws.start_circles.count / 2;
-    const int i = clamp_merged(m.depart, h);
-    m.end_arc_samples = i <= h ? i : 2 * h - i;
+    const MergedArc arc = start_arc(ws.start_circles, m.depart);
+    const int i = arc.index;
+    m.end_arc_samples = arc.n;
     m.end_arc_length = m.end_arc_samples * SAMPLE_STEP;
-    m.end_arc_clear = (i <= h ? blocked_on_merged(ws, i1, 0, i) : blocked_on_merged(ws, i1, i, 2 * h)) == 0;
+    m.end_arc_clear =
+        (arc.forward ? blocked_on_merged(ws, i1, 0, i) : blocked_on_merged(ws, i1, i, 2 * h)) == 0;
     // A tangent of length 0 leaves the start arc's last sample, point i, as the path's end.
     if (!m.has_heading) m.heading = ws.start_circles.angles[static_cast<std::size_t>(i)];
     m.has_heading = true;
   } else if (i2 == FINAL_CIRCLES_SLOT) {
     const int h = ws.final_circles.count / 2;
-    const int i = clamp_merged(m.arrive, h);
-    m.end_arc_samples = i <= h ? h - i : i - h;
+    const MergedArc arc = final_arc(ws.final_circles, m.arrive);
+    const int i = arc.index;
+    m.end_arc_samples = arc.n;
     m.end_arc_length = m.end_arc_samples * SAMPLE_STEP;
     m.end_arc_clear = blocked_on_merged(ws, i2, std::min(i, h), std::max(i, h)) == 0;
   }
@@ -346,46 +276,11 @@ void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usabl
 
 // ---- Dijkstra -------------------------------------------------------------------------------------
 
-bool heap_less(const RouteWorkspace& ws, int a, int b) {
+// Queue order: label length, then state number, so ties pop in a fixed order.
+bool label_less(const RouteWorkspace& ws, int a, int b) {
   const double la = ws.labels[static_cast<std::size_t>(a)].length;
   const double lb = ws.labels[static_cast<std::size_t>(b)].length;
   return la < lb || (la == lb && a < b);
-}
-
-void heap_place(RouteWorkspace& ws, int at, int state) {
-  ws.heap[static_cast<std::size_t>(at)] = state;
-  ws.heap_position[static_cast<std::size_t>(state)] = at;
-}
-
-void heap_up(RouteWorkspace& ws, int at) {
-  const int state = ws.heap[static_cast<std::size_t>(at)];
-  while (at > 0) {
-    const int parent = (at - 1) / 2;
-    if (!heap_less(ws, state, ws.heap[static_cast<std::size_t>(parent)])) break;
-    heap_place(ws, at, ws.heap[static_cast<std::size_t>(parent)]);
-    at = parent;
-  }
-  heap_place(ws, at, state);
-}
-
-int heap_pop(RouteWorkspace& ws) {
-  const int top = ws.heap[0];
-  ws.heap_position[static_cast<std::size_t>(top)] = -1;
-  const int state = ws.heap[static_cast<std::size_t>(--ws.heap_size)];
-  if (ws.heap_size == 0) return top;
-  int at = 0;
-  for (;;) {
-    int child = 2 * at + 1;
-    if (child >= ws.heap_size) break;
-    if (child + 1 < ws.heap_size &&
-        heap_less(ws, ws.heap[static_cast<std::size_t>(child + 1)], ws.heap[static_cast<std::size_t>(child)]))
-      ++child;
-    if (!heap_less(ws, ws.heap[static_cast<std::size_t>(child)], state)) break;
-    heap_place(ws, at, ws.heap[static_cast<std::size_t>(child)]);
-    at = child;
-  }
-  heap_place(ws, at, state);
-  return top;
 }
 
 // Offers a label to a state; the queue keeps the shorter one.
@@ -393,12 +288,7 @@ void relax(RouteWorkspace& ws, int state, const RouteLabel& label) {
   RouteLabel& current = ws.labels[static_cast<std::size_t>(state)];
   if (ws.settled[static_cast<std::size_t>(state)] || !(label.length < current.length)) return;
   current = label;
-  int at = ws.heap_position[static_cast<std::size_t>(state)];
-  if (at < 0) {
-    at = ws.heap_size++;
-    heap_place(ws, at, state);
-  }
-  heap_up(ws, at);
+  ws.queue.push_or_raise(state, [&ws](int a, int b) { return label_less(ws, a, b); });
 }
 
 // The free-space path copied as the pair S F copies it, when it has samples and keeps the clearance.
@@ -501,13 +391,12 @@ int shortest_terminal(AppState& app) {
   for (int i = 0; i < states; ++i) {
     ws.labels[static_cast<std::size_t>(i)] = RouteLabel{UNREACHED, 0, 0, 0.0, -1};
     ws.settled[static_cast<std::size_t>(i)] = false;
-    ws.heap_position[static_cast<std::size_t>(i)] = -1;
   }
-  ws.heap_size = 0;
+  ws.queue.reset(states);
   ws.stats.settled = 0;
   seed_first_steps(app);
-  while (ws.heap_size > 0) {
-    const int state = heap_pop(ws);
+  while (!ws.queue.empty()) {
+    const int state = ws.queue.pop([&ws](int a, int b) { return label_less(ws, a, b); });
     ws.settled[static_cast<std::size_t>(state)] = true;
     ws.stats.settled += 1;
     if (is_terminal(ws, state)) return state;
@@ -602,54 +491,6 @@ KeyResult route_key(AppState& app) {
   update_collision_marks(app);
   update_cusp_marks(app);
   return {};
-}
-
-bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p) {
-  const int last = path.sample_count;
-  if (last <= 0) return false;
-  ClearanceProbe probe(scene);
-  auto run_clear = [&](int from, int to, ExemptMask first, ExemptMask inner, ExemptMask end) {
-    for (int i = from; i <= to && i <= last; ++i) {
-      const PathSample& s = path.samples[static_cast<std::size_t>(i)];
-      const ExemptMask exempt = i == from ? first : (i == to ? end : inner);
-      if (!probe.clear(Vec2{s.x, s.y}, exempt)) return false;
-    }
-    return true;
-  };
-  const ChainStep& first = path.steps[0];
-  const bool plain = p == FREE_SPACE_PATH ||
-                     (first.first_slot == START_CIRCLES_SLOT && first.second_slot == FINAL_CIRCLES_SLOT);
-  if (plain) return !run_clear(0, last, 0u, 0u, 0u);
-
-  // Pieces in the order the builder appends them; consecutive pieces share their joining sample.
-  int at = 0;
-  for (int s = 0; s < MAX_CHAIN_STEPS && at < last; ++s) {
-    const ChainStep& step = path.steps[static_cast<std::size_t>(s)];
-    if (s > 0 && path.steps[static_cast<std::size_t>(s - 1)].second_slot == FINAL_CIRCLES_SLOT) {
-      return !run_clear(at, at + step.arc_samples, 0u, 0u, 0u);  // the closing arc to Pf
-    }
-    const ExemptMask on_first = s == 0 ? 0u : exempt_bit(step.first_slot);
-    if (!run_clear(at, at + step.arc_samples, on_first, on_first, on_first)) return true;
-    at += step.arc_samples;
-    if (!run_clear(
-            at, at + step.tangent_samples,
-            exempt_bit(step.first_slot) | (step.tangent_samples == 0 ? exempt_bit(step.second_slot) : 0u), 0u,
-            exempt_bit(step.second_slot))) {
-      return true;
-    }
-    at += step.tangent_samples;
-  }
-  // Samples beyond what the steps account for are checked without exemption.
-  return at < last && !run_clear(at, last, 0u, 0u, 0u);
-}
-
-void update_collision_marks(AppState& app) {
-  RouteWorkspace& ws = app.route;
-  prepare_clearance(app.world, std::min(app.ui.obstacle_count, MAX_OBSTACLES), ws.clearance);
-  for (int p = 0; p < PATH_SLOTS; ++p) {
-    app.collides[static_cast<std::size_t>(p)] =
-        p <= app.ui.path_number && path_collides(ws.clearance, app.paths[static_cast<std::size_t>(p)], p);
-  }
 }
 
 }  // namespace agv

@@ -1,10 +1,9 @@
-// The shortest collision-free route from P0 to Pf among the paths mode 'T' can build (F2), and the
-// collision marks of the stored paths.
+// The shortest collision-free route from P0 to Pf among the paths mode 'T' can build (F2).
 #pragma once
 
 #include "app/app_state.h"
+#include "app/collision_marks.h"
 #include "app/keys.h"
-#include "planning/collision.h"
 
 namespace agv {
 
@@ -20,13 +19,5 @@ bool compute_shortest_route(AppState& app);
 
 // The F2 key: compute_shortest_route, then the collision marks. Always redraws.
 KeyResult route_key(AppState& app);
-
-// True when a sample of the path comes closer than the clearance to an obstacle, outside the stretches
-// that run along that obstacle's own contour, or leaves the frame. Slot 0 and a path of the pair S F are
-// checked as plain samples; a built path by its steps, so that arcs along an obstacle are exempt for it.
-bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p);
-
-// collides[p] for slots 0..path_number; false beyond.
-void update_collision_marks(AppState& app);
 
 }  // namespace agv

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/indexed_heap.h"
 #include "base/constants.h"
 #include "geometry/tables.h"
 #include "planning/collision.h"
@@ -78,10 +79,8 @@ struct RouteWorkspace {
 
   std::array<RouteLabel, MAX_ROUTE_STATES> labels{};
   std::array<bool, MAX_ROUTE_STATES> settled{};
-  // Binary heap of states ordered by label length, with each state's heap position (-1: not queued).
-  int heap_size = 0;
-  std::array<int, MAX_ROUTE_STATES> heap{};
-  std::array<int, MAX_ROUTE_STATES> heap_position{};
+  // States queued by label length.
+  IndexedHeap<MAX_ROUTE_STATES> queue;
 
   // The route found last: its moves in order (a single -1 for the free-space path), and its length.
   int route_steps = 0;

@@ -18,6 +18,7 @@ void set_doubled(ContourTable& c, int n, int i, Vec2 p, double angle) {
 
 void close_doubled(ContourTable& c, int n) {
   c.count = n;
+  c.form = DOUBLED_FORM;
   c.points[static_cast<std::size_t>(2 * n)] = c.points[0];
   c.angles[static_cast<std::size_t>(2 * n)] = c.angles[0];
 }

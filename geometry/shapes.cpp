@@ -101,7 +101,10 @@ class ContourWalk {
     return arc_impl(q, a0, sweep, n, &target);
   }
 
-  void close() { table_.count = e_; }
+  void close() {
+    table_.count = e_;
+    table_.form = CLOSED_FORM;
+  }
 
  private:
   int arc_impl(Vec2 q, double a0, double sweep, int n, const double* target) {
@@ -211,6 +214,7 @@ void build_ellipse_limit(ShapeEntry& s) {
     s.limit.angles[j] = a;
   }
   s.limit.count = n;
+  s.limit.form = CLOSED_FORM;
 }
 
 void build_rectangle_limit(ShapeEntry& s) {

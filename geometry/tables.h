@@ -8,11 +8,23 @@
 
 namespace agv {
 
+// How a ContourTable stores its curve; readers take indices by it, never by the slot number.
+enum ContourForm : int {
+  // Entry n repeats point 0 (the shape library, the wall frame).
+  CLOSED_FORM,
+  // Entries n..2n-1 repeat 0..n-1 and 2n repeats 0, so indices 0..2n read without wrapping (placed
+  // obstacles, turning circles).
+  DOUBLED_FORM,
+  // The two turning circles of a pose joined end to end, entries 0..n with the pose at 0, n/2 and n
+  // (slots 14 and 15); indices are clamped to 0..n, not wrapped.
+  MERGED_CIRCLES_FORM,
+};
+
 // A sampled closed curve. Points run counter-clockwise around the region they enclose; angles are the
 // direction of travel towards increasing index (the right turning circle is the one exception).
-// Closed form: entry n repeats point 0. Doubled form: entries n..2n-1 repeat 0..n-1 and 2n repeats 0.
 struct ContourTable {
   int count = 0;
+  ContourForm form = CLOSED_FORM;
   std::array<Vec2, MAX_CONTOUR_POINTS> points{};
   std::array<double, MAX_CONTOUR_POINTS> angles{};
 };
@@ -46,8 +58,8 @@ struct ShapeEntry {
   Vec2 reference_point;
   ContourTable limit;  // closed form
   SmallList<StraightRun, MAX_PIECES> runs;
-  SmallList<int, MAX_PIECES> pinned_points;          // ascending
-  SmallList<TangentCandidate, MAX_PIECES> bridges;   // self tangents over concavities
+  SmallList<int, MAX_PIECES> pinned_points;         // ascending
+  SmallList<TangentCandidate, MAX_PIECES> bridges;  // self tangents over concavities
 };
 
 inline constexpr int SHAPE_ELLIPSE = 1;
@@ -81,7 +93,7 @@ struct WorldSlot {
   OutlineTable outline;  // placed raw outline, drawing only
   SmallList<FillPiece, MAX_PIECES> fill_pieces;
   Vec2 label_anchor;
-  ContourTable contour;  // doubled for obstacles and circles; closed for the frame; own layout in 14, 15
+  ContourTable contour;  // doubled for obstacles and circles, closed for the frame, merged in 14 and 15
   SmallList<StraightRun, MAX_PIECES> runs;
   SmallList<int, MAX_PIECES> pinned_points;
   Vec2 circle_centre;  // left turning circle slots

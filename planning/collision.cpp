@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/sampling.h"
+
 namespace agv {
 namespace {
 
@@ -57,7 +59,6 @@ namespace agv {
 namespace bg = boost::geometry;
 namespace {
 
-constexpr double TANGENT_EPSILON = 0.0001;  // m, as the path builder adds before cutting a tangent
 // Collinear frame points are dropped when they are closer than this to the remaining sides.
 constexpr double FRAME_REDUCTION = 1e-9;  // m
 
@@ -172,7 +173,7 @@ bool segment_samples_clear(const ClearanceScene& scene, Vec2 a, Vec2 b, ExemptMa
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
   const double d = std::sqrt(dx * dx + dy * dy);
-  const int n = static_cast<int>((d + TANGENT_EPSILON) / SAMPLE_STEP);
+  const int n = tangent_intervals(d);
   if (n == 0) return probe.clear(a, exempt_first | exempt_last);
   const Vec2 u{dx / d, dy / d};
   const double h = d / n;

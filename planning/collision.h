@@ -74,7 +74,7 @@ class ClearanceProbe {
 };
 
 // The samples of the straight segment from a to b exactly as the path builder cuts it: d = |b - a|,
-// n = trunc((d + 0.0001) / 0.02), samples a + j (d / n) u for j = 0..n (the single sample a when n = 0).
+// n = tangent_intervals(d), samples a + j (d / n) u for j = 0..n (the single sample a when n = 0).
 // exempt_first and exempt_last apply to the two end samples only, every other sample has no exemption.
 bool segment_samples_clear(const ClearanceScene& scene, Vec2 a, Vec2 b, ExemptMask exempt_first,
                            ExemptMask exempt_last);

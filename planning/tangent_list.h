@@ -1,5 +1,5 @@
 // Internals of the common-tangent scan that tests drive directly: the working list of raw candidates
-// with its duplicate rule, and the merge of two circles' candidate lists.
+// with its duplicate rule.
 #pragma once
 
 #include <algorithm>
@@ -44,10 +44,5 @@ struct WorkingList {
   // it. A full list drops new tangents but still lets a duplicate improve its last entry.
   void enter(const ContourTable& ck, const ContourTable& cl, const SnapResult& s);
 };
-
-// merged = first, then second with shift_first / shift_second added to its indices, cut at 20;
-// mirror = merged with the indices exchanged.
-void merge_circle_candidates(const TangentPair& first, const TangentPair& second, int shift_first,
-                             int shift_second, TangentPair& merged, TangentPair& mirror);
 
 }  // namespace agv::tangent_detail

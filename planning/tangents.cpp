@@ -12,7 +12,6 @@
 
 namespace agv {
 
-using tangent_detail::merge_circle_candidates;
 using tangent_detail::RawTangent;
 using tangent_detail::WorkingList;
 
@@ -495,11 +494,7 @@ void common_tangents(const WorldContours& world, TangentTable& tangents, int k, 
   if (stats != nullptr) stats->evaluations += e.evaluations;
 }
 
-namespace {
-
-// Joins the two circles of a pose into `merged`: the first circle's points 0..n-1, the pose at n, the
-// second circle's points 1..n (its point n repeats the pose). The step i = n writes the first circle's
-// point n over the second's point 0 at index n: the same pose.
+// The step i = n writes the first circle's point n over the second's point 0 at index n: the same pose.
 void join_circles(const ContourTable& first, const ContourTable& second, ContourTable& merged) {
   const int n = first.count;
   assert(2 * n < MAX_CONTOUR_POINTS);
@@ -510,7 +505,25 @@ void join_circles(const ContourTable& first, const ContourTable& second, Contour
     merged.angles[i + n] = second.angles[i];
   }
   merged.count = 2 * n;
+  merged.form = MERGED_CIRCLES_FORM;
 }
+
+void merge_circle_candidates(const TangentPair& first, const TangentPair& second, int shift_first,
+                             int shift_second, TangentPair& merged, TangentPair& mirror) {
+  int m = 0;
+  for (int c = 0; c < first.count && m < MAX_PAIR_TANGENTS; ++c) merged.candidates[m++] = first.candidates[c];
+  for (int c = 0; c < second.count && m < MAX_PAIR_TANGENTS; ++c) {
+    merged.candidates[m++] = {second.candidates[c].first_index + shift_first,
+                              second.candidates[c].second_index + shift_second};
+  }
+  merged.count = m;
+  mirror.count = m;
+  for (int c = 0; c < m; ++c) {
+    mirror.candidates[c] = {merged.candidates[c].second_index, merged.candidates[c].first_index};
+  }
+}
+
+namespace {
 
 void assert_merge_partner(int a) {
   assert_slot(a);
@@ -573,21 +586,6 @@ void WorkingList::enter(const ContourTable& ck, const ContourTable& cl, const Sn
   }
   mark_i = s.RI + 1;
   mark_j = s.RJ + RESUME_COLUMN_SKIP;
-}
-
-void merge_circle_candidates(const TangentPair& first, const TangentPair& second, int shift_first,
-                             int shift_second, TangentPair& merged, TangentPair& mirror) {
-  int m = 0;
-  for (int c = 0; c < first.count && m < MAX_PAIR_TANGENTS; ++c) merged.candidates[m++] = first.candidates[c];
-  for (int c = 0; c < second.count && m < MAX_PAIR_TANGENTS; ++c) {
-    merged.candidates[m++] = {second.candidates[c].first_index + shift_first,
-                              second.candidates[c].second_index + shift_second};
-  }
-  merged.count = m;
-  mirror.count = m;
-  for (int c = 0; c < m; ++c) {
-    mirror.candidates[c] = {merged.candidates[c].second_index, merged.candidates[c].first_index};
-  }
 }
 
 }  // namespace agv::tangent_detail

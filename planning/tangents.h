@@ -40,6 +40,17 @@ struct TangentScanStats {
 void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
                      TangentScanStats* stats = nullptr);
 
+// Joins the two turning circles of a pose (each doubled, count n) into `merged`, MERGED_CIRCLES_FORM of
+// count 2n: the first circle's points 0..n-1, the pose at n, the second circle's points 1..n (its point
+// n repeats the pose).
+void join_circles(const ContourTable& first, const ContourTable& second, ContourTable& merged);
+
+// merged = first, then second with shift_first / shift_second added to its indices, cut at 20;
+// mirror = merged with the indices exchanged. With the shift of the first circle's count on the circle
+// side, the indices read on the joined circles.
+void merge_circle_candidates(const TangentPair& first, const TangentPair& second, int shift_first,
+                             int shift_second, TangentPair& merged, TangentPair& mirror);
+
 // Tangents from both start circles (10, 11) to slot a, merged into slot 14 and entries (14, a), (a, 14).
 void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a,
                            TangentScanStats* stats = nullptr);

@@ -364,14 +364,16 @@ TEST(PathBuilding, YThatWouldOverflowThePathIsIgnored) {
             a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].second_index;
         double length = 0;
         int total = before.sample_count;
-        const int arc_forward = append_contour_arc(*scratch, 1, 0, ui.pair_first,
-                                                   before.steps[s_step - 1].arrive_index, depart, 1, length);
-        const int arc_backward = append_contour_arc(
-            *scratch, 1, 0, ui.pair_first, before.steps[s_step - 1].arrive_index, depart, -1, length);
+        PathSlot& out = scratch->paths[1];
+        const ContourTable& first = scratch->world.slots[ui.pair_first].contour;
+        const ContourTable& second = scratch->world.slots[ui.pair_second].contour;
+        const int arc_forward =
+            append_contour_arc(out, 0, first, before.steps[s_step - 1].arrive_index, depart, 1, length);
+        const int arc_backward =
+            append_contour_arc(out, 0, first, before.steps[s_step - 1].arrive_index, depart, -1, length);
         total += std::min(arc_forward, arc_backward);
-        total +=
-            append_tangent_segment(*scratch, 1, 0, ui.pair_first, ui.pair_second, depart, arrive, length);
-        if (ui.pair_second == FINAL_CIRCLES_SLOT) total += append_final_arc(*scratch, 1, 0, arrive, length);
+        total += append_tangent_segment(out, 0, first, depart, second, arrive, length);
+        if (ui.pair_second == FINAL_CIRCLES_SLOT) total += append_final_arc(out, 0, second, arrive, length);
         // With the shorter arc direction it may still fit; the self-tangent swap aside, the longer never.
         EXPECT_GT(total + std::abs(arc_forward - arc_backward), MAX_PATH_SAMPLES - 1);
         EXPECT_EQ(testing::check_state(a, true), "");
@@ -540,7 +542,7 @@ TEST_F(PieceBuilders, ShortTangentAppendsTheSingleSampleA) {
   c.points[0] = Vec2{1.0, 2.0};
   c.points[1] = Vec2{1.015, 2.0};
   double length = -1;
-  const int count = append_tangent_segment(a, 1, 5, 9, 9, 0, 1, length);
+  const int count = append_tangent_segment(a.paths[1], 5, c, 0, c, 1, length);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(length, 1.015 - 1.0);
   EXPECT_EQ(path().samples[5].x, 1.0);
@@ -549,7 +551,7 @@ TEST_F(PieceBuilders, ShortTangentAppendsTheSingleSampleA) {
   EXPECT_EQ(path().samples[6].x, 0.0);  // nothing beyond A
   // Identical points: no direction at all; the sample keeps the heading already there.
   a.paths[1].samples[5].heading = 0.75;
-  append_tangent_segment(a, 1, 5, 9, 9, 1, 1, length);
+  append_tangent_segment(a.paths[1], 5, c, 1, c, 1, length);
   EXPECT_EQ(length, 0.0);
   EXPECT_EQ(path().samples[5].x, 1.015);
   EXPECT_EQ(path().samples[5].heading, 0.75);
@@ -558,7 +560,8 @@ TEST_F(PieceBuilders, ShortTangentAppendsTheSingleSampleA) {
 TEST_F(PieceBuilders, TangentIsCutIntoEqualSteps) {
   AppState& a = app();
   double length = 0;
-  const int n = append_tangent_segment(a, 1, 0, 1, 2, 0, 0, length);
+  const int n =
+      append_tangent_segment(a.paths[1], 0, a.world.slots[1].contour, 0, a.world.slots[2].contour, 0, length);
   const Vec2 A = a.world.slots[1].contour.points[0];
   const Vec2 B = a.world.slots[2].contour.points[0];
   const double d = std::sqrt((B.x - A.x) * (B.x - A.x) + (B.y - A.y) * (B.y - A.y));
@@ -579,9 +582,11 @@ TEST_F(PieceBuilders, TouchingIndicesAreReducedModuloTheCount) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
     double l_reduced = 0;
     double l_raw = 0;
-    const int reduced = append_contour_arc(a, 1, 0, 2, c.from, c.to, c.direction, l_reduced);
+    const int reduced =
+        append_contour_arc(a.paths[1], 0, a.world.slots[2].contour, c.from, c.to, c.direction, l_reduced);
     const PathSlot first = path();
-    const int raw = append_contour_arc(a, 1, 0, 2, c.from + n, c.to + n, c.direction, l_raw);
+    const int raw =
+        append_contour_arc(a.paths[1], 0, a.world.slots[2].contour, c.from + n, c.to + n, c.direction, l_raw);
     EXPECT_EQ(reduced, raw);
     EXPECT_GE(reduced, 0);
     EXPECT_LT(reduced, n);
@@ -593,7 +598,7 @@ TEST_F(PieceBuilders, TouchingIndicesAreReducedModuloTheCount) {
   }
   // Backward arcs travel against the stored direction.
   double length = 0;
-  append_contour_arc(a, 1, 0, 2, 30, 10, -1, length);
+  append_contour_arc(a.paths[1], 0, a.world.slots[2].contour, 30, 10, -1, length);
   EXPECT_EQ(path().samples[3].heading, a.world.slots[2].contour.angles[27] - PI);
 }
 
@@ -602,7 +607,7 @@ TEST_F(PieceBuilders, ForwardArcAlongTheFrameWrapsAtItsCount) {
   const ContourTable& frame = a.world.slots[FRAME_SLOT].contour;
   const int n = frame.count;
   double length = 0;
-  const int count = append_contour_arc(a, 1, 0, FRAME_SLOT, n - 5, 5, 1, length);
+  const int count = append_contour_arc(a.paths[1], 0, frame, n - 5, 5, 1, length);
   EXPECT_EQ(count, 10);
   for (int j = 0; j <= count; ++j) {
     const Vec2 want = frame.points[(n - 5 + j) % n];
@@ -610,7 +615,7 @@ TEST_F(PieceBuilders, ForwardArcAlongTheFrameWrapsAtItsCount) {
     EXPECT_EQ(path().samples[j].y, want.y) << j;
   }
   // A touching index at or above the count names the same frame point.
-  const int again = append_contour_arc(a, 1, 0, FRAME_SLOT, 2 * n - 5, n + 5, 1, length);
+  const int again = append_contour_arc(a.paths[1], 0, frame, 2 * n - 5, n + 5, 1, length);
   EXPECT_EQ(again, 10);
   EXPECT_EQ(path().samples[10].x, frame.points[5].x);
 }
@@ -620,11 +625,11 @@ TEST_F(PieceBuilders, StartAndFinalArcs) {
   const ContourTable& start = a.world.slots[START_CIRCLES_SLOT].contour;
   const int h = start.count / 2;
   double length = 0;
-  EXPECT_EQ(append_start_arc(a, 1, 40, length), 40);
+  EXPECT_EQ(append_start_arc(a.paths[1], start, 40, length), 40);
   EXPECT_EQ(length, 40 * SAMPLE_STEP);
   EXPECT_EQ(path().samples[40].x, start.points[40].x);
   // On the second circle the arc runs backward from index 2H, headings as stored.
-  EXPECT_EQ(append_start_arc(a, 1, 2 * h - 7, length), 7);
+  EXPECT_EQ(append_start_arc(a.paths[1], start, 2 * h - 7, length), 7);
   EXPECT_EQ(path().samples[0].x, start.points[2 * h].x);
   EXPECT_EQ(path().samples[7].x, start.points[2 * h - 7].x);
   EXPECT_EQ(path().samples[3].heading, start.angles[2 * h - 3]);
@@ -633,11 +638,11 @@ TEST_F(PieceBuilders, StartAndFinalArcs) {
   ASSERT_EQ(a.ui.pair_second, FINAL_CIRCLES_SLOT);
   const ContourTable& final_circles = a.world.slots[FINAL_CIRCLES_SLOT].contour;
   const int hf = final_circles.count / 2;
-  EXPECT_EQ(append_final_arc(a, 1, 100, hf - 12, length), 12);
+  EXPECT_EQ(append_final_arc(a.paths[1], 100, final_circles, hf - 12, length), 12);
   EXPECT_EQ(path().samples[112].x, final_circles.points[hf].x);
   EXPECT_EQ(path().samples[112].heading, final_circles.angles[0]);
   EXPECT_EQ(path().samples[105].heading, final_circles.angles[hf - 7]);
-  EXPECT_EQ(append_final_arc(a, 1, 100, hf + 9, length), 9);
+  EXPECT_EQ(append_final_arc(a.paths[1], 100, final_circles, hf + 9, length), 9);
   EXPECT_EQ(path().samples[109].x, final_circles.points[hf].x);
   EXPECT_EQ(path().samples[101].x, final_circles.points[hf + 8].x);
 }

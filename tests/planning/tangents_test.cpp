@@ -479,7 +479,7 @@ TEST(CircleMerge, MoreThanTwentyKeepsTheFirstTwentyInMergedOrder) {
   for (int c = 0; c < 15; ++c) left.candidates[c] = {c, 100 + c};
   for (int c = 0; c < 9; ++c) right.candidates[c] = {c, 200 + c};
   mirror.count = 20;
-  tangent_detail::merge_circle_candidates(left, right, 314, 0, merged, mirror);
+  merge_circle_candidates(left, right, 314, 0, merged, mirror);
   ASSERT_EQ(merged.count, MAX_PAIR_TANGENTS);
   ASSERT_EQ(mirror.count, MAX_PAIR_TANGENTS);
   EXPECT_EQ(merged.candidates[14].first_index, 14);
@@ -491,7 +491,7 @@ TEST(CircleMerge, MoreThanTwentyKeepsTheFirstTwentyInMergedOrder) {
 
   TangentPair none, final_merged, final_mirror;
   final_mirror.count = 7;
-  tangent_detail::merge_circle_candidates(none, none, 0, 314, final_merged, final_mirror);
+  merge_circle_candidates(none, none, 0, 314, final_merged, final_mirror);
   EXPECT_EQ(final_merged.count, 0);
   EXPECT_EQ(final_mirror.count, 0);
 }
