@@ -126,9 +126,9 @@ TEST(Cusps, ArrivalAgainstTheFinalCircle) {
     const int from = against ? arrive + 10 : arrive - 10;
     PathSlot& path = app.paths[1];
     double length = 0.0;
-    const int t =
-        append_tangent_segment(app, 1, 0, FINAL_CIRCLES_SLOT, FINAL_CIRCLES_SLOT, from, arrive, length);
-    const int a = append_final_arc(app, 1, t, arrive, length);
+    const ContourTable& final_circles = app.world.slots[FINAL_CIRCLES_SLOT].contour;
+    const int t = append_tangent_segment(path, 0, final_circles, from, final_circles, arrive, length);
+    const int a = append_final_arc(path, t, final_circles, arrive, length);
     path.sample_count = t + a;
     update_cusp_marks(app);
     EXPECT_EQ(app.reverses[1], against);
