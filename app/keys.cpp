@@ -152,12 +152,16 @@ KeyResult run_key(AppState& app, unsigned char key) {
     case 'Y':
       view.pan_y += PAN_STEP;
       break;
-    case 'w':
-      view.zoom = view.zoom * ZOOM_FACTOR;
+    case 'w': {
+      const double zoom = view.zoom * ZOOM_FACTOR;
+      if (zoom >= ZOOM_MIN) view.zoom = zoom;
       break;
-    case 'W':
-      view.zoom = view.zoom / ZOOM_FACTOR;
+    }
+    case 'W': {
+      const double zoom = view.zoom / ZOOM_FACTOR;
+      if (zoom <= ZOOM_MAX) view.zoom = zoom;
       break;
+    }
     default:
       break;
   }
@@ -211,6 +215,15 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
   }
 }
 
+// A path rebuilt since it was run (the key A keeps run_path and run_sample) can be shorter than the
+// kept sample: the sample is brought back onto the path, so nothing reports a sample it does not have.
+void keep_run_sample_on_path(AppState& app) {
+  InteractionState& ui = app.ui;
+  const int last = app.paths[static_cast<std::size_t>(ui.run_path)].sample_count;
+  if (ui.run_sample > last) ui.run_sample = last;
+  if (ui.run_sample < 0) ui.run_sample = 0;
+}
+
 // Paths and obstacles change only outside mode 'A' (the mode keys included); the run keys leave the
 // collision marks as they are, so holding 's' costs no clearance checks.
 void after_key(AppState& app, InteractionMode mode_before) {
@@ -219,6 +232,7 @@ void after_key(AppState& app, InteractionMode mode_before) {
     update_cusp_marks(app);
   }
   update_candidate_marks(app);
+  keep_run_sample_on_path(app);
 }
 
 }  // namespace
@@ -254,7 +268,11 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
     ui.help = false;  // any key closes the help, and only that
     return {};
   }
-  if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) return route_key(app);
+  if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) {
+    const KeyResult r = route_key(app);
+    keep_run_sample_on_path(app);
+    return r;
+  }
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
     ui.plot_panel = !ui.plot_panel;
     return KeyResult{true, false};

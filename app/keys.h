@@ -11,6 +11,11 @@ inline constexpr double POSE_STEP = 0.2;          // m per key
 inline constexpr double ROTATE_STEP = PI * 0.05;  // rad per key, the product in double
 inline constexpr double PAN_STEP = 0.05;          // view units per key
 inline constexpr double ZOOM_FACTOR = 0.9;
+// The zoom stays within [ZOOM_MIN, ZOOM_MAX] view units per metre (0.01 to 1000 times the start zoom):
+// a 'w' or 'W' that would leave the range leaves the zoom as it is, so every drawn coordinate stays
+// finite and the keys can always bring the view back. Inside the range the factor is exactly 0.9.
+inline constexpr double ZOOM_MIN = 1e-3;
+inline constexpr double ZOOM_MAX = 1e2;
 inline constexpr int RUN_ADVANCE = 3;  // samples per 's'
 
 struct KeyResult {

@@ -39,6 +39,7 @@ void place_turning_circles(WorldContours& world, int k, const Pose& pose) {
   WorldSlot& left = world.slots[static_cast<std::size_t>(k)];
   WorldSlot& right = world.slots[static_cast<std::size_t>(k + 1)];
   left.circle_centre = left_centre;
+  left.circle_pose = pose;
   for (int i = 0; i < n; ++i) {
     // One correction each way only, so a pose turned many times keeps some angles above TWO_PI.
     // The two circles differ in whether an angle of exactly TWO_PI is brought back to 0.

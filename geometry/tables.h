@@ -97,6 +97,7 @@ struct WorldSlot {
   SmallList<StraightRun, MAX_PIECES> runs;
   SmallList<int, MAX_PIECES> pinned_points;
   Vec2 circle_centre;  // left turning circle slots
+  Pose circle_pose;    // left turning circle slots: the pose the two circles were built for
 };
 
 struct WorldContours {

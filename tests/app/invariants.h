@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/keys.h"
 #include "geometry/tables.h"
 
 namespace agv::testing {
@@ -65,13 +66,14 @@ inline std::string check_samples(const PathSlot& path, int p) {
 }
 
 // A path built from steps (not the direct copy): no jump between consecutive samples, starts at P0,
-// ends at Pf when it ends at F. The turning circles are rebuilt only when a pose is confirmed, so while
-// the poses are not fixed the path runs between the poses the circles were built for.
+// ends at Pf when it ends at F. The turning circles are rebuilt only when a pose is confirmed, so the
+// path runs between the poses the circles were built for, which differ from P0 and Pf while a moved
+// pose is not yet confirmed.
 inline std::string check_built_shape(const AppState& app, const PathSlot& path, int p, bool ends_at_final) {
-  const bool fixed = app.ui.poses_fixed == 'P';
-  const Vec2 start = fixed ? Vec2{app.P0.x, app.P0.y} : app.world.slots[START_LEFT_SLOT].contour.points[0];
-  const Vec2 final_point =
-      fixed ? Vec2{app.Pf.x, app.Pf.y} : app.world.slots[FINAL_LEFT_SLOT].contour.points[0];
+  const Pose& start_pose = app.world.slots[START_LEFT_SLOT].circle_pose;
+  const Pose& final_pose = app.world.slots[FINAL_LEFT_SLOT].circle_pose;
+  const Vec2 start{start_pose.x, start_pose.y};
+  const Vec2 final_point{final_pose.x, final_pose.y};
   // A tangent too short to be cut (no step) leaves its point A to be overwritten by the next piece's first
   // point B, so there the gap may exceed the bound by the tangent's length.
   std::array<double, MAX_PATH_SAMPLES> allowed_extra{};
@@ -178,6 +180,12 @@ inline std::string check_state(const AppState& app, bool deep) {
   }
   if (!std::isfinite(app.view.zoom) || !std::isfinite(app.view.pan_x) || !std::isfinite(app.view.pan_y)) {
     return "view";
+  }
+  if (!(app.view.zoom >= ZOOM_MIN && app.view.zoom <= ZOOM_MAX))
+    return "zoom " + std::to_string(app.view.zoom);
+  if (ui.run_sample > app.paths[ui.run_path].sample_count) {
+    return "run_sample " + std::to_string(ui.run_sample) + " past the end of path " +
+           std::to_string(ui.run_path);
   }
   if (deep) {
     for (int p = 0; p <= ui.path_number; ++p) {

@@ -27,6 +27,38 @@ TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
   }
 }
 
+// A pose moved and not confirmed keeps the turning circles of the pose confirmed before; a path built
+// then runs from and to those circles' poses, and the invariants must accept it.
+TEST(KeyFuzz, PathsRunBetweenThePosesTheCirclesWereBuiltFor) {
+  struct Case {
+    const char* name;
+    std::string keys;  // 0xFF n: special key n
+  };
+  const Case cases[] = {
+      {"P0 moved, route", "yT\xFF\x02"},
+      {"P0 confirmed, Pf moved, route", std::string("\x01\x08"
+                                                    "FS 0\nyT\xFF\x02")},
+      {"P0 moved, a pair typed and accepted", "yyyXTS 1\ny"},
+  };
+  for (const Case& c : cases) {
+    auto app = make_app_state();
+    NullConsole console;
+    start_up(*app, console);
+    testing::KeyFuzzer fuzzer(*app, console, {});
+    bool ok = true;
+    for (std::size_t i = 0; i < c.keys.size() && ok; ++i) {
+      const auto k = static_cast<unsigned char>(c.keys[i]);
+      ok = k == 0xFF ? fuzzer.special(static_cast<unsigned char>(c.keys[++i])) : fuzzer.key(k);
+    }
+    EXPECT_TRUE(ok) << c.name << ": " << fuzzer.report().failure;
+    const Pose& built = app->world.slots[START_LEFT_SLOT].circle_pose;
+    const Pose& built_final = app->world.slots[FINAL_LEFT_SLOT].circle_pose;
+    EXPECT_TRUE(built.y != app->P0.y || built_final.y != app->Pf.y) << c.name << ": no pose moved";
+    EXPECT_GT(app->paths[1].sample_count, 0) << c.name << ": no path built";
+    EXPECT_EQ(testing::check_state(*app, true), "") << c.name;
+  }
+}
+
 // The fuzzer really reaches the deep states: every mode and tangent state, completed paths, runs.
 TEST(KeyFuzz, ReachesEveryState) {
   auto app = make_app_state();

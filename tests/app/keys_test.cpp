@@ -227,6 +227,54 @@ TEST(Keys, HCyclesThroughTheBuiltPathsAndSlotZero) {
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0, 1}));
 }
 
+// Far past either end of the zoom range the view stays finite, and as many keys the other way as took
+// effect bring the start zoom back.
+TEST(Keys, ZoomStaysWithinItsRangeAndComesBack) {
+  struct Case {
+    char key;
+    char back;
+  };
+  for (const Case c : {Case{'W', 'w'}, Case{'w', 'W'}}) {
+    SCOPED_TRACE(std::string(1, c.key));
+    Scene s;
+    s.type("A");
+    int taken = 0;
+    for (int i = 0; i < 7000; ++i) {
+      const double before = s.app().view.zoom;
+      s.type(std::string(1, c.key));
+      if (s.app().view.zoom != before) ++taken;
+    }
+    const double zoom = s.app().view.zoom;
+    EXPECT_GE(zoom, ZOOM_MIN);
+    EXPECT_LE(zoom, ZOOM_MAX);
+    // At the end of the range: one more step would leave it.
+    EXPECT_TRUE(c.key == 'W' ? zoom / ZOOM_FACTOR > ZOOM_MAX : zoom * ZOOM_FACTOR < ZOOM_MIN) << zoom;
+    EXPECT_GT(taken, 40);
+    EXPECT_LT(taken, 100);
+    EXPECT_EQ(testing::check_state(s.app(), true), "");
+    s.type(std::string(static_cast<std::size_t>(taken), c.back));
+    EXPECT_NEAR(s.app().view.zoom, 0.1, 1e-12);
+  }
+}
+
+// The key A keeps the run sample while T rebuilds the paths; the sample stays on the path it names.
+TEST(Keys, RunSampleStaysOnTheRebuiltPath) {
+  Scene s;
+  s.type("T");
+  handle_special_key(s.app(), s.console(), SPECIAL_KEY_F2);
+  s.type("fs");
+  ASSERT_EQ(s.app().ui.run_path, 1);
+  ASSERT_EQ(s.app().ui.run_sample, RUN_ADVANCE);
+  s.type("TA");
+  EXPECT_EQ(s.app().paths[1].sample_count, 0);
+  EXPECT_EQ(s.app().ui.run_sample, 0);
+  // A path rebuilt through the route search: the sample is brought onto it as well.
+  s.type(std::string(2000, 's'));
+  s.type("TS F\n");
+  EXPECT_LE(s.app().ui.run_sample, s.app().paths[1].sample_count);
+  EXPECT_EQ(testing::check_state(s.app(), true), "");
+}
+
 TEST(Keys, SpecialKeysWithoutMeaningAreIgnored) {
   Scene s;
   for (int key : {5, 6, 12, SPECIAL_KEY_LEFT, SPECIAL_KEY_UP, SPECIAL_KEY_RIGHT, SPECIAL_KEY_DOWN}) {
