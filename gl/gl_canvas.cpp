@@ -263,7 +263,7 @@ void GlCanvas::text(double x, double y, std::string_view s) {
   }
   for (char ch : s) {
     if (ch == '\0') break;  // buffers of the frame may carry their C terminator
-    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(ch));
+    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(drawable_char(ch)));
   }
 }
 

@@ -56,8 +56,9 @@ std::string hex(Color c) {
   return buf;
 }
 
+// Only printable ASCII remains after drawable_text, so the document is UTF-8 whatever the record holds.
 void append_escaped(std::string& s, std::string_view text) {
-  for (char ch : text) {
+  for (char ch : drawable_text(text)) {
     switch (ch) {
       case '&':
         s += "&amp;";
@@ -75,7 +76,7 @@ void append_escaped(std::string& s, std::string_view text) {
         s += "&apos;";
         break;
       default:
-        if (static_cast<unsigned char>(ch) >= 0x20) s += ch;
+        s += ch;
     }
   }
 }
@@ -198,7 +199,9 @@ class Raster {
     constexpr double scale = 1.8;
     constexpr double x_scale = 1.5;
     constexpr double ascent = 7.0;
-    std::vector<char> str(s.begin(), s.end());
+    // The segment font indexes its table by the byte minus 32: only drawable bytes may reach it.
+    const std::string drawable = drawable_text(s);
+    std::vector<char> str(drawable.begin(), drawable.end());
     str.push_back('\0');
     std::vector<char> quads(str.size() * 300 + 64);
     const int n =
@@ -289,7 +292,7 @@ bool write_png(const RecordedFrame& frame, const std::string& path) {
   return write_output(path, png, error);
 }
 
-bool frame_to_png(const RecordedFrame& frame, std::string& png) {
+std::vector<std::uint8_t> frame_to_pixels(const RecordedFrame& frame) {
   Raster raster;
   for (const auto& [is_text, index] : frame.order) {
     if (is_text) {
@@ -299,8 +302,13 @@ bool frame_to_png(const RecordedFrame& frame, std::string& png) {
       raster_shape(raster, frame.shapes[static_cast<std::size_t>(index)]);
     }
   }
+  return raster.pixels();
+}
+
+bool frame_to_png(const RecordedFrame& frame, std::string& png) {
+  const std::vector<std::uint8_t> pixels = frame_to_pixels(frame);
   png.clear();
-  return stbi_write_png_to_func(append_bytes, &png, FRAME_PIXELS, FRAME_PIXELS, 3, raster.pixels().data(),
+  return stbi_write_png_to_func(append_bytes, &png, FRAME_PIXELS, FRAME_PIXELS, 3, pixels.data(),
                                 FRAME_PIXELS * 3) != 0;
 }
 

@@ -11,15 +11,31 @@ namespace agv {
 RecordingCanvas::RecordingCanvas() { stack_.push_back(Affine{}); }
 
 void RecordingCanvas::clear() {
+  // The buffers of the frame just drawn become the spares, in draw order, so that shape i of the next
+  // frame reuses shape i's buffer. Spares the last frame did not need are freed, and so is a buffer far
+  // larger than what it held: memory follows the last frames, not the largest shape ever drawn at each
+  // position of the draw order.
+  spare_.clear();
+  spare_.reserve(frame_.shapes.size());
   for (RecordedShape& shape : frame_.shapes) {
-    shape.vertices.clear();
-    spare_.push_back(std::move(shape.vertices));
+    std::vector<Vec2>& v = shape.vertices;
+    if (v.capacity() > 2 * v.size() + SPARE_SLACK) v = std::vector<Vec2>();
+    v.clear();
+    spare_.push_back(std::move(v));
   }
+  next_spare_ = 0;
   frame_.shapes.clear();
   frame_.texts.clear();
   frame_.order.clear();
   stack_.assign(1, Affine{});
   in_primitive_ = false;
+}
+
+std::size_t RecordingCanvas::vertex_capacity() const {
+  std::size_t n = current_.vertices.capacity();
+  for (const RecordedShape& shape : frame_.shapes) n += shape.vertices.capacity();
+  for (const std::vector<Vec2>& v : spare_) n += v.capacity();
+  return n;
 }
 
 void RecordingCanvas::present() { ++presented_; }
@@ -64,10 +80,7 @@ void RecordingCanvas::begin(Primitive p) {
   assert(!in_primitive_ && "begin inside begin");
   in_primitive_ = true;
   current_ = RecordedShape{p, color_, line_width_, lighting_, {}};
-  if (!spare_.empty()) {
-    current_.vertices = std::move(spare_.back());
-    spare_.pop_back();
-  }
+  if (next_spare_ < spare_.size()) current_.vertices = std::move(spare_[next_spare_++]);
 }
 
 void RecordingCanvas::vertex(double x, double y) {
@@ -88,7 +101,7 @@ void RecordingCanvas::text(double x, double y, std::string_view s) {
   const Affine& m = stack_.back();
   RecordedText t;
   t.position = Vec2{m.a * x + m.b * y + m.tx, m.c * x + m.d * y + m.ty};
-  t.text = std::string(s);
+  t.text = drawable_text(s);
   t.lighting = lighting_;
   t.color = raster_colour(lighting_, color_);
   frame_.order.emplace_back(true, static_cast<int>(frame_.texts.size()));

@@ -18,8 +18,8 @@ struct RecordedShape {
 };
 
 struct RecordedText {
-  Vec2 position;  // view units (raster position after the model-view transform)
-  std::string text;
+  Vec2 position;     // view units (raster position after the model-view transform)
+  std::string text;  // as drawn: drawable_text of the string given
   bool lighting = false;
   Color color;  // colour that GL would latch at the raster position
 };
@@ -50,6 +50,8 @@ class RecordingCanvas final : public Canvas {
 
   const RecordedFrame& frame() const { return frame_; }  // the frame being drawn or last presented
   int frames_presented() const { return presented_; }
+  // Vertices the canvas holds room for (the frame, its spares): bounded by the last two frames' needs.
+  std::size_t vertex_capacity() const;
 
  private:
   struct Affine {
@@ -63,8 +65,11 @@ class RecordingCanvas final : public Canvas {
   bool in_primitive_ = false;
   RecordedShape current_;
   int presented_ = 0;
-  // Vertex buffers of the previous frame, reused so that a redraw of a like frame allocates little.
+  // Vertex buffers of the previous frame in draw order, reused so that a redraw of a like frame
+  // allocates little; spare_[next_spare_] goes to the next shape.
+  static constexpr std::size_t SPARE_SLACK = 16;  // vertices a kept buffer may have beyond twice its use
   std::vector<std::vector<Vec2>> spare_;
+  std::size_t next_spare_ = 0;
 };
 
 }  // namespace agv

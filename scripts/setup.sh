@@ -6,7 +6,7 @@ packages=(
   g++ make cmake ninja-build pkg-config
   freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev
   nlohmann-json3-dev libcli11-dev libstb-dev libboost-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libxml2-utils
   xvfb xauth xdotool x11-utils imagemagick python3
 )
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,30 @@
 
 namespace agv {
 namespace {
+
+// One large shape passing through every place of the draw order, frame after frame: the canvas keeps room
+// for about the last frames' vertices, not a buffer of the large shape's size at every place.
+TEST(RecordingCanvas, MemoryFollowsTheLastFramesNotTheirHistory) {
+  constexpr int SHAPES = 60;
+  constexpr int LARGE = 1000;
+  constexpr std::size_t FRAME_VERTICES = LARGE + SHAPES - 1;
+  RecordingCanvas c;
+  std::size_t most = 0;
+  for (int f = 0; f < 3 * SHAPES; ++f) {
+    c.clear();
+    for (int i = 0; i < SHAPES; ++i) {
+      c.begin(Primitive::LineLoop);
+      const int n = i == f % SHAPES ? LARGE : 1;
+      for (int k = 0; k < n; ++k) c.vertex(k, i);
+      c.end();
+    }
+    c.present();
+    ASSERT_EQ(c.frame().shapes[static_cast<std::size_t>(f % SHAPES)].vertices.size(),
+              static_cast<std::size_t>(LARGE));
+    most = std::max(most, c.vertex_capacity());
+  }
+  EXPECT_LE(most, 6 * FRAME_VERTICES);
+}
 
 TEST(RecordingCanvas, AppliesTheMatrixStackToVerticesAndRasterPositions) {
   RecordingCanvas c;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/app/scene_fixture.h"
+#include "tests/support/xml_check.h"
 
 namespace agv {
 namespace {
@@ -229,6 +230,43 @@ TEST_F(Runner, PicturesOfTheLastFrame) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   for (const auto& e : fs::directory_iterator(dir_)) {
     EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+// Bytes without a glyph typed into the entry line: the pictures show the placeholder, the SVG stays
+// well-formed UTF-8, and the same keys give the same bytes every time.
+TEST_F(Runner, BytesWithoutAGlyphGiveCleanPictures) {
+  struct Case {
+    const char* name;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"T and 0x80", "T\\x80"},
+      {"seventeen ordinary keys", "\\b\\rT\\r\\tSXm\\r\"F2\\r5ry3"},
+      {"Tab and DEL", "T\\t \\x7f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string first_png;
+    std::string first_svg;
+    for (int round = 0; round < 2; ++round) {
+      const RunResult r = run({"--keys", c.keys, "--svg", file("f.svg"), "--png", file("f.png")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string svg = read(file("f.svg"));
+      const std::string png = read(file("f.png"));
+      const testing::ParsedXml parsed = testing::parse_xml(svg);
+      EXPECT_TRUE(parsed.well_formed);
+      bool entry_shown = false;
+      for (const std::string& t : parsed.texts) entry_shown = entry_shown || t.find('?') != std::string::npos;
+      EXPECT_TRUE(entry_shown) << "the placeholder of the typed byte";
+      if (round == 0) {
+        first_png = png;
+        first_svg = svg;
+      } else {
+        EXPECT_EQ(png, first_png);
+        EXPECT_EQ(svg, first_svg);
+      }
+    }
   }
 }
 
