@@ -152,16 +152,12 @@ KeyResult run_key(AppState& app, unsigned char key) {
     case 'Y':
       view.pan_y += PAN_STEP;
       break;
-    case 'w': {
-      const double zoom = view.zoom * ZOOM_FACTOR;
-      if (zoom >= ZOOM_MIN) view.zoom = zoom;
+    case 'w':
+      zoom_view(view, false);
       break;
-    }
-    case 'W': {
-      const double zoom = view.zoom / ZOOM_FACTOR;
-      if (zoom <= ZOOM_MAX) view.zoom = zoom;
+    case 'W':
+      zoom_view(view, true);
       break;
-    }
     default:
       break;
   }
@@ -242,6 +238,11 @@ void place_edited_obstacle(AppState& app) {
   const Pose& pose = ui.edit_pose[ui.edited_type];
   place_obstacle(app.world, app.tangents, app.shapes, ui.obstacle_count, ui.edited_type, Vec2{pose.x, pose.y},
                  pose.theta);
+}
+
+void zoom_view(ViewTransform& view, bool in) {
+  const double zoom = in ? view.zoom / ZOOM_FACTOR : view.zoom * ZOOM_FACTOR;
+  if (zoom >= ZOOM_MIN && zoom <= ZOOM_MAX) view.zoom = zoom;
 }
 
 KeyResult handle_key(AppState& app, Console& console, unsigned char key) {

@@ -16,6 +16,8 @@ inline constexpr double ZOOM_FACTOR = 0.9;
 // finite and the keys can always bring the view back. Inside the range the factor is exactly 0.9.
 inline constexpr double ZOOM_MIN = 1e-3;
 inline constexpr double ZOOM_MAX = 1e2;
+// One step of the zoom keys ('W' in, 'w' out; the wheel too), left out where it would leave the range.
+void zoom_view(ViewTransform& view, bool in);
 inline constexpr int RUN_ADVANCE = 3;  // samples per 's'
 
 struct KeyResult {

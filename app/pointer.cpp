@@ -114,13 +114,13 @@ void pan_to(AppState& app, Vec2 view) {
   app.view.pan_y = p.press_pan_y + (view.y - p.press_view.y);
 }
 
-// The zoom keys' factor per wheel step; the world point under the pointer stays where it is.
+// The zoom keys' step (and range) per wheel step; the world point under the pointer stays where it is.
 void zoom_about(ViewTransform& v, Vec2 at, int steps) {
   if (steps == 0) return;
   const double wx = (at.x - v.pan_x) / v.zoom;
   const double wy = (at.y - v.pan_y) / v.zoom;
   for (int i = 0; i < std::min(std::abs(steps), MAX_WHEEL_STEPS); ++i) {
-    v.zoom = steps > 0 ? v.zoom / ZOOM_FACTOR : v.zoom * ZOOM_FACTOR;
+    zoom_view(v, steps > 0);
   }
   v.pan_x = at.x - v.zoom * wx;
   v.pan_y = at.y - v.zoom * wy;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pointer.h"
 #include "tests/app/invariants.h"
 #include "tests/app/scene_fixture.h"
 
@@ -254,6 +255,23 @@ TEST(Keys, ZoomStaysWithinItsRangeAndComesBack) {
     EXPECT_EQ(testing::check_state(s.app(), true), "");
     s.type(std::string(static_cast<std::size_t>(taken), c.back));
     EXPECT_NEAR(s.app().view.zoom, 0.1, 1e-12);
+  }
+}
+
+// The wheel steps by the keys' factor within the same range; the view stays finite at either end.
+TEST(Keys, WheelZoomStaysWithinTheRange) {
+  for (const int direction : {+1, -1}) {
+    SCOPED_TRACE(direction);
+    Scene s;
+    for (int i = 0; i < 700; ++i) {
+      handle_pointer(s.app(), s.console(),
+                     PointerEvent{PointerKind::Wheel, PointerButton::NoButton, 700, 100, direction * 10});
+    }
+    const ViewTransform& v = s.app().view;
+    EXPECT_TRUE(direction > 0 ? v.zoom / ZOOM_FACTOR > ZOOM_MAX : v.zoom * ZOOM_FACTOR < ZOOM_MIN) << v.zoom;
+    EXPECT_GE(v.zoom, ZOOM_MIN);
+    EXPECT_LE(v.zoom, ZOOM_MAX);
+    EXPECT_EQ(testing::check_state(s.app(), true), "");
   }
 }
 
