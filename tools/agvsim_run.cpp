@@ -79,17 +79,21 @@ int main(int argc, char** argv) {
   }
 
   // Every output is planned and checked before anything is read or replayed: a refused target costs
-  // nothing and writes nothing. An option given with an empty name is refused, not ignored.
+  // nothing and writes nothing. They are planned in command-line order, which is the order in which
+  // streams are written. An option given with an empty name is refused, not ignored.
   OutputFiles outputs;
   constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  auto plan = [&](const CLI::Option* opt, const std::string& path) {
-    return opt->count() > 0 ? outputs.add(path, opt->get_name()) : NONE;
-  };
-  const std::size_t json_out = plan(json_opt, json_path);
-  const std::size_t svg_out = plan(svg_opt, svg_path);
-  const std::size_t png_out = plan(png_opt, png_path);
-  std::vector<std::size_t> export_outs(exports.size());
-  for (std::size_t i = 0; i < exports.size(); ++i) export_outs[i] = plan(export_opts[i], export_paths[i]);
+  std::size_t json_out = NONE, svg_out = NONE, png_out = NONE;
+  std::vector<std::size_t> export_outs(exports.size(), NONE);
+  for (const CLI::Option* opt : cli.parse_order()) {
+    auto plan = [&](std::size_t& out, const CLI::Option* o, const std::string& path) {
+      if (opt == o && out == NONE) out = outputs.add(path, o->get_name());
+    };
+    plan(json_out, json_opt, json_path);
+    plan(svg_out, svg_opt, svg_path);
+    plan(png_out, png_opt, png_path);
+    for (std::size_t i = 0; i < exports.size(); ++i) plan(export_outs[i], export_opts[i], export_paths[i]);
+  }
   {
     std::string error;
     if (!outputs.check(error)) return fail(error);
