@@ -4,6 +4,7 @@ namespace agv {
 
 void clear_notices(InteractionState& ui) {
   ui.no_route_found = false;
+  ui.only_reversing_routes = false;
   clear_status(ui.status);
 }
 

@@ -65,11 +65,12 @@ struct InteractionState {
   int pair_second = 0;
   int depart = 0;
   int arrive = 0;
-  bool plot_panel = false;         // F3 in mode 'A': the vehicle-model plots over the lower window
-  bool no_route_found = false;     // F2 in mode 'T' found no collision-free route
-  bool show_forward_path = false;  // F4: the shortest forward path drawn beside the free-space path
-  StatusLine status;               // the last notice, drawn at the bottom of the window
-  bool help = false;               // F1: the keys and mouse actions of the mode over the window
+  bool plot_panel = false;             // F3 in mode 'A': the vehicle-model plots over the lower window
+  bool no_route_found = false;         // F2 in mode 'T' found no collision-free route
+  bool only_reversing_routes = false;  // F2 found collision-free routes, but each with a cusp
+  bool show_forward_path = false;      // F4: the shortest forward path drawn beside the free-space path
+  StatusLine status;                   // the last notice, drawn at the bottom of the window
+  bool help = false;                   // F1: the keys and mouse actions of the mode over the window
 };
 
 // window = zoom * world + pan, in view units (-1..+1 across the window).

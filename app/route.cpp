@@ -14,6 +14,7 @@
 #include "app/parallel_jobs.h"
 #include "app/path_building.h"
 #include "app/piece_measures.h"
+#include "app/status_line.h"
 #include "planning/tangents.h"
 
 namespace agv {
@@ -21,8 +22,6 @@ namespace {
 
 // Pieces are measured with the path builder's own rules (app/piece_measures.h), so that the search counts
 // each piece exactly as the accept key will build it (the route tests compare the two to the last bit).
-// A turn of more than this where a tangent meets the arc after it is a reversal, not a tangent junction.
-constexpr double REVERSAL_LIMIT = HALF_PI;  // rad
 constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
 constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
 constexpr double UNREACHED = std::numeric_limits<double>::infinity();
@@ -226,8 +225,10 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
     m.end_arc_clear =
         (arc.forward ? blocked_on_merged(ws, i1, 0, i) : blocked_on_merged(ws, i1, i, 2 * h)) == 0;
     // A tangent of length 0 leaves the start arc's last sample, point i, as the path's end.
-    if (!m.has_heading) m.heading = ws.start_circles.angles[static_cast<std::size_t>(i)];
+    const double arc_heading = ws.start_circles.angles[static_cast<std::size_t>(i)];
+    if (!m.has_heading) m.heading = arc_heading;
     m.has_heading = true;
+    m.reverses_at_end = m.end_arc_samples > 0 && heading_reverses(arc_heading, m.heading);
   } else if (i2 == FINAL_CIRCLES_SLOT) {
     const int h = ws.final_circles.count / 2;
     const MergedArc arc = final_arc(ws.final_circles, m.arrive);
@@ -235,6 +236,9 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
     m.end_arc_samples = arc.n;
     m.end_arc_length = m.end_arc_samples * SAMPLE_STEP;
     m.end_arc_clear = blocked_on_merged(ws, i2, std::min(i, h), std::max(i, h)) == 0;
+    // The closing arc starts in the final circle's own direction of travel at i.
+    m.reverses_at_end =
+        m.has_heading && heading_reverses(m.heading, ws.final_circles.angles[static_cast<std::size_t>(i)]);
   }
   ws.moves[static_cast<std::size_t>(ws.move_count++)] = m;
 }
@@ -304,6 +308,18 @@ bool free_path_usable(const AppState& app, int& samples) {
   return true;
 }
 
+// The free-space path's words only drive forward; its samples are checked all the same, as any path's.
+bool free_path_reverses(const AppState& app, int samples) {
+  const auto& track = app.tracks.reference_track[0];
+  for (int i = 1; i <= samples; ++i) {
+    if (heading_reverses(track[static_cast<std::size_t>(i - 1)][TRACK_HEADING],
+                         track[static_cast<std::size_t>(i)][TRACK_HEADING])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Length after the pieces of move m are appended to a path of the given length, added in the builder's
 // order: arc, tangent, closing arc.
 double extended_length(double length, double arc_length, const RouteMove& m) {
@@ -318,6 +334,7 @@ void seed_first_steps(AppState& app) {
   for (int s = ws.first_moves[START_CIRCLES_SLOT]; s < ws.first_moves[START_CIRCLES_SLOT + 1]; ++s) {
     const RouteMove& m = ws.moves[static_cast<std::size_t>(s)];
     if (!m.clear || !m.end_arc_clear) continue;
+    if (ws.forward_only && m.reverses_at_end) continue;
     RouteLabel label;
     label.samples = m.end_arc_samples + m.tangent_samples;
     if (label.samples > LAST_SAMPLE) continue;
@@ -328,7 +345,7 @@ void seed_first_steps(AppState& app) {
     relax(ws, s, label);
   }
   int samples = 0;
-  if (free_path_usable(app, samples)) {
+  if (free_path_usable(app, samples) && !(ws.forward_only && free_path_reverses(app, samples))) {
     RouteLabel label;
     label.length = app.free_path.total_length;
     label.samples = samples;
@@ -355,10 +372,11 @@ void expand(AppState& app, int state) {
       if (m.reversed == forward) continue;
     }
     if (ws.forward_only) {
+      if (m.reverses_at_end) continue;
       // The arc's travel direction against the heading the path arrived with.
       const double a = angle_of(app, b, in.arrive);
       const double travel = m.direction > 0 ? a : a - PI;
-      if (std::fabs(std::remainder(from.heading - travel, TWO_PI)) > REVERSAL_LIMIT) continue;
+      if (heading_reverses(from.heading, travel)) continue;
     }
     const int arc_n = contour_arc_count(app, b, in.arrive, m.depart, m.direction);
     const int final_n = m.second_slot == FINAL_CIRCLES_SLOT ? m.end_arc_samples : 0;
@@ -478,10 +496,25 @@ bool find_shortest_route(AppState& app) {
 
 bool compute_shortest_route(AppState& app) {
   if (!find_shortest_route(app)) {
+    RouteWorkspace& ws = app.route;
+    if (ws.forward_only) {
+      // Tell a walled-in final pose from one reached only by backing up somewhere.
+      ws.forward_only = false;
+      const bool reversing = find_shortest_route(app);
+      ws.forward_only = true;
+      ws.route_steps = 0;
+      ws.route_length = 0.0;
+      if (reversing) {
+        app.ui.only_reversing_routes = true;
+        set_status(app.ui.status, ONLY_REVERSING_ROUTES);
+        return false;
+      }
+    }
     app.ui.no_route_found = true;
     return false;
   }
   app.ui.no_route_found = false;
+  app.ui.only_reversing_routes = false;
   build_route(app);
   return true;
 }

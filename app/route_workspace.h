@@ -31,9 +31,11 @@ struct RouteMove {
   int direction = 1;  // of the arc along first_slot that ends at depart (steps after the first)
   double tangent_length = 0.0;
   int tangent_samples = 0;
-  double heading = 0.0;         // heading of the tangent's samples
-  bool has_heading = false;     // false for a tangent of length 0, which keeps the heading before it
-  bool clear = false;           // the tangent's samples keep the clearance
+  double heading = 0.0;      // heading of the tangent's samples
+  bool has_heading = false;  // false for a tangent of length 0, which keeps the heading before it
+  bool clear = false;        // the tangent's samples keep the clearance
+  bool reverses_at_end =
+      false;  // the start arc runs against the tangent, or the tangent against the closing arc
   double end_arc_length = 0.0;  // the start arc (first_slot 14) or the closing arc (second_slot 15)
   int end_arc_samples = 0;
   bool end_arc_clear = true;
@@ -59,9 +61,10 @@ struct RouteSearchStats {
 struct RouteWorkspace {
   // Threads for the tangent scans: 0 uses every core, 1 runs the search on the calling thread alone.
   int threads = 0;
-  // Routes that reverse along a contour (the accept key's direction rule lets an arc run back from where
-  // the tangent arrived) are left out when set; by default every path the builder can make counts.
-  bool forward_only = false;
+  // Routes with a cusp (app/cusps.h) are left out when set, as F2 does by default: where a tangent
+  // meets an arc that runs back from it (the accept key's direction rule lets an arc along a contour run
+  // back from where the tangent arrived). Cleared, every path the builder can make counts.
+  bool forward_only = true;
 
   ClearanceScene clearance;
   // The search's own candidates and merged circle slots, so the scene's tables stay as the user left them.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/pointer.h"
+#include "app/route.h"
 #include "render/agv.h"
 #include "render/help.h"
 #include "render/overlays.h"
@@ -209,6 +210,7 @@ void draw_mode_t_texts(const AppState& app, Canvas& c) {
   const int I2 = step.second_slot;
   text(c, -0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT");
   if (app.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
+  if (app.ui.only_reversing_routes) text(c, -0.85, 0.7, ONLY_REVERSING_ROUTES);
 
   switch (app.ui.tangent_state) {
     case ENTERING_PAIR:

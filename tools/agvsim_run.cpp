@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   std::string svg_path;
   std::string png_path;
   JsonOptions json_options;
+  bool allow_reversal = false;
   CLI::Option* keys_opt =
       cli.add_option("--keys", key_strings,
                      "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--samples", json_options.samples, "include every listed path's samples in the JSON");
   cli.add_flag("--world", json_options.world, "include the world contours in the JSON");
   cli.add_flag("--tracks", json_options.tracks, "include the trajectory tables in the JSON");
+  cli.add_flag("--route-allow-reversal", allow_reversal,
+               "F2 may return routes with a cusp (the heading reverses) when they are shorter");
   CLI::Option* svg_opt = cli.add_option("--svg", svg_path, "write the last frame as an 800 x 800 SVG");
   CLI::Option* png_opt = cli.add_option("--png", png_path, "write the last frame as an 800 x 800 PNG");
   const std::vector<TextExport> exports = text_exports();
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
   auto app = make_app_state();
   CaptureConsole console(console_keys[0].code);
   start_up(*app, console);
+  app->route.forward_only = !allow_reversal;
 
   RecordingCanvas canvas;
   RunRecord run;

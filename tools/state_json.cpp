@@ -150,7 +150,7 @@ Json cusps_json(const PathSlot& path) {
 }
 
 // The route F2 found last: its pairs and chosen candidates in order ("direct" for the pair S F).
-Json route_json(const RouteWorkspace& route, bool not_found) {
+Json route_json(const RouteWorkspace& route, bool not_found, bool only_reversing) {
   Json steps = Json::array();
   for (int s = 0; s < route.route_steps && s < MAX_CHAIN_STEPS; ++s) {
     const int m = route.route[s];
@@ -169,6 +169,8 @@ Json route_json(const RouteWorkspace& route, bool not_found) {
   }
   return Json{{"found", !not_found && route.route_steps > 0},
               {"no_route_message", not_found},
+              {"only_reversing_message", only_reversing},
+              {"allow_reversal", !route.forward_only},
               {"length", route.route_length},
               {"steps", std::move(steps)}};
 }
@@ -222,7 +224,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   }
   j["paths"] = std::move(paths);
   j["tangents"] = tangents_json(app.tangents);
-  j["route"] = route_json(app.route, ui.no_route_found);
+  j["route"] = route_json(app.route, ui.no_route_found, ui.only_reversing_routes);
   j["free_space_path"] = free_space_json(app.free_path, app.free_steps);
   if (app.forward_path.word >= 0) {
     const ForwardPath& f = app.forward_path;

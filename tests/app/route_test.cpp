@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cusps.h"
 #include "app/keys.h"
 #include "app/path_building.h"
 #include "app/reset.h"
@@ -118,6 +119,7 @@ double largest_turn(const PathSlot& path) {
 
 struct Enumeration {
   bool forward_only = false;  // count only chains that never reverse
+  bool drivable = false;      // count only chains without a cusp (app/cusps.h)
   long long chains = 0;       // complete chains, ending at F
   long long clear_chains = 0;
   double shortest_clear = std::numeric_limits<double>::infinity();
@@ -176,7 +178,8 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
       if (ui.tangent_state == 2 && path.length <= bound) {
         if (to == FINAL_CIRCLES_SLOT) {
           out.chains += 1;
-          if (!path_collides(scene, path, p) && (!out.forward_only || largest_turn(path) < HALF_PI)) {
+          if (!path_collides(scene, path, p) && (!out.forward_only || largest_turn(path) < HALF_PI) &&
+              (!out.drivable || !path_has_cusp(path))) {
             out.clear_chains += 1;
             out.shortest_clear = std::min(out.shortest_clear, path.length);
           }
@@ -193,15 +196,16 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
 
 // Every chain of up to five steps and at most bound long, the direct pair S F among them, from a table
 // holding every pair.
-Enumeration enumerate_chains(AppState& app, double bound, bool forward_only = false) {
+Enumeration enumerate_chains(AppState& app, double bound, bool forward_only = false, bool drivable = false) {
   compute_every_pair(app);
   prepare_clearance(app.world, app.ui.obstacle_count, app.route.clearance);
   Enumeration e;
   e.forward_only = forward_only;
+  e.drivable = drivable;
   // The direct pair S F copies the free-space path, as slot 0 holds it.
   const PathSlot& free = app.paths[FREE_SPACE_PATH];
   if (free.sample_count > 0 && free.length <= bound &&
-      !path_collides(app.route.clearance, free, FREE_SPACE_PATH)) {
+      !path_collides(app.route.clearance, free, FREE_SPACE_PATH) && !(drivable && path_has_cusp(free))) {
     e.chains += 1;
     e.clear_chains += 1;
     e.shortest_clear = free.length;
@@ -232,6 +236,7 @@ TEST(Route, NeverLongerThanAnyCollisionFreeChainOfTheBuilder) {
   for (const SceneSpec& spec : SMALL_SCENES) {
     SCOPED_TRACE(spec.name);
     auto app = make_scene(spec);
+    app->route.forward_only = false;  // every chain the builder can make, reversing ones included
     ASSERT_TRUE(find_shortest_route(*app));
     const double route = app->route.route_length;
     const int steps = app->route.route_steps;
@@ -270,6 +275,7 @@ TEST(Route, RandomScenes) {
     const SceneSpec spec = random_scene(rng, obstacles);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
     auto app = make_scene(spec);
+    app->route.forward_only = false;  // compared with every chain, reversing ones included
     if (!compute_shortest_route(*app)) continue;
     found += 1;
     const double route = app->route.route_length;
@@ -293,6 +299,7 @@ TEST(Route, ForwardOnlyRoutesNeverReverse) {
     const SceneSpec spec = random_scene(rng, 1 + trial % 3);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
     auto any = make_scene(spec);
+    any->route.forward_only = false;
     auto forward = make_scene(spec);
     forward->route.forward_only = true;
     const bool found = compute_shortest_route(*any);
@@ -317,6 +324,51 @@ TEST(Route, ForwardOnlyRoutesNeverReverse) {
 }
 
 // ---- The stored route -------------------------------------------------------------------------------
+
+// F2 as it is by default: the shortest route without a cusp, or the message when only routes with one
+// exist.
+TEST(Route, DrivableRoutesOnRandomScenes) {
+  std::mt19937 rng(1414);
+  int found = 0;
+  int compared = 0;
+  int only_reversing = 0;
+  int rerouted = 0;  // the shortest route of all has a cusp; the drivable one is longer
+  for (int trial = 0; trial < 60; ++trial) {
+    const SceneSpec spec = random_scene(rng, 1 + trial % 3);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    auto app = make_scene(spec);
+    ASSERT_TRUE(app->route.forward_only);  // the default
+    auto any = make_scene(spec);
+    any->route.forward_only = false;
+    const bool found_any = find_shortest_route(*any);
+    if (!compute_shortest_route(*app)) {
+      // Which message: a walled-in final pose, or routes that all back up somewhere.
+      EXPECT_EQ(app->ui.only_reversing_routes, found_any);
+      EXPECT_EQ(app->ui.no_route_found, !found_any);
+      EXPECT_EQ(app->route.route_steps, 0);
+      only_reversing += found_any ? 1 : 0;
+      continue;
+    }
+    found += 1;
+    if (app->route.route_length > any->route.route_length + 1e-9) rerouted += 1;
+    const PathSlot& route = current(*app);
+    EXPECT_FALSE(path_has_cusp(route));
+    EXPECT_FALSE(collides(*app, app->ui.current_path));
+    EXPECT_EQ(route.length, app->route.route_length);
+    EXPECT_GE(app->route.route_length, any->route.route_length - 1e-9);
+    const Enumeration e = enumerate_chains(*app, app->route.route_length + 2.0, false, true);
+    EXPECT_GE(e.shortest_clear, app->route.route_length - 1e-9);
+    if (app->route.route_steps <= MAX_ENUMERATED_STEPS) {
+      EXPECT_NEAR(e.shortest_clear, app->route.route_length, 1e-9);
+      compared += 1;
+    }
+  }
+  RecordProperty("only_reversing", only_reversing);
+  RecordProperty("rerouted", rerouted);
+  EXPECT_GT(found, 30);
+  EXPECT_GT(rerouted, 0);
+  EXPECT_GT(compared, 20);
+}
 
 TEST(Route, StoredAsTypedAndCollisionFree) {
   const SceneSpec scenes[] = {
@@ -571,6 +623,35 @@ TEST(Route, WalledInFinalPoseGivesTheMessageAndChangesNothing) {
   open->ui.no_route_found = true;
   ASSERT_TRUE(compute_shortest_route(*open));
   EXPECT_FALSE(open->ui.no_route_found);
+}
+
+// A U-shaped obstacle whose collision-free ways to Pf all back up somewhere (found among random scenes).
+TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
+  const SceneSpec spec{"only reversing",
+                       {{5, {-2.6147655162205909, -5.0058647634813775}, 2.5239494150557431}},
+                       {0.50592338552444183, 3.5837070393716957, -0.66535163013623677},
+                       {-5.2645210147686576, -3.863115634992274, 1.4796715269950176}};
+  auto app = make_scene(spec);
+  type(*app, "S 1\n ");
+  const auto before = std::make_unique<AppState>(*app);
+  EXPECT_TRUE(route_key(*app).redraw);
+  EXPECT_TRUE(app->ui.only_reversing_routes);
+  EXPECT_FALSE(app->ui.no_route_found);
+  EXPECT_EQ(status_text(app->ui.status), ONLY_REVERSING_ROUTES);
+  EXPECT_EQ(app->route.route_steps, 0);
+  EXPECT_TRUE(same_paths(*app, *before));
+  EXPECT_TRUE(app->route.forward_only);  // the fallback search leaves the option as it was
+
+  // Allowed to reverse, F2 finds one, and it has a cusp.
+  auto any = make_scene(spec);
+  any->route.forward_only = false;
+  ASSERT_TRUE(compute_shortest_route(*any));
+  EXPECT_TRUE(path_has_cusp(current(*any)));
+  EXPECT_FALSE(any->ui.only_reversing_routes);
+  // The message lasts until the next key.
+  NullConsole console;
+  handle_key(*app, console, ' ');
+  EXPECT_FALSE(app->ui.only_reversing_routes);
 }
 
 }  // namespace

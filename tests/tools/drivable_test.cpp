@@ -46,8 +46,8 @@ std::string length_mark(const AppState& app, int p) {
   return "";
 }
 
-nlohmann::json runner_json(const std::string& keys) {
-  const std::string cmd = std::string("'") + AGVSIM_RUN_PATH + "' --keys '" + keys + "' --json -";
+nlohmann::json runner_json(const std::string& keys, const std::string& options = "") {
+  const std::string cmd = std::string("'") + AGVSIM_RUN_PATH + "' --keys '" + keys + "' --json - " + options;
   FILE* f = ::popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf{};
@@ -134,6 +134,20 @@ TEST(Cusps, ArrivalAgainstTheFinalCircle) {
     EXPECT_EQ(app.reverses[1], against);
     EXPECT_EQ(cusps_of(path), against ? std::vector<int>{t} : std::vector<int>{});
   }
+}
+
+// F2 from obstacle 2's side: the default keeps to drivable routes, the option lets reversing ones in.
+TEST(RouteOption, AllowReversalLetsRoutesWithCuspsIn) {
+  const std::string keys = "\\r\\rT\\<F2>";
+  const nlohmann::json drivable = runner_json(keys);
+  const nlohmann::json any = runner_json(keys, "--route-allow-reversal");
+  EXPECT_FALSE(drivable["route"]["allow_reversal"].get<bool>());
+  EXPECT_TRUE(any["route"]["allow_reversal"].get<bool>());
+  ASSERT_TRUE(drivable["route"]["found"].get<bool>());
+  ASSERT_TRUE(any["route"]["found"].get<bool>());
+  EXPECT_TRUE(drivable["paths"][1]["cusps"].empty());
+  EXPECT_LE(any["route"]["length"].get<double>(), drivable["route"]["length"].get<double>());
+  EXPECT_EQ(drivable["paths"][1]["length"], drivable["route"]["length"]);
 }
 
 TEST(ShortestForwardPathJson, ListedOncePfIsConfirmed) {
