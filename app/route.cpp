@@ -520,7 +520,8 @@ bool compute_shortest_route(AppState& app) {
 }
 
 KeyResult route_key(AppState& app) {
-  if (!compute_shortest_route(app)) note_no_route(app);
+  // Routes that all back up somewhere have said so already.
+  if (!compute_shortest_route(app) && !app.ui.only_reversing_routes) note_no_route(app);
   update_collision_marks(app);
   update_cusp_marks(app);
   return {};
