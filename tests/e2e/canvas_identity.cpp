@@ -107,7 +107,7 @@ void canvas_limits(Canvas& c) {
   c.vertex(0.4, 0.15);
   c.end();
   c.set_lighting(true);
-  c.text(-0.9, -0.9, "lit text");
+  c.text(-0.9, -0.9, "lit text, bytes without a glyph: \t\x80\xff\n|");
   c.push_matrix();
   c.translate(0.3, -0.3);
   c.text(0.0, 0.0, "in a translated frame");

@@ -64,7 +64,7 @@ void ImmediateGlCanvas::text(double x, double y, std::string_view s) {
   glRasterPos2d(x, y);
   for (char ch : s) {
     if (ch == '\0') break;  // buffers of the frame may carry their C terminator
-    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(ch));
+    glutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, static_cast<unsigned char>(drawable_char(ch)));
   }
   glPopAttrib();
 }

@@ -1,5 +1,6 @@
 // The window's previous canvas, kept for the tests: each call is the one fixed-function OpenGL call it
 // stands for. The pixel-identity test draws every frame with it and with GlCanvas and compares them.
+// Texts follow the rule of every canvas (render/canvas.h: bytes without a glyph as the placeholder).
 #pragma once
 
 #include "render/canvas.h"
