@@ -1,6 +1,7 @@
 // Measurement only, loaded with LD_PRELOAD into the window program: reports on stderr when a frame
 // starts (its one glClear) and when it is finished and swapped, in CLOCK_MONOTONIC nanoseconds, the
-// clock Python's time.monotonic_ns() reads. The measuring script pairs the lines.
+// clock Python's time.monotonic_ns() reads, and the drawing thread's CPU clock at both (which a loaded
+// machine disturbs less: the renderer's own worker threads are not in it). The script pairs the lines.
 //
 // Built a second time with AGVSIM_PROBE_COUNT_CALLS, it also counts the GL calls of each frame (every
 // entry point the canvas, GLUT's text and the window use), its begin/end groups and its array draws,
@@ -22,9 +23,9 @@ void write_line(const char* line, int n) {
   }
 }
 
-void report(const char* what) {
+void report(const char* what, clockid_t clock = CLOCK_MONOTONIC) {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   char line[96];
   const int n = std::snprintf(line, sizeof line, "agvsim-probe %s %lld\n", what,
                               static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
@@ -56,6 +57,7 @@ void report_counts() {
 }  // namespace
 
 extern "C" void glClear(GLbitfield mask) {
+  report("clear-cpu", CLOCK_THREAD_CPUTIME_ID);
   report("clear");
 #ifdef AGVSIM_PROBE_COUNT_CALLS
   counts = FrameCounts{};
@@ -73,6 +75,7 @@ extern "C" void glutSwapBuffers() {
   report_counts();
 #endif
   report("swap");
+  report("swap-cpu", CLOCK_THREAD_CPUTIME_ID);
 }
 
 #ifdef AGVSIM_PROBE_COUNT_CALLS

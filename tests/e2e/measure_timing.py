@@ -48,16 +48,21 @@ def probe_events(path):
     return events
 
 
-def frames(events):
+def frames(events, start_kind="clear", end_kind="swap"):
     """(start, end) of every frame: a clear followed by its swap."""
     out, start = [], None
     for kind, t in events:
-        if kind == "clear":
+        if kind == start_kind:
             start = t
-        elif kind == "swap" and start is not None:
+        elif kind == end_kind and start is not None:
             out.append((start, t))
             start = None
     return out
+
+
+def cpu_frames(events):
+    """(start, end) of every frame on the drawing thread's CPU clock."""
+    return frames(events, "clear-cpu", "swap-cpu")
 
 
 def call_counts(path):
@@ -139,7 +144,8 @@ def open_busy(args, build, what, probe):
 
 
 def measure_busy_frames(args, builds):
-    """Per build: the duration in ms of every busy frame, all builds' windows open at once."""
+    """Per build: the wall and the drawing thread's CPU time in ms of every busy frame, all builds'
+    windows open at once."""
     progs = []
     try:
         for b in builds:
@@ -147,14 +153,18 @@ def measure_busy_frames(args, builds):
         for b, prog in zip(builds, progs):
             prog.settled(wait=0.5).save_png(os.path.join(args.out, "busy_scene-%d.png" % b.index))
         before = [len(frames(probe_events(p.stderr_path))) for p in progs]
+        before_cpu = [len(cpu_frames(probe_events(p.stderr_path))) for p in progs]
         # One key at a time, each drawing one frame (the space bar moves the red candidate).
         for i in range(args.frames):
             for prog in (progs if i % 2 == 0 else progs[::-1]):
                 prog.keys(" ")
                 time.sleep(0.1)
         time.sleep(0.5)
-        return {b.label: [(e - s) / 1e6 for s, e in frames(probe_events(p.stderr_path))[n:]]
+        wall = {b.label: [(e - s) / 1e6 for s, e in frames(probe_events(p.stderr_path))[n:]]
                 for b, p, n in zip(builds, progs, before)}
+        cpu = {b.label: [(e - s) / 1e6 for s, e in cpu_frames(probe_events(p.stderr_path))[n:]]
+               for b, p, n in zip(builds, progs, before_cpu)}
+        return wall, cpu
     finally:
         for prog in progs:
             stop(prog)
@@ -207,14 +217,16 @@ def main():
     print("before: " + load())
     start_up = {b.label: [] for b in builds}
     busy = {b.label: [] for b in builds}
+    busy_cpu = {b.label: [] for b in builds}
     round_medians = {b.label: [] for b in builds}
     for r in range(args.rounds):
         s = measure_start_up(args, builds)
-        f = measure_busy_frames(args, builds)
+        f, f_cpu = measure_busy_frames(args, builds)
         print("round %d (%s):" % (r + 1, load()))
         for b in builds:
             start_up[b.label] += s[b.label]
             busy[b.label] += f[b.label]
+            busy_cpu[b.label] += f_cpu[b.label]
             round_medians[b.label].append(statistics.median(f[b.label]))
             print("  %-12s first frame finished %s; busy frame %s"
                   % (b.label, summary([x[1] for x in s[b.label]]), summary(f[b.label])))
@@ -231,6 +243,8 @@ def main():
         print("    " + summary(busy[b.label]))
         if args.rounds > 1:
             print("    medians of the rounds: " + ", ".join("%.1f" % m for m in round_medians[b.label]))
+        if busy_cpu[b.label]:
+            print("    CPU of the drawing thread: " + summary(busy_cpu[b.label]))
         if counts.get(b.label):
             print("  busy frame: %d GL calls, %d begin/end groups, %d array draws" % counts[b.label])
         print("  picture: " + os.path.join(args.out, "busy_scene-%d.png" % b.index))
@@ -238,6 +252,9 @@ def main():
         first = statistics.median(busy[builds[0].label])
         for b in builds[1:]:
             print("busy frame, %s / %s: %.1f x" % (builds[0].label, b.label, first / statistics.median(busy[b.label])))
+            if busy_cpu[builds[0].label] and busy_cpu[b.label]:
+                print("  CPU of the drawing thread: %.1f x" % (statistics.median(busy_cpu[builds[0].label])
+                                                           / statistics.median(busy_cpu[b.label])))
     print("after: " + load())
     return 0
 
