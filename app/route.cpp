@@ -124,8 +124,9 @@ struct ScanJob {
 
 // Every pair the search may use (ordered contour pairs, both start circles to each contour, each contour
 // to both final circles), scanned in parallel with the blocked points of every contour; then the merged
-// entries as the circle merges build them. Each scan keeps only its forward entry (k, l): the two crossing
-// tests of a scan are not mirror images, so the pair typed as (l, k) is a scan of its own.
+// entries as the circle merges build them. Each scan keeps only its forward entry (k, l): the crossing
+// rules of a scan's two contours differ (planning/tangents.cpp), so the pair typed as (l, k) is a scan of
+// its own.
 void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
   RouteWorkspace& ws = app.route;
   const WorldContours& world = app.world;

@@ -19,11 +19,17 @@ namespace {
 
 constexpr double DESCENT_START = 100.0;  // above any tangency error (at most pi)
 constexpr int RUN_LOOK_AROUND = 20;
+// The crossing walks: from just past the touching point, every CROSS_STRIDE-th point of the contour
+// (less CROSS_WALK_EXCLUDED points around the touching point, which always lie beside the segment).
 constexpr int FIRST_CROSS_OFFSET = 6;
 constexpr int SECOND_CROSS_OFFSET = 4;
 constexpr int CROSS_STRIDE = 4;
-constexpr double CROSS_NEAR_FLOOR = 0.03;
+constexpr int CROSS_WALK_EXCLUDED = 8;
+constexpr double CROSS_NEAR_FLOOR = 0.03;  // m^2, squared distance from the far end
 constexpr int CROSS_INDEX_MARGIN = 3;
+// The column discs are widened by this much, relatively and absolutely, so that rounding in their centre
+// and radius never leaves a point outside.
+constexpr double DISC_ROUNDING = 1e-12;
 using tangent_detail::LAST_ENTRY;
 using tangent_detail::RESUME_COLUMN_SKIP;
 
@@ -197,51 +203,39 @@ int effective_count(const WorldSlot& s, int index) {
   return m;
 }
 
-// Contour k crosses the segment between its touching point I and p2 (seen from p2).
-bool first_contour_crosses(const WorldSlot& sk, const RawTangent& t) {
-  const ContourTable& c = sk.contour;
-  const int n = c.count;
-  const Vec2 d = sub(t.p1, t.p2);
-  const double len2 = norm2(d);
-  const int s = crossing_start(sk, t.I, FIRST_CROSS_OFFSET);
-  double z_prev = cross(d, sub(point_at(c, s), t.p2));
-  const int steps = (effective_count(sk, t.I) - 8) / 4;
-  for (int k = 1; k < steps; ++k) {
-    int q = s + CROSS_STRIDE * k;
-    if (q > n) q -= n;
-    const Vec2 v = sub(point_at(c, q), t.p2);
-    const double z = cross(d, v);
-    const double v2 = norm2(v);
-    if (dot(d, v) >= 0 && v2 < len2 && v2 > CROSS_NEAR_FLOOR && z_prev * z < 0 &&
-        std::abs(q - t.I) > CROSS_INDEX_MARGIN) {
-      return true;
-    }
-    z_prev = z;
-  }
-  return false;
-}
+// Which points of a crossing walk must lie within the segment's length, and beyond the near floor, for a
+// sign change to count. The two contours of a pair are walked with different rules: the first contour's
+// walk tests the new point alone, the second's the new and the previous point (both within the length,
+// either beyond the floor), and the walks start at different offsets. So a scan of (k, l) is not the
+// mirror of a scan of (l, k): the two orders of a pair can keep different candidates, and the route
+// search scans each order of its own.
+enum class CrossingRule { NEW_POINT, BOTH_POINTS };
 
-// Contour l crosses the segment between its touching point J and p1 (seen from p1).
-bool second_contour_crosses(const WorldSlot& sl, const RawTangent& t) {
-  const ContourTable& c = sl.contour;
+// The contour of `slot` crosses the segment between its own touching point `own` (at index `touching`)
+// and the far end `other`: walking the contour, a point seen from `other` changes sides of the segment
+// while it lies ahead of `other` and within the segment's length.
+bool contour_crosses(const WorldSlot& slot, int touching, Vec2 own, Vec2 other, int offset,
+                     CrossingRule rule) {
+  const ContourTable& c = slot.contour;
   const int n = c.count;
-  const Vec2 d = sub(t.p2, t.p1);
+  const Vec2 d = sub(own, other);
   const double len2 = norm2(d);
-  const int s = crossing_start(sl, t.J, SECOND_CROSS_OFFSET);
-  const Vec2 u = sub(point_at(c, s), t.p1);
+  const int s = crossing_start(slot, touching, offset);
+  const Vec2 u = sub(point_at(c, s), other);
   double lu = norm2(u);
   double z_prev = cross(d, u);
-  const int steps = (effective_count(sl, t.J) - 8) / 4;
+  const int steps = (effective_count(slot, touching) - CROSS_WALK_EXCLUDED) / CROSS_STRIDE;
   for (int k = 1; k < steps; ++k) {
     int q = s + CROSS_STRIDE * k;
     if (q > n) q -= n;
-    const Vec2 v = sub(point_at(c, q), t.p1);
+    const Vec2 v = sub(point_at(c, q), other);
     const double lv = norm2(v);
     const double z = cross(d, v);
-    if (dot(d, v) >= 0 && lu < len2 && lv < len2 && (lu > CROSS_NEAR_FLOOR || lv > CROSS_NEAR_FLOOR) &&
-        z_prev * z < 0 && std::abs(q - t.J) > CROSS_INDEX_MARGIN) {
+    const bool within = rule == CrossingRule::NEW_POINT
+                            ? lv < len2 && lv > CROSS_NEAR_FLOOR
+                            : lu < len2 && lv < len2 && (lu > CROSS_NEAR_FLOOR || lv > CROSS_NEAR_FLOOR);
+    if (dot(d, v) >= 0 && within && z_prev * z < 0 && std::abs(q - touching) > CROSS_INDEX_MARGIN)
       return true;
-    }
     z_prev = z;
     lu = lv;
   }
@@ -253,8 +247,12 @@ bool is_valid(int k, int l, const WorldSlot& sk, const WorldSlot& sl, const RawT
   if (phi < 0) phi += TWO_PI;
   if (is_start_circle(k) && !travels_forward(t.a1, phi)) return false;
   if (is_final_circle(l) && !travels_forward(t.a2, phi)) return false;
-  if (!is_start_circle(k) && first_contour_crosses(sk, t)) return false;
-  if (!is_final_circle(l) && second_contour_crosses(sl, t)) return false;
+  if (!is_start_circle(k) &&
+      contour_crosses(sk, t.I, t.p1, t.p2, FIRST_CROSS_OFFSET, CrossingRule::NEW_POINT))
+    return false;
+  if (!is_final_circle(l) &&
+      contour_crosses(sl, t.J, t.p2, t.p1, SECOND_CROSS_OFFSET, CrossingRule::BOTH_POINTS))
+    return false;
   return true;
 }
 
@@ -280,7 +278,7 @@ ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
   b.centre = {0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y)};
   double r2 = 0.0;
   for (int j = from; j < to; ++j) r2 = std::max(r2, norm2(sub(c.points[j], b.centre)));
-  b.radius = std::sqrt(r2) * (1 + 1e-12) + 1e-12;
+  b.radius = std::sqrt(r2) * (1 + DISC_ROUNDING) + DISC_ROUNDING;
 
   const double ref = c.angles[from];
   double dmin = 0.0, dmax = 0.0;
