@@ -29,8 +29,8 @@ struct AppState {
   std::array<PathSlot, PATH_SLOTS> paths{};
   InteractionState ui;
   ViewTransform view;
-  Pose P0{-6.0, -6.0, 90 * DEG_FACTOR};
-  Pose Pf{6.0, 6.0, 0.0};
+  Pose P0 = DEFAULT_P0;
+  Pose Pf = DEFAULT_PF;
   EntryLine entry;
   // Per path slot: comes closer to an obstacle than the clearance (kept current by key handling).
   std::array<bool, PATH_SLOTS> collides{};

@@ -45,6 +45,10 @@ enum ObstaclesDone : char {
   OBSTACLES_PLACING = 'N',
 };
 
+// The poses a scene starts with.
+inline constexpr Pose DEFAULT_P0{-6.0, -6.0, 90 * DEG_FACTOR};
+inline constexpr Pose DEFAULT_PF{6.0, 6.0, 0.0};
+
 struct InteractionState {
   InteractionMode mode = MODE_POSES;
   PoseStep pose_step = EDITING_P0;

@@ -97,8 +97,8 @@ void reset_scene(AppState& app, Console& console) {
 
   reset_entry_line(app.entry, ENTRY_RESET_LENGTH);
 
-  app.P0 = Pose{-6.0, -6.0, 90 * DEG_FACTOR};
-  app.Pf = Pose{6.0, 6.0, 0.0};
+  app.P0 = DEFAULT_P0;
+  app.Pf = DEFAULT_PF;
 
   // Results ignored: a refusal is reported on the console by planning itself.
   plan_free_space_path(app.P0, app.Pf, app.free_path, app.free_steps, console);

@@ -3,14 +3,15 @@
 
 #include <array>
 
+#include "geometry/shapes.h"
 #include "geometry/tables.h"
 
 namespace agv {
 
 // A sample must keep the limit contour's offset from every obstacle outline, less a tolerance for the
 // sampled contours (points 0.02 m apart, tangents found on the index grid).
-inline constexpr double OBSTACLE_CLEARANCE = 0.7;     // m
-inline constexpr double CLEARANCE_TOLERANCE = 0.005;  // m
+inline constexpr double OBSTACLE_CLEARANCE = LIMIT_OFFSET;  // m
+inline constexpr double CLEARANCE_TOLERANCE = 0.005;        // m
 inline constexpr double MIN_CLEARANCE = OBSTACLE_CLEARANCE - CLEARANCE_TOLERANCE;
 
 // Bit k set: the sample lies on obstacle k's own limit contour by construction (a sample of an arc along
