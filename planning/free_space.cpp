@@ -317,6 +317,8 @@ int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePat
   }
 
   if (split_free_path(path, steps, console) == 0) {
+    // Printed a second time on purpose: the step plan has printed the line once already, and the console
+    // shows the refusal twice, as users of the program know it (the tests hold it to that).
     console.print(TOO_LONG_LINE);
     return 0;
   }

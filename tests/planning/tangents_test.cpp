@@ -33,15 +33,12 @@ Candidates exchanged(Candidates c) {
   return c;
 }
 
-double chord_direction(Vec2 a, Vec2 b) {
-  double phi = std::atan2(b.y - a.y, b.x - a.x);
-  if (phi < 0) phi += TWO_PI;
-  return phi;
-}
-
-bool travels_forward(double a, double phi) {
-  return std::fabs(a - phi) <= HALF_PI || std::fabs(a + TWO_PI - phi) <= HALF_PI ||
-         std::fabs(a - TWO_PI - phi) <= HALF_PI;
+// Whether the chord from a to b runs with the direction of travel `heading` rather than against it: an
+// acute angle between them. A candidate's chord is within the tangency threshold of the contour's line at
+// its touching points, so it runs nearly along or nearly against the heading, never near the right angle
+// where this test and the scan's own could disagree.
+bool runs_along(double heading, Vec2 a, Vec2 b) {
+  return std::cos(heading) * (b.x - a.x) + std::sin(heading) * (b.y - a.y) > 0.0;
 }
 
 // The reference figures of the default scene, computed independently of this code.
@@ -139,13 +136,13 @@ TEST(CommonTangents, StartCircleKeepsOnlyTangentsLeavingForward) {
     const ContourTable& other = s->world.slots[a].contour;
     int forward = 0;
     for (auto [i, j] : listed(s->tangents, 9, a)) {
-      if (travels_forward(circle.angles[i], chord_direction(circle.points[i], other.points[j]))) ++forward;
+      if (runs_along(circle.angles[i], circle.points[i], other.points[j])) ++forward;
     }
     EXPECT_LT(forward, s->tangents.at(9, a).count) << "some tangents of the copy leave backwards";
     EXPECT_EQ(s->tangents.at(START_LEFT_SLOT, a).count, forward);
     for (auto [i, j] : listed(s->tangents, START_LEFT_SLOT, a)) {
       EXPECT_LT(i, circle.count);
-      EXPECT_TRUE(travels_forward(circle.angles[i], chord_direction(circle.points[i], other.points[j])));
+      EXPECT_TRUE(runs_along(circle.angles[i], circle.points[i], other.points[j]));
     }
   }
 }
@@ -160,13 +157,13 @@ TEST(CommonTangents, FinalCircleKeepsOnlyTangentsArrivingForward) {
     const ContourTable& other = s->world.slots[a].contour;
     int forward = 0;
     for (auto [i, j] : listed(s->tangents, a, 9)) {
-      if (travels_forward(circle.angles[j], chord_direction(other.points[i], circle.points[j]))) ++forward;
+      if (runs_along(circle.angles[j], other.points[i], circle.points[j])) ++forward;
     }
     EXPECT_LT(forward, s->tangents.at(a, 9).count);
     EXPECT_EQ(s->tangents.at(a, FINAL_RIGHT_SLOT).count, forward);
     for (auto [i, j] : listed(s->tangents, a, FINAL_RIGHT_SLOT)) {
       EXPECT_LT(j, circle.count);
-      EXPECT_TRUE(travels_forward(circle.angles[j], chord_direction(other.points[i], circle.points[j])));
+      EXPECT_TRUE(runs_along(circle.angles[j], other.points[i], circle.points[j]));
     }
   }
 }
@@ -199,8 +196,7 @@ TEST(CommonTangents, CircleSlotsAreNeverTestedForCrossing) {
     const Candidates ordinary = listed(s->tangents, k9, l9);
     const Candidates circle = listed(s->tangents, kc, lc);
     for (auto [i, j] : ordinary) {
-      const double phi = chord_direction(ck.points[i], cl.points[j]);
-      const bool forward = travels_forward(start ? ck.angles[i] : cl.angles[j], phi);
+      const bool forward = runs_along(start ? ck.angles[i] : cl.angles[j], ck.points[i], cl.points[j]);
       if (forward) {
         EXPECT_NE(std::find(circle.begin(), circle.end(), std::pair{i, j}), circle.end());
       }
