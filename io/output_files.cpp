@@ -308,8 +308,8 @@ bool OutputFiles::Impl::resolve(Target& t, std::string& error) {
   return false;
 }
 
-// Removes temporaries that a run which died left in this target's directory. A live run holds a lock
-// on each of its temporaries, so only abandoned ones can be locked here.
+// Removes temporaries that a run which died left in this target's directory: its process is gone and
+// nothing holds the lock that a live run keeps on each of its temporaries.
 void OutputFiles::Impl::clean_stale_temporaries(const Target& t) {
   UniqueFd list = open_fd_at(t.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!list) return;
@@ -323,6 +323,9 @@ void OutputFiles::Impl::clean_stale_temporaries(const Target& t) {
     const std::size_t dash = rest.find('-');
     if (dash == std::string::npos || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
       continue;
+    // A run that still lives may be between creating its temporary and locking it.
+    const pid_t owner = static_cast<pid_t>(std::atol(rest.substr(0, dash).c_str()));
+    if (::kill(owner, 0) == 0 || errno == EPERM) continue;
     stale.push_back(n);
   }
   ::closedir(d);
@@ -519,6 +522,10 @@ bool OutputFiles::commit(std::string& error) {
     if (t.kind != Kind::replace) continue;
     if (::renameat(t.dir.get(), t.temp_name.c_str(), t.dir.get(), t.name.c_str()) != 0) {
       error = "cannot replace " + quoted(t.path) + ": " + errno_text(errno);
+      if (&t !=
+          &*std::find_if(ts.begin(), ts.end(), [](const Target& u) { return u.kind == Kind::replace; })) {
+        error += " (the files before it were already replaced)";
+      }
       return fail();
     }
     t.temp_name.clear();

@@ -40,8 +40,10 @@ class OutputFiles {
   bool check(std::string& error);
   void set_bytes(std::size_t target, std::string bytes);
   // Writes every target (checking them first if check() was not called). On false, `error` names the
-  // target that failed; no regular file has been replaced and no file is left behind, but a stream
-  // written before the failure keeps what it got (streams are written after files, in plan order).
+  // target that failed; no regular file has been replaced and no temporary is left behind, but a
+  // stream written before the failure keeps what it got (streams are written after files, in plan
+  // order). The one exception is a rename that fails after others succeeded (an I/O error, or the file
+  // system turned read-only meanwhile): the files renamed before it stay replaced, as `error` says.
   bool commit(std::string& error);
 
   struct Impl;

@@ -134,11 +134,15 @@ TEST_F(Outputs, AFailedStreamLeavesEveryFileAsItWas) {
   EXPECT_TRUE(others({"plain", "linked", "link2"}).empty());
 }
 
-// A temporary is locked while its run lives; one whose run died is removed by the next commit there.
+// A temporary is locked while its run lives; one whose run died (process gone, lock free) is removed by
+// the next commit there.
 TEST_F(Outputs, TemporariesOfADeadRunAreCleanedAndALiveRunsAreNot) {
   const std::string dead = std::string(PARTIAL_FILE_PREFIX) + "999999-0";
   const std::string alive = std::string(PARTIAL_FILE_PREFIX) + "999999-1";
   const std::string lookalike = std::string(PARTIAL_FILE_PREFIX) + "notes";
+  // A live run between creating its temporary and locking it.
+  const std::string unlocked = std::string(PARTIAL_FILE_PREFIX) + std::to_string(::getppid()) + "-0";
+  put(at(unlocked), "x");
   put(at(dead), "x");
   put(at(alive), "x");
   put(at(lookalike), "x");
@@ -150,6 +154,7 @@ TEST_F(Outputs, TemporariesOfADeadRunAreCleanedAndALiveRunsAreNot) {
   EXPECT_FALSE(fs::exists(at(dead)));
   EXPECT_TRUE(fs::exists(at(alive)));
   EXPECT_TRUE(fs::exists(at(lookalike)));
+  EXPECT_TRUE(fs::exists(at(unlocked)));
   EXPECT_EQ(get(at("out")), "bytes");
 }
 
