@@ -74,8 +74,10 @@ void GlCanvas::set_lighting(bool on) {
 
 // GL's matrix functions work in floats: a translation adds (float)x to the float offset, one rounding,
 // and the identity elsewhere adds exact zeros when a vertex is transformed. The same sums here give
-// the same vertex values with GL's matrix left the identity.
+// the same vertex values with GL's matrix left the identity. Between begin and end GL refuses matrix
+// calls (and raster positions); so does this canvas.
 void GlCanvas::push_matrix() {
+  if (in_primitive_) return;
   if (depth_ + 1 >= MAX_MATRIX_DEPTH) return;  // GL refuses it too (stack overflow)
   if (gl_holds_matrix()) glPushMatrix();
   offset_[depth_ + 1] = offset_[depth_];
@@ -83,7 +85,7 @@ void GlCanvas::push_matrix() {
 }
 
 void GlCanvas::pop_matrix() {
-  if (depth_ == 0) return;  // GL refuses it too (stack underflow)
+  if (in_primitive_ || depth_ == 0) return;  // GL refuses it too (stack underflow)
   if (gl_holds_matrix()) {
     draw_batch();
     if (depth_ == gl_matrix_from_) {
@@ -97,6 +99,7 @@ void GlCanvas::pop_matrix() {
 }
 
 void GlCanvas::translate(double x, double y) {
+  if (in_primitive_) return;
   if (gl_holds_matrix()) {
     draw_batch();
     glTranslated(x, y, 0.0);
@@ -108,6 +111,7 @@ void GlCanvas::translate(double x, double y) {
 }
 
 void GlCanvas::rotate(double degrees) {
+  if (in_primitive_) return;
   if (!gl_holds_matrix()) {
     if (static_cast<float>(degrees) == 0.0f) return;  // GL's rotation by 0 keeps the matrix exactly
     draw_batch();
@@ -254,6 +258,7 @@ void GlCanvas::send_line_width(float w) {
 // The raster colour is latched by glRasterPos from the current colour (or the lit ambient term), so
 // the colour and lighting in force at the call are sent first.
 void GlCanvas::text(double x, double y, std::string_view s) {
+  if (in_primitive_) return;
   draw_batch();
   send_color_and_lighting(wanted_);
   if (gl_holds_matrix()) {

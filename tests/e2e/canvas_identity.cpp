@@ -50,7 +50,8 @@ Vec2 on_circle(Vec2 centre, double r, int i, int n) {
 
 // What the frames do not reach: runs longer than the canvas's arrays, a primitive longer than them,
 // more primitives than its table, an unpaired line vertex, degenerate shapes, nested and rotated
-// frames with text inside, a lit shape, and state set between begin and end (which GL ignores).
+// frames with text inside, a lit shape, and state, matrix calls and text between begin and end (which
+// GL refuses).
 void canvas_limits(Canvas& c) {
   c.clear();
   c.set_lighting(false);
@@ -93,6 +94,11 @@ void canvas_limits(Canvas& c) {
   c.end();
   c.begin(Primitive::Lines);
   c.vertex(-0.5, 0.2);
+  c.translate(0.5, 0.5);  // GL refuses matrix calls and text between begin and end
+  c.push_matrix();
+  c.rotate(45.0);
+  c.text(-0.5, 0.2, "refused");
+  c.pop_matrix();
   c.vertex(-0.1, 0.0);
   c.end();
   c.begin(Primitive::Polygon);  // too few vertices to draw anything
