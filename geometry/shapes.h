@@ -11,7 +11,8 @@ inline constexpr double LIMIT_OFFSET = TURNING_RADIUS / 2 + LIMIT_MARGIN;  // 0.
 inline constexpr double FRAME_INNER_SIZE = 16.0;
 inline constexpr double FRAME_WALL = 0.5;
 
-// Prints "\n用意した障害物形状6種", fills shapes 1..6 (outlines, fill pieces) and the frame outline of slot 8.
+// Prints "\n用意した障害物形状6種", fills shapes 1..6 (outlines, fill pieces) and the frame outline of
+// slot 8.
 void build_shape_library(ShapeLibrary& lib, WorldContours& world, Console& console);
 
 // Fills the limit contours, runs, pinned points and bridges of shapes 1..6, then the frame contour of

@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only the window and the runner: the tests and benchmarks are not needed to run it.
+cmake --build --preset release --target agvsim agvsim-run
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display found. Start it under a virtual X server, for example:"
   echo "  xvfb-run -a -s '-screen 0 1024x1024x24' build/release/agvsim"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: release build (warnings as errors) and the
-# sanitizer build of the display-free core.
+# Sets up, checks the formatting, builds and runs the whole test suite: release build (warnings as
+# errors) and the sanitizer build of the display-free core. JOBS sets the parallel build and test jobs
+# (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+bash scripts/check_format.sh
+jobs=${JOBS:-$(nproc)}
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"

@@ -51,9 +51,9 @@ TEST(Pointer, AClickInAReshapedWindowLandsWhereThePictureShowsThePoint) {
   set_window_size(app, 800, 400);
   // World (2, 3) is drawn at view (0.2, 0.3): pixel x = 1.2 * 400, y = 0.7 * 200 in an 800 x 400 window.
   handle_pointer(app, scene.console(), event(PointerKind::Press, PointerButton::Left, 480, 140));
-  EXPECT_NEAR(app.P0.x, 2.0, 1.0 / 40);            // within a pixel: 1 m is 40 pixels across
-  EXPECT_NEAR(app.P0.y, 3.0, 1.0 / 20);            // and 20 down
-  set_window_size(app, 0, -5);                     // a degenerate reshape keeps the mapping finite
+  EXPECT_NEAR(app.P0.x, 2.0, 1.0 / 40);  // within a pixel: 1 m is 40 pixels across
+  EXPECT_NEAR(app.P0.y, 3.0, 1.0 / 20);  // and 20 down
+  set_window_size(app, 0, -5);           // a degenerate reshape keeps the mapping finite
   EXPECT_TRUE(std::isfinite(pixel_to_world(app, 10, 10).x));
 }
 
