@@ -11,9 +11,9 @@
 #include "app/reset.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
-#include "render/frame.h"
 #include "render/image_export.h"
 #include "render/recording_canvas.h"
+#include "tools/frame_replay.h"
 #include "tools/key_script.h"
 #include "tools/state_json.h"
 #include "tools/text_exports.h"
@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
                "F2 may return routes with a cusp (the heading reverses) when they are shorter");
   CLI::Option* svg_opt = cli.add_option("--svg", svg_path, "write the last frame as an 800 x 800 SVG");
   CLI::Option* png_opt = cli.add_option("--png", png_path, "write the last frame as an 800 x 800 PNG");
+  bool draw_all = false;
+  cli.add_flag(
+      "--draw-all", draw_all,
+      "draw every frame the window would draw (by default only the last one, when a picture is written)");
   const std::vector<TextExport> exports = text_exports();
   std::vector<std::string> export_paths(exports.size());
   std::vector<CLI::Option*> export_opts(exports.size());
@@ -137,19 +141,18 @@ int main(int argc, char** argv) {
 
   RecordingCanvas canvas;
   RunRecord run;
-  // The frame the window shows when it opens.
-  draw_frame(*app, canvas);
-  ++run.frames;
+  FrameReplay frames(canvas, !svg_path.empty() || !png_path.empty(), draw_all);
+  frames.opening(*app);
   for (const ScriptKey& k : keys) {
+    frames.before_key(*app, k);
     const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
                         : k.special ? handle_special_key(*app, console, k.code)
                                     : handle_key(*app, console, static_cast<unsigned char>(k.code));
-    if (r.redraw) {
-      draw_frame(*app, canvas);
-      ++run.frames;
-    }
+    frames.after_key(*app, r);
     if (r.quit) break;  // ESC in mode 'A' ends the program
   }
+  frames.finish(*app);
+  run.frames = static_cast<long>(frames.frames());
   run.console = console.text();
 
   // Everything is built in memory, then committed together.

@@ -270,6 +270,21 @@ TEST_F(Runner, BytesWithoutAGlyphGiveCleanPictures) {
   }
 }
 
+// Only the written frame is drawn unless --draw-all; the picture and the frame count are the same.
+TEST_F(Runner, DrawAllGivesTheSamePictureAndFrameCount) {
+  const std::string keys = "\\r\\rTS 1\\n y1 F\\ny\\<F3>zz\\<Left>";
+  const RunResult lazy = run({"--keys", keys, "--json", file("lazy.json"), "--svg", file("lazy.svg")});
+  const RunResult all =
+      run({"--keys", keys, "--json", file("all.json"), "--svg", file("all.svg"), "--draw-all"});
+  ASSERT_EQ(lazy.status, 0) << lazy.err;
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(read(file("lazy.svg")), read(file("all.svg")));
+  const nlohmann::json a = nlohmann::json::parse(read(file("lazy.json")));
+  const nlohmann::json b = nlohmann::json::parse(read(file("all.json")));
+  EXPECT_EQ(a["frames"], b["frames"]);
+  EXPECT_EQ(a["frames"], 15);  // the opening frame and every key but the last four
+}
+
 TEST_F(Runner, BadArgumentsExitWithStatusTwoAndWriteNothing) {
   struct Case {
     const char* name;
