@@ -165,6 +165,25 @@ void canvas_limits(Canvas& c) {
   c.present();
 }
 
+// Every byte 1..255 as text, and a NUL ending a text early: the window's canvas is given the bytes as
+// typed, the previous canvas (which draws whatever glyph the font has) their drawable form, so equal
+// pixels show that the window draws a byte without a glyph as the placeholder the pictures draw.
+void every_byte(Canvas& c, bool given_drawable) {
+  c.clear();
+  c.set_lighting(false);
+  c.set_color(COLOR_BLACK);
+  for (int row = 0; row < 16; ++row) {
+    std::string line = "row " + std::to_string(row) + ": ";
+    for (int b = row * 16; b < row * 16 + 16; ++b) {
+      if (b != 0) line += static_cast<char>(b);
+    }
+    c.text(-0.9, 0.9 - 0.1 * row, given_drawable ? drawable_text(line) : line);
+  }
+  const std::string cut("before\0after", 12);
+  c.text(-0.9, -0.8, given_drawable ? drawable_text(cut) : cut);
+  c.present();
+}
+
 // The mode frames of the rendering tests (tests/render/frame_test.cpp): the same keys and state, then
 // the zoomed and panned view and the plot panel of its other tests, the help and a status line.
 std::vector<SceneCase> mode_frames() {
@@ -304,6 +323,8 @@ int run(int argc, char** argv) {
   const std::string out = argv[1];
   std::vector<SceneCase> scenes = mode_frames();
   scenes.push_back({"canvas limits", "", nullptr, canvas_limits});
+  scenes.push_back({"every byte as text", "", nullptr,
+                    [](Canvas& c) { every_byte(c, dynamic_cast<ImmediateGlCanvas*>(&c) != nullptr); }});
   std::vector<std::string> save;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
