@@ -30,6 +30,8 @@ constexpr std::string_view COLLISION_MARK = " x";
 constexpr std::string_view CUSP_MARK = " r";
 // The shortest forward path (F4), drawn beside the free-space path in a colour no other path has.
 constexpr Color FORWARD_PATH_COLOUR{1.0f, 0.5f, 0.0f, 0.0f};
+// Mode 'T': a candidate whose acceptance would give the path a cusp (the highlighted one stays red).
+constexpr Color REVERSING_CANDIDATE_COLOUR{0.7f, 0.0f, 0.9f, 0.0f};
 constexpr std::string_view COLLISION_AND_CUSP_MARK = " x r";
 constexpr std::string_view OBSTACLES_SET_PROMPT =
     "Obstacles Set.  Next :  Tangential Set 'T',  Position Set 'P',  AGV Run 'A'";
@@ -193,8 +195,10 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const TangentPair& pair = app.tangents.at(I1, I2);
   const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
   for (int j = 0; j < count; ++j) {
+    // A candidate whose acceptance would make the path reverse is drawn in its own colour; it can still
+    // be accepted.
     draw_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom, CANDIDATE_WIDTH, CANDIDATE_MARKER,
-                   COLOR_BLUE);
+                   app.candidate_reverses[j] ? REVERSING_CANDIDATE_COLOUR : COLOR_BLUE);
   }
   const int h = app.ui.candidate_index;
   if (h >= 0 && h < count) {
