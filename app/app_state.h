@@ -24,6 +24,8 @@ struct AppState {
   // drawing (x, y, heading; no steps). Computed when Pf is confirmed; word -1 before.
   ForwardPath forward_path;
   PathSlot forward_samples;
+  // The run path's distance, curvature and continuous heading per sample, for the plot panel.
+  PathProfile run_profile;
   std::array<Pose, MAX_PATH_SAMPLES> forward_poses{};  // scratch of the sampling
   TrajectoryTables tracks;
   std::array<PathSlot, PATH_SLOTS> paths{};

@@ -4,6 +4,7 @@
 #include "app/cusps.h"
 #include "app/notices.h"
 #include "app/path_building.h"
+#include "app/path_profile.h"
 #include "app/route.h"
 #include "geometry/placement.h"
 #include "planning/free_space.h"
@@ -229,6 +230,7 @@ void after_key(AppState& app, InteractionMode mode_before) {
   }
   update_candidate_marks(app);
   keep_run_sample_on_path(app);
+  update_run_profile(app);
 }
 
 }  // namespace
@@ -272,6 +274,7 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) {
     const KeyResult r = route_key(app);
     keep_run_sample_on_path(app);
+    update_run_profile(app);
     return r;
   }
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {

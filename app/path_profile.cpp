@@ -79,15 +79,30 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
 
 }  // namespace
 
+bool is_free_space_copy(const PathSlot& path, int p) {
+  const ChainStep& first = path.steps[0];
+  return p == FREE_SPACE_PATH ||
+         (first.first_slot == START_CIRCLES_SLOT && first.second_slot == FINAL_CIRCLES_SLOT);
+}
+
+void update_run_profile(AppState& app) {
+  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
+  path_profile(app, r, app.run_profile);
+}
+
 void path_profile(const AppState& app, int p, PathProfile& out) {
   const PathSlot& path = app.paths[at(std::clamp(p, 0, PATH_SLOTS - 1))];
   const int last = std::clamp(path.sample_count, 0, MAX_PATH_SAMPLES - 1);
   out.last = last;
   out.s[0] = 0.0;
   out.curvature[0] = 0.0;
-  const ChainStep& first = path.steps[0];
-  if (p == FREE_SPACE_PATH ||
-      (first.first_slot == START_CIRCLES_SLOT && first.second_slot == FINAL_CIRCLES_SLOT)) {
+  out.heading[0] = path.samples[0].heading;
+  for (int j = 1; j <= last; ++j) {
+    out.heading[at(j)] =
+        out.heading[at(j - 1)] +
+        std::remainder(path.samples[at(j)].heading - path.samples[at(j - 1)].heading, TWO_PI);
+  }
+  if (is_free_space_copy(path, p)) {
     free_path_profile(app, last, out);
     return;
   }

@@ -8,12 +8,6 @@
 
 namespace agv {
 
-struct PathProfile {
-  int last = 0;                                      // index of the last sample profiled (the sample_count)
-  std::array<double, MAX_PATH_SAMPLES> s{};          // m from sample 0: the pieces' lengths, not chords
-  std::array<double, MAX_PATH_SAMPLES> curvature{};  // 1/m, positive turning left, 0 on straights
-};
-
 // Profiles slot p. A sample shared by two pieces belongs to the later one (it holds that piece's heading),
 // the last sample to the last piece. Pieces on the turning circles have curvature exactly
 // +-1/TURNING_RADIUS; arcs along an obstacle or the frame take the contour's own curvature at the sample
@@ -21,5 +15,11 @@ struct PathProfile {
 // straight runs and very large at a sharp concave corner. The free-space path (slot 0, and a path of the
 // pair S F) is profiled from its words: kind / radius on each segment, s at the time steps.
 void path_profile(const AppState& app, int p, PathProfile& out);
+
+// app.run_profile for the run path (kept current by key handling, for the plot panel).
+void update_run_profile(AppState& app);
+
+// True for the free-space path: slot 0, or a path of the pair S F, which copies it.
+bool is_free_space_copy(const PathSlot& path, int p);
 
 }  // namespace agv

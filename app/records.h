@@ -138,6 +138,17 @@ struct PointerState {
   double press_pan_y = 0.0;
 };
 
+// Distance travelled, signed curvature and continuous heading per sample of one path slot
+// (app/path_profile.h measures them).
+struct PathProfile {
+  int last = 0;                                      // index of the last sample profiled (the sample_count)
+  std::array<double, MAX_PATH_SAMPLES> s{};          // m from sample 0: the pieces' lengths, not chords
+  std::array<double, MAX_PATH_SAMPLES> curvature{};  // 1/m, positive turning left, 0 on straights
+  // The heading made continuous: consecutive samples differ by less than half a turn, so whole turns
+  // never show as jumps and a cusp shows as one of about pi.
+  std::array<double, MAX_PATH_SAMPLES> heading{};
+};
+
 // Sets tangent_state, obstacle_step and pose_step to 0.
 void reset_sub_steps(InteractionState& ui);
 

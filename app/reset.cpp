@@ -6,6 +6,7 @@
 #include "app/collision_marks.h"
 #include "app/cusps.h"
 #include "app/path_building.h"
+#include "app/path_profile.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
 #include "planning/free_space.h"
@@ -127,6 +128,7 @@ void start_up(AppState& app, Console& console) {
   update_collision_marks(app);
   update_cusp_marks(app);
   update_candidate_marks(app);
+  update_run_profile(app);
 }
 
 }  // namespace agv

@@ -32,6 +32,8 @@ constexpr std::string_view CUSP_MARK = " r";
 constexpr Color FORWARD_PATH_COLOUR{1.0f, 0.5f, 0.0f, 0.0f};
 // Mode 'T': a candidate whose acceptance would give the path a cusp (the highlighted one stays red).
 constexpr Color REVERSING_CANDIDATE_COLOUR{0.7f, 0.0f, 0.9f, 0.0f};
+constexpr int REVERSING_DASHES = 10;    // along the candidate
+constexpr double REVERSING_DASH = 0.3;  // of each tenth: the blue line stays visible between them
 constexpr std::string_view COLLISION_AND_CUSP_MARK = " x r";
 constexpr std::string_view OBSTACLES_SET_PROMPT =
     "Obstacles Set.  Next :  Tangential Set 'T',  Position Set 'P',  AGV Run 'A'";
@@ -174,6 +176,25 @@ void draw_candidate(const AppState& app, Canvas& c, int I1, int I2, const Tangen
   fill_marker(c, app.view, B, marker, colour);
 }
 
+// A candidate whose acceptance would make the path reverse: purple dashes over its blue line and purple
+// end marks. It can still be accepted.
+void mark_reversing_candidate(const AppState& app, Canvas& c, int I1, int I2, const TangentCandidate& t,
+                              Vec2 origin, double zoom) {
+  if (!valid_point(t.first_index) || !valid_point(t.second_index)) return;
+  const Vec2 A = map(app.world.slots[I1].contour.points[t.first_index], origin, zoom);
+  const Vec2 B = map(app.world.slots[I2].contour.points[t.second_index], origin, zoom);
+  const auto at = [&](double f) { return Vec2{A.x + f * (B.x - A.x), A.y + f * (B.y - A.y)}; };
+  for (int k = 0; k < REVERSING_DASHES; ++k) {
+    const double from = (k + 0.5 - REVERSING_DASH / 2) / REVERSING_DASHES;
+    draw_segment(c, at(from), at(from + REVERSING_DASH / REVERSING_DASHES), CANDIDATE_WIDTH,
+                 REVERSING_CANDIDATE_COLOUR);
+  }
+  fill_marker(c, app.view, app.world.slots[I1].contour.points[t.first_index], CANDIDATE_MARKER,
+              REVERSING_CANDIDATE_COLOUR);
+  fill_marker(c, app.view, app.world.slots[I2].contour.points[t.second_index], CANDIDATE_MARKER,
+              REVERSING_CANDIDATE_COLOUR);
+}
+
 // The entry line as a terminated string within its capacity.
 std::string_view entry_text(const EntryLine& line) {
   const auto* end = std::find(line.text.begin(), line.text.end(), '\0');
@@ -195,10 +216,9 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const TangentPair& pair = app.tangents.at(I1, I2);
   const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
   for (int j = 0; j < count; ++j) {
-    // A candidate whose acceptance would make the path reverse is drawn in its own colour; it can still
-    // be accepted.
     draw_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom, CANDIDATE_WIDTH, CANDIDATE_MARKER,
-                   app.candidate_reverses[j] ? REVERSING_CANDIDATE_COLOUR : COLOR_BLUE);
+                   COLOR_BLUE);
+    if (app.candidate_reverses[j]) mark_reversing_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom);
   }
   const int h = app.ui.candidate_index;
   if (h >= 0 && h < count) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/cusps.h"
+#include "app/path_profile.h"
 #include "render/primitives.h"
 
 namespace agv {
@@ -38,6 +40,8 @@ constexpr double AXIS_WIDTH = 1 * PIXEL;
 constexpr double MARK_WIDTH = 2 * PIXEL;
 constexpr double SWATCH_WIDTH = 3 * PIXEL;
 constexpr Color ZERO_LINE_COLOR{0.8f, 0.8f, 0.8f, 0.0f};
+
+constexpr double RUN_CURVATURE_LIMIT = 5.0;  // 1/m
 
 constexpr int X_INTERVALS = 3;  // x labels are wider than the y ones are tall
 constexpr int Y_INTERVALS = 4;
@@ -123,9 +127,78 @@ void draw_axes(Canvas& c, const PlotBox& box, double column_left, const char* ti
 
 double column_left(int column) { return PLOT_PANEL_LEFT + column * COLUMN_WIDTH; }
 
+PlotBox box_in(double col, double width, const PlotAxis& x, const PlotAxis& y) {
+  return PlotBox{col + PLOT_MARGIN_LEFT, col + width - PLOT_MARGIN_RIGHT, PLOT_BOTTOM, PLOT_TOP, x, y};
+}
+
 PlotBox plot_box(int column, const PlotAxis& x, const PlotAxis& y) {
-  const double col = column_left(column);
-  return PlotBox{col + PLOT_MARGIN_LEFT, col + COLUMN_WIDTH - PLOT_MARGIN_RIGHT, PLOT_BOTTOM, PLOT_TOP, x, y};
+  return box_in(column_left(column), COLUMN_WIDTH, x, y);
+}
+
+void draw_panel_background(Canvas& c) {
+  fill_rectangle(c, {PLOT_PANEL_LEFT, PLOT_PANEL_BOTTOM}, PLOT_PANEL_RIGHT - PLOT_PANEL_LEFT,
+                 PLOT_PANEL_TOP - PLOT_PANEL_BOTTOM, 0.0, COLOR_WHITE);
+  draw_segment(c, {PLOT_PANEL_LEFT, PLOT_PANEL_TOP}, {PLOT_PANEL_RIGHT, PLOT_PANEL_TOP}, 2 * PIXEL,
+               COLOR_BLACK);
+}
+
+// A vertical line through s across the box.
+void mark_at(Canvas& c, const PlotBox& box, double s, Color colour) {
+  const double x = box.map(s, box.y.lo).x;
+  draw_segment(c, {x, box.bottom}, {x, box.top}, MARK_WIDTH, colour);
+}
+
+// A built run path: its own heading and curvature against s, with its cusps marked. The vehicle models
+// are only ever run on the free-space path, so they have nothing to show for it.
+void draw_run_path_panel(const AppState& app, Canvas& c) {
+  const PathProfile& p = app.run_profile;
+  const int last = std::clamp(p.last, 0, MAX_PATH_SAMPLES - 1);
+  double s_hi = p.s[static_cast<std::size_t>(last)];
+  double h_lo = p.heading[0], h_hi = p.heading[0], k_lo = 0.0, k_hi = 0.0;
+  for (int j = 0; j <= last; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    s_hi = std::max(s_hi, p.s[at]);
+    h_lo = std::min(h_lo, p.heading[at]);
+    h_hi = std::max(h_hi, p.heading[at]);
+    k_lo = std::min(k_lo, p.curvature[at]);
+    k_hi = std::max(k_hi, p.curvature[at]);
+  }
+  // Sharp concave corners of a contour reach tens of 1/m; the axis stops short of them.
+  k_lo = std::max(k_lo, -RUN_CURVATURE_LIMIT);
+  k_hi = std::min(k_hi, RUN_CURVATURE_LIMIT);
+
+  draw_panel_background(c);
+  const PathSlot& path = app.paths[static_cast<std::size_t>(std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1))];
+  std::array<int, MAX_PATH_SAMPLES> cusps{};
+  const int cusp_count = std::min(path_cusps(path, cusps), MAX_PATH_SAMPLES);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "path %d: heading and curvature against s, %d cusp%s (red)", app.ui.run_path,
+                cusp_count, cusp_count == 1 ? "" : "s");
+  c.text(LEGEND_LEFT, LEGEND_BASELINE, buf);
+  c.text(LEGEND_LEFT, MAXIMA_BASELINE, "The vehicle models follow the free-space path L0 only.");
+
+  const PlotAxis sx = nice_axis(0.0, s_hi, X_INTERVALS);
+  const double half = (PLOT_PANEL_RIGHT - PLOT_PANEL_LEFT) / 2;
+  const PlotBox heading = box_in(PLOT_PANEL_LEFT, half, sx, nice_axis(h_lo, h_hi, Y_INTERVALS));
+  const PlotBox curvature = box_in(PLOT_PANEL_LEFT + half, half, sx, nice_axis(k_lo, k_hi, Y_INTERVALS));
+  draw_axes(c, heading, PLOT_PANEL_LEFT, "heading [rad]", false);
+  draw_axes(c, curvature, PLOT_PANEL_LEFT + half, "curvature [1/m]", true);
+  const auto s_of = [&](int j) { return p.s[static_cast<std::size_t>(j)]; };
+  draw_curve(c, last, CURVE_WIDTH, COLOR_BLUE,
+             [&](int j) { return heading.map(s_of(j), p.heading[static_cast<std::size_t>(j)]); });
+  draw_curve(c, last, CURVE_WIDTH, COLOR_BLUE, [&](int j) {
+    const double k = std::clamp(p.curvature[static_cast<std::size_t>(j)], curvature.y.lo, curvature.y.hi);
+    return curvature.map(s_of(j), k);
+  });
+  for (int i = 0; i < cusp_count; ++i) {
+    const int j = cusps[static_cast<std::size_t>(i)];
+    if (j < 0 || j > last) continue;
+    for (const PlotBox* box : {&heading, &curvature}) mark_at(c, *box, s_of(j), COLOR_RED);
+  }
+  const int j = app.ui.run_sample;
+  if (j >= 0 && j <= last) {
+    for (const PlotBox* box : {&heading, &curvature}) mark_at(c, *box, s_of(j), COLOR_BLACK);
+  }
 }
 
 void draw_legend(Canvas& c, const std::array<ModelDeviationSummary, PLOT_MODELS>& sum) {
@@ -220,6 +293,13 @@ PlotAxis nice_axis(double lo, double hi, int intervals) {
 
 void draw_plot_panel(const AppState& app, Canvas& c) {
   if (!app.ui.plot_panel || app.ui.mode != MODE_RUN) return;
+  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
+  // An empty path has nothing to plot: the models' panel stays.
+  const PathSlot& run = app.paths[static_cast<std::size_t>(r)];
+  if (run.sample_count > 0 && !is_free_space_copy(run, r)) {
+    draw_run_path_panel(app, c);
+    return;
+  }
 
   std::array<ModelDeviationSummary, PLOT_MODELS> sum;
   bool any = false;
@@ -238,10 +318,7 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
     steer_hi = std::max(steer_hi, m.steer_max);
   }
 
-  fill_rectangle(c, {PLOT_PANEL_LEFT, PLOT_PANEL_BOTTOM}, PLOT_PANEL_RIGHT - PLOT_PANEL_LEFT,
-                 PLOT_PANEL_TOP - PLOT_PANEL_BOTTOM, 0.0, COLOR_WHITE);
-  draw_segment(c, {PLOT_PANEL_LEFT, PLOT_PANEL_TOP}, {PLOT_PANEL_RIGHT, PLOT_PANEL_TOP}, 2 * PIXEL,
-               COLOR_BLACK);
+  draw_panel_background(c);
   draw_legend(c, sum);
 
   const PlotAxis sx = nice_axis(s_lo, s_hi, X_INTERVALS);

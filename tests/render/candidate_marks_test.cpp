@@ -1,5 +1,5 @@
-// Mode 'T': the candidates whose acceptance would give the current path a cusp are drawn in purple, the
-// others in blue, the highlighted one in red on top; the mark agrees with what accepting really builds.
+// Mode 'T': the candidates whose acceptance would give the current path a cusp get purple dashes over their
+// blue line, the highlighted one is red on top; the mark agrees with what accepting really builds.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,7 +59,7 @@ TEST(CandidateMarks, CuspCreatingCandidatesAreDrawnApart) {
     RecordingCanvas canvas;
     draw_frame(app, canvas);
     const RecordedFrame& f = canvas.frame();
-    EXPECT_EQ(segments(f, PURPLE), reversing);
+    EXPECT_EQ(segments(f, PURPLE), 10 * reversing);  // ten dashes over each such candidate
     // The highlighted candidate is drawn once more, in red, on top of its own colour.
     EXPECT_GE(segments(f, COLOR_RED), 1);
     // Marks hold only while candidates are offered.
