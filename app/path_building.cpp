@@ -466,10 +466,9 @@ KeyResult handle_path_key(AppState& app, unsigned char key) {
 
 int append_start_arc(PathSlot& path, const ContourTable& start_circles, int i, double& length) {
   const ContourTable& c = start_circles;
-  const int h = c.count / 2;
   const MergedArc arc = start_arc(c, i);
   for (int j = 0; j <= arc.n; ++j) {
-    const int at = arc.forward ? j : 2 * h - j;
+    const int at = arc.forward ? arc.first + j : arc.last - j;
     put_sample(path, j, c.points[at], c.angles[at]);
   }
   length = arc.n * SAMPLE_STEP;

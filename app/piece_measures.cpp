@@ -46,15 +46,15 @@ int arc_direction(const ContourTable& c, int i, Vec2 a, Vec2 b) {
 MergedArc start_arc(const ContourTable& start_circles, int i) {
   const int h = start_circles.count / 2;
   i = clamp_index(i, 2 * h);
-  if (i <= h) return {i, i, true};
-  return {i, 2 * h - i, false};
+  if (i <= h) return {i, i, true, 0, i};
+  return {i, 2 * h - i, false, i, 2 * h};
 }
 
 MergedArc final_arc(const ContourTable& final_circles, int i) {
   const int h = final_circles.count / 2;
   i = clamp_index(i, 2 * h);
-  if (i <= h) return {i, h - i, true};
-  return {i, i - h, false};
+  if (i <= h) return {i, h - i, true, i, h};
+  return {i, i - h, false, h, i};
 }
 
 TangentMeasure measure_tangent(Vec2 a, Vec2 b) {

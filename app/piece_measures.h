@@ -33,6 +33,8 @@ struct MergedArc {
   int index = 0;  // the touching index, clamped
   int n = 0;      // sample intervals
   bool forward = true;
+  int first = 0;  // the entries the arc passes, first..last: between the pose's entry and index
+  int last = 0;
 };
 MergedArc start_arc(const ContourTable& start_circles, int i);
 MergedArc final_arc(const ContourTable& final_circles, int i);

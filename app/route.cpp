@@ -218,25 +218,22 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
   if (m.has_heading) m.heading = tangent.heading;
 
   if (i1 == START_CIRCLES_SLOT) {
-    const int h = ws.start_circles.count / 2;
     const MergedArc arc = start_arc(ws.start_circles, m.depart);
     const int i = arc.index;
     m.end_arc_samples = arc.n;
     m.end_arc_length = m.end_arc_samples * SAMPLE_STEP;
-    m.end_arc_clear =
-        (arc.forward ? blocked_on_merged(ws, i1, 0, i) : blocked_on_merged(ws, i1, i, 2 * h)) == 0;
+    m.end_arc_clear = blocked_on_merged(ws, i1, arc.first, arc.last) == 0;
     // A tangent of length 0 leaves the start arc's last sample, point i, as the path's end.
     const double arc_heading = ws.start_circles.angles[static_cast<std::size_t>(i)];
     if (!m.has_heading) m.heading = arc_heading;
     m.has_heading = true;
     m.reverses_at_end = m.end_arc_samples > 0 && heading_reverses(arc_heading, m.heading);
   } else if (i2 == FINAL_CIRCLES_SLOT) {
-    const int h = ws.final_circles.count / 2;
     const MergedArc arc = final_arc(ws.final_circles, m.arrive);
     const int i = arc.index;
     m.end_arc_samples = arc.n;
     m.end_arc_length = m.end_arc_samples * SAMPLE_STEP;
-    m.end_arc_clear = blocked_on_merged(ws, i2, std::min(i, h), std::max(i, h)) == 0;
+    m.end_arc_clear = blocked_on_merged(ws, i2, arc.first, arc.last) == 0;
     // The closing arc starts in the final circle's own direction of travel at i.
     m.reverses_at_end =
         m.has_heading && heading_reverses(m.heading, ws.final_circles.angles[static_cast<std::size_t>(i)]);
