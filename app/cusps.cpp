@@ -9,7 +9,10 @@
 namespace agv {
 
 bool heading_reverses(double from, double to) {
-  return std::fabs(std::remainder(to - from, TWO_PI)) > REVERSAL_TURN;
+  // Most changes are small and need no reduction: below half a turn the remainder is the change itself.
+  const double d = to - from;
+  if (std::fabs(d) <= REVERSAL_TURN) return false;
+  return std::fabs(std::remainder(d, TWO_PI)) > REVERSAL_TURN;
 }
 
 namespace {

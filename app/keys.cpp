@@ -274,6 +274,7 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) {
     const KeyResult r = route_key(app);
     keep_run_sample_on_path(app);
+    update_candidate_marks(app);
     update_run_profile(app);
     return r;
   }

@@ -9,6 +9,12 @@ namespace {
 
 std::size_t at(int j) { return static_cast<std::size_t>(j); }
 
+// The change from heading a to b within half a turn either way. Most are small and need no reduction.
+double heading_change(double a, double b) {
+  const double d = b - a;
+  return std::fabs(d) < HALF_PI ? d : std::remainder(d, TWO_PI);
+}
+
 // The free-space path as copied from model 1's reference track: rows of segment i follow each other
 // count[0][i] steps of length[i] / count apart (the step is the duration at the reference speed).
 void free_path_profile(const AppState& app, int last, PathProfile& out) {
@@ -57,7 +63,7 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
     return;
   }
   const auto turn = [&](int a, int b) {
-    return std::remainder(path.samples[at(b)].heading - path.samples[at(a)].heading, TWO_PI);
+    return heading_change(path.samples[at(a)].heading, path.samples[at(b)].heading);
   };
   // The shared end sample already holds the next piece's heading; only the last piece reads its own end.
   const int top = std::max(first + n < last ? first + n - 1 : std::min(first + n, last), first);
@@ -99,8 +105,7 @@ void path_profile(const AppState& app, int p, PathProfile& out) {
   out.heading[0] = path.samples[0].heading;
   for (int j = 1; j <= last; ++j) {
     out.heading[at(j)] =
-        out.heading[at(j - 1)] +
-        std::remainder(path.samples[at(j)].heading - path.samples[at(j - 1)].heading, TWO_PI);
+        out.heading[at(j - 1)] + heading_change(path.samples[at(j - 1)].heading, path.samples[at(j)].heading);
   }
   if (is_free_space_copy(path, p)) {
     free_path_profile(app, last, out);

@@ -2,11 +2,13 @@
 // the fuzz drivers. Each check returns an empty string when it holds, else what is wrong.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
 #include "app/app_state.h"
+#include "app/cusps.h"
 #include "app/keys.h"
 #include "geometry/tables.h"
 
@@ -143,6 +145,26 @@ inline std::string check_current_path(const AppState& app, bool deep) {
 }
 
 // Indices within their tables, counts within capacities, finite coordinates.
+// The marks that key handling keeps current: cusps of the shown paths, the candidates' cusp marks (only
+// while a candidate is chosen), the run path's profile.
+inline std::string check_marks(const AppState& app) {
+  const InteractionState& ui = app.ui;
+  for (int p = 0; p < PATH_SLOTS; ++p) {
+    if (app.reverses[p] != (p <= ui.path_number && path_has_cusp(app.paths[p]))) {
+      return "cusp mark of path " + std::to_string(p);
+    }
+  }
+  if (ui.mode != MODE_TANGENTS || ui.tangent_state != CHOOSING_CANDIDATE) {
+    for (int j = 0; j < MAX_PAIR_TANGENTS; ++j) {
+      if (app.candidate_reverses[j]) return "candidate mark " + std::to_string(j) + " outside the choice";
+    }
+  }
+  if (app.run_profile.last != app.paths[std::clamp(ui.run_path, 0, PATH_SLOTS - 1)].sample_count) {
+    return "run profile of another path";
+  }
+  return "";
+}
+
 inline std::string check_state(const AppState& app, bool deep) {
   const InteractionState& ui = app.ui;
   if (ui.mode != 'P' && ui.mode != 'O' && ui.mode != 'T' && ui.mode != 'A') return "mode";
