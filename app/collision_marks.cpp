@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/path_pieces.h"
+
 namespace agv {
 
 bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p) {
@@ -17,31 +19,33 @@ bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p) {
     }
     return true;
   };
-  const ChainStep& first = path.steps[0];
-  const bool plain = p == FREE_SPACE_PATH ||
-                     (first.first_slot == START_CIRCLES_SLOT && first.second_slot == FINAL_CIRCLES_SLOT);
-  if (plain) return !run_clear(0, last, 0u, 0u, 0u);
+  if (is_free_space_copy(path, p)) return !run_clear(0, last, 0u, 0u, 0u);
 
-  // Pieces in the order the builder appends them; consecutive pieces share their joining sample.
-  int at = 0;
-  for (int s = 0; s < MAX_CHAIN_STEPS && at < last; ++s) {
-    const ChainStep& step = path.steps[static_cast<std::size_t>(s)];
-    if (s > 0 && path.steps[static_cast<std::size_t>(s - 1)].second_slot == FINAL_CIRCLES_SLOT) {
-      return !run_clear(at, at + step.arc_samples, 0u, 0u, 0u);  // the closing arc to Pf
-    }
-    const ExemptMask on_first = s == 0 ? 0u : exempt_bit(step.first_slot);
-    if (!run_clear(at, at + step.arc_samples, on_first, on_first, on_first)) return true;
-    at += step.arc_samples;
-    if (!run_clear(
-            at, at + step.tangent_samples,
+  // An arc along an obstacle is exempt from that obstacle; a tangent's ends from the contours they touch
+  // (both ends from both when it has a single sample).
+  const PieceWalk walk = walk_pieces(path, last, [&](const PathPiece& piece) {
+    const ChainStep& step = path.steps[static_cast<std::size_t>(piece.step)];
+    const int to = piece.first + piece.n;
+    switch (piece.kind) {
+      case PieceKind::START_ARC:
+      case PieceKind::CLOSING_ARC:
+        return run_clear(piece.first, to, 0u, 0u, 0u);
+      case PieceKind::CONTOUR_ARC: {
+        const ExemptMask on = exempt_bit(step.first_slot);
+        return run_clear(piece.first, to, on, on, on);
+      }
+      case PieceKind::TANGENT:
+        return run_clear(
+            piece.first, to,
             exempt_bit(step.first_slot) | (step.tangent_samples == 0 ? exempt_bit(step.second_slot) : 0u), 0u,
-            exempt_bit(step.second_slot))) {
-      return true;
+            exempt_bit(step.second_slot));
     }
-    at += step.tangent_samples;
-  }
+    return true;
+  });
+  if (walk.stopped) return true;
+  if (walk.closed) return false;
   // Samples beyond what the steps account for are checked without exemption.
-  return at < last && !run_clear(at, last, 0u, 0u, 0u);
+  return walk.end < last && !run_clear(walk.end, last, 0u, 0u, 0u);
 }
 
 void update_collision_marks(AppState& app) {

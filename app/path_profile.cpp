@@ -85,12 +85,6 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
 
 }  // namespace
 
-bool is_free_space_copy(const PathSlot& path, int p) {
-  const ChainStep& first = path.steps[0];
-  return p == FREE_SPACE_PATH ||
-         (first.first_slot == START_CIRCLES_SLOT && first.second_slot == FINAL_CIRCLES_SLOT);
-}
-
 void update_run_profile(AppState& app) {
   const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
   path_profile(app, r, app.run_profile);
@@ -111,19 +105,14 @@ void path_profile(const AppState& app, int p, PathProfile& out) {
     free_path_profile(app, last, out);
     return;
   }
-  // Pieces in the order the builder appended them; each later piece overwrites the sample they share.
-  int j = 0;
-  for (int s = 0; s < MAX_CHAIN_STEPS && j < last; ++s) {
-    const ChainStep& step = path.steps[at(s)];
-    const bool closing = s > 0 && path.steps[at(s - 1)].second_slot == FINAL_CIRCLES_SLOT;
-    const bool on_circle = closing || s == 0;
-    measure_piece(path, on_circle ? Piece::CIRCLE_ARC : Piece::CONTOUR_ARC, j, step.arc_samples,
-                  step.arc_length, last, out);
-    j += step.arc_samples;
-    if (closing) break;
-    measure_piece(path, Piece::TANGENT, j, step.tangent_samples, step.tangent_length, last, out);
-    j += step.tangent_samples;
-  }
+  // Each later piece overwrites the sample they share.
+  const int j = walk_pieces(path, last, [&](const PathPiece& piece) {
+                  const Piece kind = piece.kind == PieceKind::TANGENT       ? Piece::TANGENT
+                                     : piece.kind == PieceKind::CONTOUR_ARC ? Piece::CONTOUR_ARC
+                                                                            : Piece::CIRCLE_ARC;
+                  measure_piece(path, kind, piece.first, piece.n, piece.length, last, out);
+                  return true;
+                }).end;
   // Samples beyond what the steps account for: along the chords, straight.
   for (int k = j + 1; k <= last; ++k) {
     out.s[at(k)] = out.s[at(k - 1)] + distance(path.samples[at(k - 1)], path.samples[at(k)]);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/app_state.h"
+#include "app/path_pieces.h"
 
 namespace agv {
 
@@ -18,8 +19,5 @@ void path_profile(const AppState& app, int p, PathProfile& out);
 
 // app.run_profile for the run path (kept current by key handling, for the plot panel).
 void update_run_profile(AppState& app);
-
-// True for the free-space path: slot 0, or a path of the pair S F, which copies it.
-bool is_free_space_copy(const PathSlot& path, int p);
 
 }  // namespace agv
