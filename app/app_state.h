@@ -7,6 +7,8 @@
 #include "app/entry_line.h"
 #include "app/records.h"
 #include "app/route_workspace.h"
+#include "app/scene_document.h"
+#include "app/scene_history.h"
 #include "geometry/tables.h"
 #include "planning/forward_path.h"
 #include "planning/free_space.h"
@@ -44,6 +46,9 @@ struct AppState {
   PathSlot trial_path;
   // The window's size and the pointer, kept across scene resets.
   PointerState pointer;
+  // What the scene document reads beside the tables (app/scene_document.h).
+  SceneRecords records;
+  SceneHistory history;
   // Scratch of the route search (app/route.h) and the collision marks (app/collision_marks.h).
   RouteWorkspace route;
 };

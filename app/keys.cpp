@@ -6,6 +6,7 @@
 #include "app/path_building.h"
 #include "app/path_profile.h"
 #include "app/route.h"
+#include "app/scene_document.h"
 #include "geometry/placement.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
@@ -44,6 +45,8 @@ bool move_pose(Pose& pose, unsigned char key) {
   }
 }
 
+}  // namespace
+
 void confirm_final_pose(AppState& app, Console& console) {
   place_turning_circles(app.world, FINAL_LEFT_SLOT, app.Pf);
   // Failures are reported on the console by planning itself.
@@ -55,6 +58,8 @@ void confirm_final_pose(AppState& app, Console& console) {
   app.ui.pose_step = POSES_CONFIRMED;
   app.ui.poses_fixed = POSES_FIXED;
 }
+
+namespace {
 
 KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
   InteractionState& ui = app.ui;
@@ -222,8 +227,10 @@ void keep_run_sample_on_path(AppState& app) {
 }
 
 // Paths and obstacles change only outside mode 'A' (the mode keys included); the run keys leave the
-// collision marks as they are, so holding 's' costs no clearance checks.
+// collision marks as they are, so holding 's' costs no clearance checks. Then the undo history takes
+// the scene when the key changed it.
 void after_key(AppState& app, InteractionMode mode_before) {
+  if (app.ui.mode == MODE_TANGENTS) note_accepted_steps(app);
   if (mode_before != MODE_RUN || app.ui.mode != MODE_RUN) {
     update_collision_marks(app);
     update_cusp_marks(app);
@@ -231,6 +238,24 @@ void after_key(AppState& app, InteractionMode mode_before) {
   update_candidate_marks(app);
   keep_run_sample_on_path(app);
   update_run_profile(app);
+  record_scene_change(app);
+}
+
+KeyResult control_key(AppState& app, Console& console, unsigned char key) {
+  StatusLine& status = app.ui.status;
+  switch (key) {
+    case KEY_CTRL_Z:
+      set_status(status, undo_scene(app, console) ? "Undone" : "Nothing to undo");
+      return {};
+    case KEY_CTRL_Y:
+      set_status(status, redo_scene(app, console) ? "Redone" : "Nothing to redo");
+      return {};
+    default: {
+      KeyResult r;
+      r.save = true;
+      return r;
+    }
+  }
 }
 
 }  // namespace
@@ -238,8 +263,7 @@ void after_key(AppState& app, InteractionMode mode_before) {
 void place_edited_obstacle(AppState& app) {
   const InteractionState& ui = app.ui;
   const Pose& pose = ui.edit_pose[ui.edited_type];
-  place_obstacle(app.world, app.tangents, app.shapes, ui.obstacle_count, ui.edited_type, Vec2{pose.x, pose.y},
-                 pose.theta);
+  place_scene_obstacle(app, ui.obstacle_count, ui.edited_type, pose);
 }
 
 void zoom_view(ViewTransform& view, bool in) {
@@ -254,6 +278,7 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
     app.ui.help = false;  // the key only closes the help
     return {};
   }
+  if (key == KEY_CTRL_S || key == KEY_CTRL_Y || key == KEY_CTRL_Z) return control_key(app, console, key);
   const KeyResult r = dispatch_key(app, console, key);
   after_key(app, mode_before);
   note_blocked_poses(app);
@@ -276,6 +301,8 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
     keep_run_sample_on_path(app);
     update_candidate_marks(app);
     update_run_profile(app);
+    note_accepted_steps(app);
+    record_scene_change(app);
     return r;
   }
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {

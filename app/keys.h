@@ -23,7 +23,13 @@ inline constexpr int RUN_ADVANCE = 3;  // samples per 's'
 struct KeyResult {
   bool redraw = true;
   bool quit = false;  // ESC in mode 'A': exit with status 0
+  bool save = false;  // Ctrl+S: the shell writes the scene document (the core writes no files)
 };
+
+// Control keys beyond the guide, in every mode.
+inline constexpr unsigned char KEY_CTRL_S = 19;  // save the scene
+inline constexpr unsigned char KEY_CTRL_Y = 25;  // redo
+inline constexpr unsigned char KEY_CTRL_Z = 26;  // undo
 
 // Special keys (GLUT's special-key callback numbering).
 inline constexpr int SPECIAL_KEY_F1 = 1;
@@ -34,6 +40,9 @@ inline constexpr int SPECIAL_KEY_LEFT = 100;
 inline constexpr int SPECIAL_KEY_UP = 101;
 inline constexpr int SPECIAL_KEY_RIGHT = 102;
 inline constexpr int SPECIAL_KEY_DOWN = 103;
+
+// Enter on Pf: its turning circles, the free-space path and step plan, slot 0 rebuilt; poses fixed.
+void confirm_final_pose(AppState& app, Console& console);
 
 // One key of the window. The console takes the planning messages when Pf is confirmed.
 KeyResult handle_key(AppState& app, Console& console, unsigned char key);

@@ -7,6 +7,7 @@
 #include "app/cusps.h"
 #include "app/path_building.h"
 #include "app/path_profile.h"
+#include "app/scene_document.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
 #include "planning/free_space.h"
@@ -111,7 +112,7 @@ void reset_scene(AppState& app, Console& console) {
   ui.obstacle_count = static_cast<int>(DEFAULT_OBSTACLES.size());
   for (int k = 1; k <= ui.obstacle_count; ++k) {
     const DefaultObstacle& o = DEFAULT_OBSTACLES[k - 1];
-    place_obstacle(app.world, app.tangents, app.shapes, k, o.shape, o.position, o.theta);
+    place_scene_obstacle(app, k, o.shape, Pose{o.position.x, o.position.y, o.theta});
   }
 
   ui.poses_fixed = POSES_FIXED;
@@ -129,6 +130,7 @@ void start_up(AppState& app, Console& console) {
   update_cusp_marks(app);
   update_candidate_marks(app);
   update_run_profile(app);
+  reset_scene_history(app);
 }
 
 }  // namespace agv

@@ -9,6 +9,7 @@
 #include "app/keys.h"
 #include "app/pointer.h"
 #include "app/reset.h"
+#include "app/scene_file.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
 #include "render/image_export.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
   std::string json_path;
   std::string svg_path;
   std::string png_path;
+  std::string scene_path;
+  std::string save_scene_path;
   JsonOptions json_options;
   bool allow_reversal = false;
   CLI::Option* keys_opt =
@@ -59,6 +62,9 @@ int main(int argc, char** argv) {
                               ->take_all()
                               ->expected(1);
   cli.add_option("--console-key", console_key, "the key answering the console prompt (default a blank)");
+  CLI::Option* scene_opt = cli.add_option("--scene", scene_path, "load this scene document before the keys");
+  CLI::Option* save_scene_opt =
+      cli.add_option("--save-scene", save_scene_path, "write the scene document after the keys");
   CLI::Option* json_opt =
       cli.add_option("--json", json_path, "write the state as JSON to FILE, or - for standard output");
   cli.add_flag("--samples", json_options.samples, "include every listed path's samples in the JSON");
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
   // streams are written. An option given with an empty name is refused, not ignored.
   OutputFiles outputs;
   constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  std::size_t json_out = NONE, svg_out = NONE, png_out = NONE;
+  std::size_t json_out = NONE, svg_out = NONE, png_out = NONE, scene_out = NONE;
   std::vector<std::size_t> export_outs(exports.size(), NONE);
   for (const CLI::Option* opt : cli.parse_order()) {
     auto plan = [&](std::size_t& out, const CLI::Option* o, const std::string& path) {
@@ -99,6 +105,7 @@ int main(int argc, char** argv) {
     plan(json_out, json_opt, json_path);
     plan(svg_out, svg_opt, svg_path);
     plan(png_out, png_opt, png_path);
+    plan(scene_out, save_scene_opt, save_scene_path);
     for (std::size_t i = 0; i < exports.size(); ++i) plan(export_outs[i], export_opts[i], export_paths[i]);
   }
   {
@@ -148,6 +155,7 @@ int main(int argc, char** argv) {
     const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
                         : k.special ? handle_special_key(*app, console, k.code)
                                     : handle_key(*app, console, static_cast<unsigned char>(k.code));
+    if (r.save) set_status(app->ui.status, "Not saved: the runner writes the scene only with --save-scene");
     frames.after_key(*app, r);
     if (r.quit) break;  // ESC in mode 'A' ends the program
   }
@@ -166,6 +174,7 @@ int main(int argc, char** argv) {
     }
     outputs.set_bytes(png_out, std::move(png));
   }
+  if (scene_out != NONE) outputs.set_bytes(scene_out, dump_scene(save_scene(*app)));
   for (std::size_t i = 0; i < exports.size(); ++i) {
     if (export_outs[i] != NONE) outputs.set_bytes(export_outs[i], exports[i].make(*app));
   }

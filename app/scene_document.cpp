@@ -1,0 +1,282 @@
+#include "app/scene_document.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/keys.h"
+#include "app/path_building.h"
+#include "app/route.h"
+#include "geometry/placement.h"
+#include "planning/tangents.h"
+
+namespace agv {
+
+namespace {
+
+constexpr unsigned char LINE_FEED = '\n';
+
+bool is_direct(const SceneStep& s) {
+  return s.first_slot == START_CIRCLES_SLOT && s.second_slot == FINAL_CIRCLES_SLOT;
+}
+
+// The key that names slot k in a pair.
+char slot_key(int k) {
+  if (k == START_CIRCLES_SLOT) return 'S';
+  if (k == FINAL_CIRCLES_SLOT) return 'F';
+  return static_cast<char>('0' + k);
+}
+
+// Index of the candidate that, accepted at step j, gives the step's touching indices; -1 when the
+// pair's list no longer holds it. A self tangent after the first step may be used either way round.
+int candidate_in(const TangentPair& pair, const ChainStep& step, int j);
+
+int accepted_candidate(const AppState& app, const ChainStep& step, int j) {
+  const int f = step.first_slot;
+  const int s = step.second_slot;
+  if (f < 0 || f >= WORLD_SLOTS || s < 0 || s >= WORLD_SLOTS) return -1;
+  return candidate_in(app.tangents.at(f, s), step, j);
+}
+
+bool notes_step(const StepNote& n, const ChainStep& s) {
+  return n.first_slot == s.first_slot && n.second_slot == s.second_slot && n.depart == s.depart_index &&
+         n.arrive == s.arrive_index;
+}
+
+int candidate_in(const TangentPair& pair, const ChainStep& step, int j) {
+  const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
+  for (int m = 0; m < count; ++m) {
+    const TangentCandidate& c = pair.candidates[m];
+    if (c.first_index == step.depart_index && c.second_index == step.arrive_index) return m;
+  }
+  if (step.first_slot == step.second_slot && j > 0) {
+    for (int m = 0; m < count; ++m) {
+      const TangentCandidate& c = pair.candidates[m];
+      if (c.first_index == step.arrive_index && c.second_index == step.depart_index) return m;
+    }
+  }
+  return -1;
+}
+
+bool is_contour_pair(int f, int s) {
+  return f != s && f >= 1 && f <= FRAME_SLOT && s >= 1 && s <= FRAME_SLOT;
+}
+
+// Pairs of two contours are listed afresh into the scratch table (the scene's entry may hold the order
+// of the pair typed the other way round); the circle pairs and self tangents have one order only.
+void resolve_step(AppState& app, int p, int j) {
+  const ChainStep& step = app.paths[p].steps[j];
+  StepNote& note = app.records.steps[p][j];
+  if (notes_step(note, step)) return;
+  note = StepNote{step.first_slot, step.second_slot, step.depart_index, step.arrive_index, -1};
+  if (step.first_slot == START_CIRCLES_SLOT && step.second_slot == FINAL_CIRCLES_SLOT) {
+    note.candidate = DIRECT_CANDIDATE;
+  } else if (is_contour_pair(step.first_slot, step.second_slot)) {
+    common_tangents(app.world, app.records.scratch, step.first_slot, step.second_slot);
+    note.candidate = candidate_in(app.records.scratch.at(step.first_slot, step.second_slot), step, j);
+  } else {
+    note.candidate = accepted_candidate(app, step, j);
+  }
+}
+
+void capture_path(const AppState& app, int p, ScenePath& out) {
+  const PathSlot& path = app.paths[p];
+  const int accepted = std::clamp(app.records.accepted_steps[p], 0, MAX_CHAIN_STEPS);
+  out = ScenePath{};
+  out.length = path.length;
+  out.has_length = true;
+  for (int j = 0; j < accepted; ++j) {
+    const ChainStep& step = path.steps[j];
+    SceneStep s{static_cast<std::int8_t>(step.first_slot), static_cast<std::int8_t>(step.second_slot),
+                DIRECT_CANDIDATE};
+    if (!is_direct(s)) {
+      const StepNote& note = app.records.steps[p][j];
+      const int m = notes_step(note, step) ? note.candidate : accepted_candidate(app, step, j);
+      if (m < 0) break;
+      s.candidate = static_cast<std::int8_t>(m);
+    }
+    out.steps[out.step_count++] = s;
+    if (s.second_slot == FINAL_CIRCLES_SLOT) break;
+  }
+}
+
+// Refusals carry text only when asked for one, so that undo (which asks for none) allocates nothing:
+// reason is called only then.
+template <typename Reason>
+bool refuse(SceneRefusal* refusal, int path, int step, const char* member, Reason reason) {
+  if (refusal == nullptr) return false;
+  refusal->pointer = "/paths/" + std::to_string(path);
+  if (step >= 0) refusal->pointer += "/steps/" + std::to_string(step);
+  if (member != nullptr) refusal->pointer += member;
+  refusal->reason = reason();
+  return false;
+}
+
+std::string slot_name(int k) {
+  if (k == START_CIRCLES_SLOT) return "S";
+  if (k == FINAL_CIRCLES_SLOT) return "F";
+  return std::to_string(k);
+}
+
+// Why the builder refused the typed pair, for the message only (the builder alone decides).
+std::string pair_refusal_reason(const AppState& app, const SceneStep& typed, int j) {
+  int i1 = typed.first_slot;
+  int i2 = typed.second_slot;
+  if (i2 == START_CIRCLES_SLOT) std::swap(i1, i2);
+  if (i1 == FINAL_CIRCLES_SLOT) std::swap(i1, i2);
+  for (int k : {i1, i2}) {
+    if (k >= 1 && k <= MAX_OBSTACLES && k > app.ui.obstacle_count) {
+      return "obstacle " + std::to_string(k) + " is not placed (the scene has " +
+             std::to_string(app.ui.obstacle_count) + ")";
+    }
+  }
+  if (i2 == START_CIRCLES_SLOT || i1 == FINAL_CIRCLES_SLOT)
+    return "S can only start a pair and F only end one";
+  if (j == 0 && i1 != START_CIRCLES_SLOT) return "the first pair of a path starts at S";
+  if (j >= MAX_CHAIN_STEPS - 1 && i2 == FINAL_CIRCLES_SLOT) return "no step is left for the arc to Pf";
+  const PathSlot& path = app.paths[app.ui.current_path];
+  if (j > 0 && i1 != path.steps[j - 1].second_slot) {
+    return "the pair does not continue from " + slot_name(path.steps[j - 1].second_slot);
+  }
+  return "the path builder refuses the pair " + slot_name(i1) + " " + slot_name(i2);
+}
+
+void type_path_keys(AppState& app, const char* keys) {
+  for (const char* c = keys; *c != '\0'; ++c) handle_path_key(app, static_cast<unsigned char>(*c));
+}
+
+bool ends_at_final(const AppState& app) {
+  const InteractionState& ui = app.ui;
+  const PathSlot& path = app.paths[ui.current_path];
+  return ui.tangent_state == 2 &&
+         path.steps[std::clamp(ui.chain_step, 0, MAX_CHAIN_STEPS - 1)].second_slot == FINAL_CIRCLES_SLOT;
+}
+
+bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusal) {
+  InteractionState& ui = app.ui;
+  for (int j = 0; j < doc.step_count; ++j) {
+    const SceneStep& step = doc.steps[j];
+    if (j > 0 && ends_at_final(app))
+      return refuse(refusal, i, j, nullptr, [] { return std::string("the path has already reached F"); });
+    const char pair[5] = {slot_key(step.first_slot), ' ', slot_key(step.second_slot), '\n', '\0'};
+    type_path_keys(app, pair);
+    if (is_direct(step) && j == 0 && ui.tangent_state == 2) {
+      if (step.candidate != DIRECT_CANDIDATE) {
+        return refuse(refusal, i, j, "/candidate",
+                      [] { return std::string("the pair S F has no candidates to choose from; write 0"); });
+      }
+      continue;
+    }
+    if (ui.tangent_state != 1) {
+      return refuse(refusal, i, j, "/pair", [&] { return pair_refusal_reason(app, step, j); });
+    }
+    const int count = app.tangents.at(ui.pair_first, ui.pair_second).count;
+    if (step.candidate >= count) {
+      return refuse(refusal, i, j, "/candidate", [&] {
+        return count == 0 ? std::string("the pair has no common tangent")
+                          : "candidate " + std::to_string(step.candidate) + " is past the pair's list of " +
+                                std::to_string(count);
+      });
+    }
+    for (int m = 0; m < step.candidate; ++m) type_path_keys(app, " ");
+    type_path_keys(app, "y");
+    if (ui.tangent_state == 2) {
+      const ChainStep& built = app.paths[ui.current_path].steps[ui.chain_step];
+      app.records.steps[ui.current_path][ui.chain_step] = StepNote{
+          built.first_slot, built.second_slot, built.depart_index, built.arrive_index, step.candidate};
+    }
+    if (ui.tangent_state != 2) {
+      return refuse(refusal, i, j, nullptr, [] {
+        return "the path would pass the limit of " + std::to_string(MAX_PATH_SAMPLES) + " samples";
+      });
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b) {
+  if (a.obstacle_count != b.obstacle_count || a.path_count != b.path_count) return false;
+  for (int k = 0; k < a.obstacle_count; ++k) {
+    const SceneObstacle& x = a.obstacles[k];
+    const SceneObstacle& y = b.obstacles[k];
+    if (x.shape != y.shape || x.pose.x != y.pose.x || x.pose.y != y.pose.y || x.pose.theta != y.pose.theta)
+      return false;
+  }
+  for (int p = 0; p < a.path_count; ++p) {
+    const ScenePath& x = a.paths[p];
+    const ScenePath& y = b.paths[p];
+    if (x.step_count != y.step_count) return false;
+    if (!std::equal(x.steps.begin(), x.steps.begin() + x.step_count, y.steps.begin())) return false;
+  }
+  return true;
+}
+
+void capture_scene(const AppState& app, SceneDocument& doc) {
+  const InteractionState& ui = app.ui;
+  doc.start = app.P0;
+  doc.final = app.Pf;
+  doc.final_confirmed = ui.poses_fixed == 'P';
+  doc.obstacle_count = std::clamp(ui.obstacle_count, 0, MAX_OBSTACLES);
+  for (int k = 1; k <= doc.obstacle_count; ++k) doc.obstacles[k - 1] = app.records.obstacles[k];
+  doc.path_count = std::clamp(ui.path_number, 0, SCENE_PATHS);
+  for (int p = 1; p <= doc.path_count; ++p) capture_path(app, p, doc.paths[p - 1]);
+  doc.zoom = app.view.zoom;
+  doc.pan_x = app.view.pan_x;
+  doc.pan_y = app.view.pan_y;
+}
+
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool keep_view,
+                 SceneRefusal* refusal) {
+  InteractionState& ui = app.ui;
+  app.P0 = doc.start;
+  app.Pf = doc.final;
+  place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
+  confirm_final_pose(app, console);
+  ui.poses_fixed = doc.final_confirmed ? 'P' : 'N';
+
+  ui.obstacle_count = std::clamp(doc.obstacle_count, 0, MAX_OBSTACLES);
+  for (int k = 1; k <= ui.obstacle_count; ++k) {
+    const SceneObstacle& o = doc.obstacles[k - 1];
+    place_scene_obstacle(app, k, o.shape, o.pose);
+  }
+  ui.obstacles_done = 'O';
+  ui.obstacle_step = 0;
+
+  ui.mode = 'T';
+  start_path_building(app);
+  bool applied = true;
+  for (int i = 0; i < doc.path_count && applied; ++i) {
+    if (i > 0) {
+      if (!ends_at_final(app)) {
+        applied = refuse(refusal, i - 1, -1, nullptr,
+                         [] { return std::string("a path before the last has to end at F"); });
+        break;
+      }
+      type_path_keys(app, "c");
+    }
+    applied = apply_path(app, doc.paths[i], i, refusal);
+    note_accepted_steps(app);
+  }
+  if (!keep_view) app.view = ViewTransform{doc.zoom, doc.pan_x, doc.pan_y};
+  ui.run_sample = 0;
+  if (ui.run_path > ui.path_number) ui.run_path = 0;
+  update_collision_marks(app);
+  return applied;
+}
+
+void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose) {
+  place_obstacle(app.world, app.tangents, app.shapes, k, shape, Vec2{pose.x, pose.y}, pose.theta);
+  app.records.obstacles[k] = SceneObstacle{shape, pose};
+}
+
+void note_accepted_steps(AppState& app) {
+  const InteractionState& ui = app.ui;
+  const int p = std::clamp(ui.current_path, 0, PATH_SLOTS - 1);
+  const int accepted =
+      std::clamp(ui.tangent_state == 2 ? ui.chain_step + 1 : ui.chain_step, 0, MAX_CHAIN_STEPS);
+  app.records.accepted_steps[p] = accepted;
+  for (int j = 0; j < accepted; ++j) resolve_step(app, p, j);
+}
+
+}  // namespace agv

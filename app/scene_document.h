@@ -1,0 +1,106 @@
+// The scene document: what the user made (poses, obstacles, the accepted steps of each built path, the
+// view) as a fixed-size record, read from the state and applied back through the real code. The JSON
+// form is in app/scene_file.h; the undo history keeps these records.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "base/console.h"
+#include "base/constants.h"
+#include "base/pose.h"
+#include "geometry/tables.h"
+
+namespace agv {
+
+struct AppState;
+
+inline constexpr int SCENE_PATHS = PATH_SLOTS - 1;  // built path slots 1..19
+inline constexpr int DIRECT_CANDIDATE = 0;          // the pair S F has no list; its step says 0
+
+// One accepted step: the pair as stored after typing (first slot, second slot) and the index of the
+// accepted candidate in that pair's list.
+struct SceneStep {
+  std::int8_t first_slot = 0;
+  std::int8_t second_slot = 0;
+  std::int8_t candidate = 0;
+  bool operator==(const SceneStep&) const = default;
+};
+
+struct ScenePath {
+  int step_count = 0;
+  std::array<SceneStep, MAX_CHAIN_STEPS> steps{};
+  double length = 0.0;  // m, as built; informative when loaded
+  bool has_length = false;
+};
+
+struct SceneObstacle {
+  int shape = 0;  // 1..SHAPE_COUNT
+  Pose pose;
+};
+
+struct SceneDocument {
+  Pose start;
+  Pose final;
+  bool final_confirmed = true;
+  int obstacle_count = 0;
+  std::array<SceneObstacle, MAX_OBSTACLES> obstacles{};  // slots 1..obstacle_count at 0..count-1
+  int path_count = 0;
+  std::array<ScenePath, SCENE_PATHS> paths{};  // slots 1..path_count at 0..path_count-1
+  double zoom = 0.1;
+  double pan_x = 0.0;
+  double pan_y = 0.0;
+};
+
+// What the document reads that the tables do not keep: each obstacle slot's last placement, and how
+// many steps of each path slot were accepted (the builder's state says so only while in mode 'T').
+// An accepted step and the index of its candidate in the list that typing its pair computes. Typing the
+// pair the other way round rewrites that entry in its own order, so the index is found when the step is
+// accepted, not when the document is written.
+struct StepNote {
+  int first_slot = -1;
+  int second_slot = -1;
+  int depart = -1;
+  int arrive = -1;
+  int candidate = -1;  // -1: not in the list
+};
+
+struct SceneRecords {
+  std::array<SceneObstacle, MAX_OBSTACLES + 1> obstacles{};  // by world slot, 1..7
+  std::array<int, PATH_SLOTS> accepted_steps{};
+  std::array<std::array<StepNote, MAX_CHAIN_STEPS>, PATH_SLOTS> steps{};
+  TangentTable scratch;  // a pair's list computed afresh, in the order typing it gives
+};
+
+// True when the two hold the same obstacles and the same accepted steps (poses and view not compared).
+bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b);
+
+// Reads the scene of the state: P0 and Pf as they stand, obstacles 1..obstacle_count as last placed,
+// path slots 1..path_number with their accepted steps. A step whose candidate is no longer in its pair's
+// list (the obstacles moved after it was built) ends its path there; the path's length stays as built.
+void capture_scene(const AppState& app, SceneDocument& doc);
+
+// Where and why applying a document stopped: a JSON pointer into its file form and the reason.
+struct SceneRefusal {
+  std::string pointer;
+  std::string reason;
+};
+
+// Applies a document through the code the keys run: P0's circles and the confirmation of Pf (circles,
+// free-space path, step plan), placement of each obstacle, then the paths rebuilt in mode 'T' from a fresh
+// start by typing each pair and accepting its candidate, as the route of F2 is stored. Ends in mode 'T'
+// as the builder leaves it. With keep_view the view stays as it is. Returns false at the first step the
+// builder refuses, with refusal filled; the state is then partly changed (load_scene applies to a copy).
+// Without a refusal pointer given, allocates nothing.
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool keep_view,
+                 SceneRefusal* refusal);
+
+// Placement of obstacle k (1..7) as the keys do it, kept in the scene's records for the document.
+void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose);
+
+// Accepted steps of the current path, read from the builder's state, and the candidate index of each
+// newly accepted one; call after every key in mode 'T'.
+void note_accepted_steps(AppState& app);
+
+}  // namespace agv

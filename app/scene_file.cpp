@@ -1,0 +1,319 @@
+#include "app/scene_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "geometry/tables.h"
+
+namespace agv {
+
+namespace {
+
+using OJson = nlohmann::ordered_json;
+using Json = nlohmann::json;
+
+std::string slot_text(int k) {
+  if (k == START_CIRCLES_SLOT) return "S";
+  if (k == FINAL_CIRCLES_SLOT) return "F";
+  return std::to_string(k);
+}
+
+OJson pose_json(const Pose& p) { return OJson{{"x", p.x}, {"y", p.y}, {"heading", p.theta}}; }
+
+// Member checks: each returns false with the refusal filled; pointer is the member's JSON pointer.
+class Reader {
+ public:
+  explicit Reader(SceneRefusal& refusal) : refusal_(refusal) {}
+
+  bool fail(const std::string& pointer, const std::string& reason) {
+    refusal_.pointer = pointer;
+    refusal_.reason = reason;
+    return false;
+  }
+
+  const Json* member(const Json& object, const std::string& at, const char* name) {
+    const auto it = object.find(name);
+    if (it == object.end()) {
+      fail(at + "/" + name, "missing");
+      return nullptr;
+    }
+    return &*it;
+  }
+
+  bool object(const Json& j, const std::string& at) { return j.is_object() || fail(at, "not an object"); }
+
+  bool array(const Json& j, const std::string& at) { return j.is_array() || fail(at, "not an array"); }
+
+  bool number(const Json& object, const std::string& at, const char* name, double bound, double& out) {
+    const Json* j = member(object, at, name);
+    return j != nullptr && value(*j, at + "/" + name, bound, out);
+  }
+
+  bool value(const Json& j, const std::string& where, double bound, double& out) {
+    if (!j.is_number()) return fail(where, "not a number");
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) return fail(where, "not a finite number");
+    if (std::fabs(v) > bound)
+      return fail(where, "outside -" + bound_text(bound) + " to " + bound_text(bound));
+    out = v;
+    return true;
+  }
+
+  bool integer(const Json& object, const std::string& at, const char* name, long lo, long hi, long& out) {
+    const Json* j = member(object, at, name);
+    if (j == nullptr) return false;
+    const std::string where = at + "/" + name;
+    if (!j->is_number_integer()) return fail(where, "not an integer");
+    const bool inside = j->is_number_unsigned()
+                            ? j->get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
+                            : j->get<std::int64_t>() >= lo && j->get<std::int64_t>() <= hi;
+    if (!inside) return fail(where, "outside " + std::to_string(lo) + " to " + std::to_string(hi));
+    out = static_cast<long>(j->get<std::int64_t>());
+    return true;
+  }
+
+  bool pose(const Json& object, const std::string& at, const char* name, Pose& out) {
+    const Json* j = member(object, at, name);
+    if (j == nullptr) return false;
+    const std::string where = at + "/" + name;
+    return this->object(*j, where) && number(*j, where, "x", SCENE_POSITION_BOUND, out.x) &&
+           number(*j, where, "y", SCENE_POSITION_BOUND, out.y) &&
+           number(*j, where, "heading", SCENE_HEADING_BOUND, out.theta);
+  }
+
+ private:
+  static std::string bound_text(double bound) {
+    Json b = bound;
+    return b.dump();
+  }
+  SceneRefusal& refusal_;
+};
+
+// A slot code as the user types it in a pair: S, F or a digit 1 to 8.
+int slot_code(const Json& j) {
+  if (!j.is_string()) return -1;
+  const std::string& s = j.get_ref<const std::string&>();
+  if (s == "S") return START_CIRCLES_SLOT;
+  if (s == "F") return FINAL_CIRCLES_SLOT;
+  if (s.size() == 1 && s[0] >= '1' && s[0] <= '0' + FRAME_SLOT) return s[0] - '0';
+  return -1;
+}
+
+bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out) {
+  if (!r.object(j, at)) return false;
+  const Json* steps = r.member(j, at, "steps");
+  if (steps == nullptr || !r.array(*steps, at + "/steps")) return false;
+  if (steps->size() > static_cast<std::size_t>(MAX_CHAIN_STEPS)) {
+    return r.fail(at + "/steps", "more than " + std::to_string(MAX_CHAIN_STEPS) + " steps");
+  }
+  out = ScenePath{};
+  for (std::size_t s = 0; s < steps->size(); ++s) {
+    const Json& step = (*steps)[s];
+    const std::string where = at + "/steps/" + std::to_string(s);
+    if (!r.object(step, where)) return false;
+    const Json* pair = r.member(step, where, "pair");
+    if (pair == nullptr || !r.array(*pair, where + "/pair")) return false;
+    if (pair->size() != 2) return r.fail(where + "/pair", "not a pair of two slot codes");
+    int codes[2];
+    for (int e = 0; e < 2; ++e) {
+      codes[e] = slot_code((*pair)[static_cast<std::size_t>(e)]);
+      if (codes[e] < 0)
+        return r.fail(where + "/pair/" + std::to_string(e), "not a slot code (S, F or 1 to 8)");
+    }
+    long candidate = 0;
+    if (!r.integer(step, where, "candidate", 0, MAX_PAIR_TANGENTS - 1, candidate)) return false;
+    out.steps[s] = SceneStep{static_cast<std::int8_t>(codes[0]), static_cast<std::int8_t>(codes[1]),
+                             static_cast<std::int8_t>(candidate)};
+  }
+  out.step_count = static_cast<int>(steps->size());
+  if (j.contains("length")) {
+    if (!r.number(j, at, "length", 1e9, out.length)) return false;
+    out.has_length = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+OJson scene_json(const SceneDocument& doc) {
+  OJson obstacles = OJson::array();
+  for (int k = 0; k < doc.obstacle_count; ++k) {
+    const SceneObstacle& o = doc.obstacles[k];
+    obstacles.push_back(
+        OJson{{"shape", o.shape}, {"x", o.pose.x}, {"y", o.pose.y}, {"heading", o.pose.theta}});
+  }
+  OJson paths = OJson::array();
+  for (int p = 0; p < doc.path_count; ++p) {
+    const ScenePath& path = doc.paths[p];
+    OJson steps = OJson::array();
+    for (int s = 0; s < path.step_count; ++s) {
+      const SceneStep& step = path.steps[s];
+      steps.push_back(OJson{{"pair", OJson::array({slot_text(step.first_slot), slot_text(step.second_slot)})},
+                            {"candidate", step.candidate}});
+    }
+    OJson entry{{"steps", std::move(steps)}};
+    if (path.has_length) entry["length"] = path.length;
+    paths.push_back(std::move(entry));
+  }
+  return OJson{{"format", SCENE_FORMAT},
+               {"version", SCENE_VERSION},
+               {"start", pose_json(doc.start)},
+               {"final", pose_json(doc.final)},
+               {"final_confirmed", doc.final_confirmed},
+               {"obstacles", std::move(obstacles)},
+               {"paths", std::move(paths)},
+               {"view", OJson{{"zoom", doc.zoom}, {"pan", OJson::array({doc.pan_x, doc.pan_y})}}}};
+}
+
+OJson save_scene(const AppState& app) {
+  auto doc = std::make_unique<SceneDocument>();
+  capture_scene(app, *doc);
+  return scene_json(*doc);
+}
+
+std::string dump_scene(const OJson& doc) { return doc.dump(2) + "\n"; }
+
+bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
+  Reader r(refusal);
+  if (!r.object(j, "")) return false;
+  const Json* format = r.member(j, "", "format");
+  if (format == nullptr) return false;
+  if (!format->is_string() || format->get_ref<const std::string&>() != SCENE_FORMAT) {
+    return r.fail("/format", std::string("not \"") + SCENE_FORMAT + "\"");
+  }
+  const Json* v = r.member(j, "", "version");
+  if (v == nullptr) return false;
+  if (!v->is_number_integer() || v->get<long long>() != SCENE_VERSION) {
+    return r.fail("/version", "version " + v->dump() + " is not read by this program (it reads 1)");
+  }
+  doc = SceneDocument{};
+  if (!r.pose(j, "", "start", doc.start) || !r.pose(j, "", "final", doc.final)) return false;
+  const Json* confirmed = r.member(j, "", "final_confirmed");
+  if (confirmed == nullptr) return false;
+  if (!confirmed->is_boolean()) return r.fail("/final_confirmed", "not true or false");
+  doc.final_confirmed = confirmed->get<bool>();
+
+  const Json* obstacles = r.member(j, "", "obstacles");
+  if (obstacles == nullptr || !r.array(*obstacles, "/obstacles")) return false;
+  if (obstacles->size() > static_cast<std::size_t>(MAX_OBSTACLES)) {
+    return r.fail("/obstacles", "more than " + std::to_string(MAX_OBSTACLES) + " obstacles");
+  }
+  for (std::size_t k = 0; k < obstacles->size(); ++k) {
+    const Json& o = (*obstacles)[k];
+    const std::string at = "/obstacles/" + std::to_string(k);
+    if (!r.object(o, at)) return false;
+    long shape = 0;
+    SceneObstacle& out = doc.obstacles[k];
+    if (!r.integer(o, at, "shape", 1, SHAPE_COUNT, shape) ||
+        !r.number(o, at, "x", SCENE_POSITION_BOUND, out.pose.x) ||
+        !r.number(o, at, "y", SCENE_POSITION_BOUND, out.pose.y) ||
+        !r.number(o, at, "heading", SCENE_HEADING_BOUND, out.pose.theta)) {
+      return false;
+    }
+    out.shape = static_cast<int>(shape);
+  }
+  doc.obstacle_count = static_cast<int>(obstacles->size());
+
+  const Json* paths = r.member(j, "", "paths");
+  if (paths == nullptr || !r.array(*paths, "/paths")) return false;
+  if (paths->size() > static_cast<std::size_t>(SCENE_PATHS)) {
+    return r.fail("/paths", "more than " + std::to_string(SCENE_PATHS) + " paths");
+  }
+  for (std::size_t p = 0; p < paths->size(); ++p) {
+    if (!parse_path(r, (*paths)[p], "/paths/" + std::to_string(p), doc.paths[p])) return false;
+  }
+  doc.path_count = static_cast<int>(paths->size());
+  if (doc.path_count == 0) doc.path_count = 1;  // the builder always has a path slot to build in
+
+  const Json* view = r.member(j, "", "view");
+  if (view == nullptr || !r.object(*view, "/view")) return false;
+  if (!r.number(*view, "/view", "zoom", SCENE_ZOOM_MAX, doc.zoom)) return false;
+  if (doc.zoom < SCENE_ZOOM_MIN) return r.fail("/view/zoom", "below 1e-06");
+  const Json* pan = r.member(*view, "/view", "pan");
+  if (pan == nullptr || !r.array(*pan, "/view/pan")) return false;
+  if (pan->size() != 2) return r.fail("/view/pan", "not two numbers");
+  return r.value((*pan)[0], "/view/pan/0", SCENE_PAN_BOUND, doc.pan_x) &&
+         r.value((*pan)[1], "/view/pan/1", SCENE_PAN_BOUND, doc.pan_y);
+}
+
+SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
+  SceneLoad result;
+  auto doc = std::make_unique<SceneDocument>();
+  if (!parse_scene(j, *doc, result.refusal)) return result;
+  // Applied to a copy first: the builder's own refusals (a pair, a candidate, the sample limit) are only
+  // known by building, and a refused document must leave the state as it was.
+  auto trial = std::make_unique<AppState>(app);
+  CaptureConsole trial_console(' ');
+  if (!apply_scene(*trial, trial_console, *doc, false, &result.refusal)) return result;
+  for (int p = 0; p < doc->path_count; ++p) {
+    const ScenePath& path = doc->paths[p];
+    const double built = trial->paths[p + 1].length;
+    if (path.has_length && !(std::fabs(path.length - built) <= SCENE_LENGTH_TOLERANCE)) {
+      result.warnings.push_back("path " + std::to_string(p + 1) + ": the file says " +
+                                Json(path.length).dump() + " m, rebuilt " + Json(built).dump() + " m");
+    }
+  }
+  app = *trial;
+  reset_scene_history(app);
+  console.print(trial_console.text());
+  result.loaded = true;
+  return result;
+}
+
+SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text) {
+  SceneLoad result;
+  if (text.size() > SCENE_FILE_LIMIT) {
+    result.refusal = {"", "larger than " + std::to_string(SCENE_FILE_LIMIT >> 20) + " MB"};
+    return result;
+  }
+  Json j;
+  try {
+    j = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    result.refusal = {"", std::string("not JSON: ") + e.what()};
+    return result;
+  }
+  return load_scene(app, console, j);
+}
+
+void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_view name) {
+  if (!load.loaded) {
+    set_status(status, "Not loaded: " + refusal_message(load.refusal));
+  } else if (load.warnings.empty()) {
+    set_status(status, "Loaded " + std::string(name));
+  } else {
+    set_status(status, "Loaded " + std::string(name) + "; " + load.warnings.front());
+  }
+}
+
+bool read_scene_file(const std::string& path, std::string& text, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "'" + path + "' is a directory";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  text.assign(SCENE_FILE_LIMIT + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+std::string refusal_message(const SceneRefusal& refusal) {
+  if (refusal.pointer.empty()) return refusal.reason;
+  return refusal.pointer + ": " + refusal.reason;
+}
+
+}  // namespace agv

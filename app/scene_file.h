@@ -1,0 +1,59 @@
+// The scene document's file form (JSON, "format": "agvsim-scene", "version": 1): written by the program,
+// readable and editable by hand, and loaded as untrusted input.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/scene_document.h"
+#include "base/console.h"
+
+namespace agv {
+
+inline constexpr const char* SCENE_FORMAT = "agvsim-scene";
+inline constexpr int SCENE_VERSION = 1;
+// Bounds of a loaded document; anything outside is refused.
+inline constexpr double SCENE_POSITION_BOUND = 1000.0;  // m, |x| and |y| of poses and obstacles
+inline constexpr double SCENE_HEADING_BOUND = 10000.0;  // rad, |heading|
+inline constexpr double SCENE_ZOOM_MIN = 1e-6;          // view units per metre
+inline constexpr double SCENE_ZOOM_MAX = 1e6;
+inline constexpr double SCENE_PAN_BOUND = 1e6;            // view units
+inline constexpr double SCENE_LENGTH_TOLERANCE = 0.005;   // m: a length written to the centimetre agrees
+inline constexpr std::size_t SCENE_FILE_LIMIT = 4 << 20;  // bytes; a document is a few kilobytes
+
+nlohmann::ordered_json scene_json(const SceneDocument& doc);
+// The scene of the state as a document (capture_scene, then scene_json).
+nlohmann::ordered_json save_scene(const AppState& app);
+// Two-space indent and a final line feed; doubles in the shortest form that reads back to the same bits.
+std::string dump_scene(const nlohmann::ordered_json& doc);
+
+// Reads the document's members into doc, checking each: false with the first refused member's pointer.
+bool parse_scene(const nlohmann::json& j, SceneDocument& doc, SceneRefusal& refusal);
+
+struct SceneLoad {
+  bool loaded = false;
+  SceneRefusal refusal;               // when not loaded
+  std::vector<std::string> warnings;  // when loaded: paths whose rebuilt length differs from the file's
+};
+
+// Validates the whole document (its members, then applying it to a copy of the state), and only then
+// takes the result over: a refused document leaves the state exactly as it was. The undo history then
+// starts from the loaded scene, and the view is the document's.
+SceneLoad load_scene(AppState& app, Console& console, const nlohmann::json& j);
+// The same from the file's bytes: malformed JSON or more than SCENE_FILE_LIMIT bytes is refused.
+SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text);
+
+// The status line after a load: "Loaded NAME", and the first warning when there is one.
+void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_view name);
+
+// Reads a scene file of at most SCENE_FILE_LIMIT bytes (one more is read, to tell a larger file); false
+// with the reason when it cannot be read.
+bool read_scene_file(const std::string& path, std::string& text, std::string& error);
+
+// "/paths/1/steps/0/candidate: candidate 5 is past the pair's list of 3" (the whole document: no pointer).
+std::string refusal_message(const SceneRefusal& refusal);
+
+}  // namespace agv

@@ -1,0 +1,116 @@
+#include "app/scene_history.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+
+namespace agv {
+
+namespace {
+
+void capture_level(const AppState& app, HistoryLevel& level) {
+  capture_scene(app, level.doc);
+  const WorldSlot& start = app.world.slots[START_LEFT_SLOT];
+  const WorldSlot& final = app.world.slots[FINAL_LEFT_SLOT];
+  level.placed = {start.circle_centre.x, start.circle_centre.y, start.contour.angles[0],
+                  final.circle_centre.x, final.circle_centre.y, final.contour.angles[0]};
+}
+
+HistoryLevel& level_at(SceneHistory& h, int offset) { return h.ring[(h.oldest + offset) % h.ring.size()]; }
+
+bool same_level(const HistoryLevel& a, const HistoryLevel& b) {
+  return a.placed == b.placed && a.doc.final_confirmed == b.doc.final_confirmed &&
+         same_obstacles_and_paths(a.doc, b.doc);
+}
+
+// The cursor state of the mode the user was in, over the builder's state that applying leaves.
+void keep_mode(AppState& app, char mode, int pose_step, int obstacle_step, int edited_type,
+               char obstacles_done) {
+  InteractionState& ui = app.ui;
+  switch (mode) {
+    case 'P':
+      ui.mode = 'P';
+      ui.tangent_state = 0;
+      ui.pose_step = pose_step;
+      break;
+    case 'O': {
+      ui.mode = 'O';
+      ui.tangent_state = 0;
+      ui.obstacles_done = obstacles_done;
+      // Still moving the last obstacle: go on moving it from where it now stands.
+      const int k = ui.obstacle_count;
+      if (obstacle_step == 1 && k >= 1 && app.records.obstacles[k].shape == edited_type) {
+        ui.edited_type = edited_type;
+        ui.edit_pose[edited_type] = app.records.obstacles[k].pose;
+        ui.obstacle_step = 1;
+      } else {
+        ui.obstacle_step = obstacle_step == 0 ? 0 : 2;
+      }
+      break;
+    }
+    case 'A':
+      ui.mode = 'A';
+      reset_sub_steps(ui);
+      break;
+    default:
+      break;  // 'T': as the builder leaves it
+  }
+}
+
+void move_to_level(AppState& app, Console& console, int offset) {
+  SceneHistory& h = app.history;
+  InteractionState& ui = app.ui;
+  const char mode = ui.mode;
+  const int pose_step = ui.pose_step;
+  const int obstacle_step = ui.obstacle_step;
+  const int edited_type = ui.edited_type;
+  const char obstacles_done = ui.obstacles_done;
+  h.at = offset;
+  HistoryLevel& level = level_at(h, offset);
+  apply_scene(app, console, level.doc, true, nullptr);
+  keep_mode(app, mode, pose_step, obstacle_step, edited_type, obstacles_done);
+  // The level holds what applying gave, so the next key compares with the scene as it now is.
+  capture_level(app, level);
+}
+
+}  // namespace
+
+void reset_scene_history(AppState& app) {
+  SceneHistory& h = app.history;
+  h.oldest = 0;
+  h.count = 1;
+  h.at = 0;
+  capture_level(app, h.ring[0]);
+}
+
+void record_scene_change(AppState& app) {
+  SceneHistory& h = app.history;
+  if (h.count == 0) {
+    reset_scene_history(app);
+    return;
+  }
+  capture_level(app, h.probe);
+  if (same_level(h.probe, level_at(h, h.at))) return;
+  h.count = h.at + 1;  // what could be redone is gone
+  if (h.count == static_cast<int>(h.ring.size())) {
+    h.oldest = (h.oldest + 1) % static_cast<int>(h.ring.size());
+    h.count -= 1;
+  }
+  level_at(h, h.count) = h.probe;
+  h.at = h.count;
+  h.count += 1;
+}
+
+bool undo_scene(AppState& app, Console& console) {
+  if (app.history.at <= 0) return false;
+  move_to_level(app, console, app.history.at - 1);
+  return true;
+}
+
+bool redo_scene(AppState& app, Console& console) {
+  if (app.history.at + 1 >= app.history.count) return false;
+  move_to_level(app, console, app.history.at + 1);
+  return true;
+}
+
+}  // namespace agv

@@ -1,0 +1,262 @@
+#include "app/scene_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "app/reset.h"
+#include "app/scene_file.h"
+#include "tests/app/scene_fixture.h"
+#include "tests/app/scene_support.h"
+
+namespace agv {
+namespace {
+
+// Sessions per run; AGVSIM_SCENE_SESSIONS raises it for longer runs.
+int sessions() {
+  const char* env = std::getenv("AGVSIM_SCENE_SESSIONS");
+  return env != nullptr ? std::atoi(env) : 1000;
+}
+
+// One started program, copied for every session: start-up builds the libraries, which takes longer than
+// a session.
+const AppState& started() {
+  static const std::unique_ptr<AppState> app = [] {
+    auto a = make_app_state();
+    NullConsole console;
+    start_up(*a, console);
+    return a;
+  }();
+  return *app;
+}
+
+// Equal documents, where a path's length may differ in its last bits (see scene_difference).
+bool same_but_length_bits(const std::string& a, const std::string& b) {
+  nlohmann::json x = nlohmann::json::parse(a);
+  nlohmann::json y = nlohmann::json::parse(b);
+  if (x["paths"].size() != y["paths"].size()) return false;
+  for (std::size_t p = 0; p < x["paths"].size(); ++p) {
+    const double u = x["paths"][p]["length"].get<double>();
+    const double v = y["paths"][p]["length"].get<double>();
+    if (!(std::fabs(u - v) <= 1e-12 * std::fabs(u))) return false;
+    y["paths"][p]["length"] = u;
+  }
+  return x == y;
+}
+
+TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
+  auto original = make_app_state();
+  auto loaded = make_app_state();
+  auto twice = make_app_state();
+  NullConsole console;
+  int settled = 0;
+  int with_paths = 0;
+  int refused = 0;
+  for (int seed = 1; seed <= sessions(); ++seed) {
+    *original = started();
+    const testing::Session session = testing::random_session(*original, console, seed, 40 + seed % 400);
+    const std::string saved = dump_scene(save_scene(*original));
+    *loaded = started();
+    const SceneLoad load = load_scene_text(*loaded, console, saved);
+    if (session.settled) {
+      ++settled;
+      ASSERT_TRUE(load.loaded) << "seed " << seed << ": " << refusal_message(load.refusal) << "\n" << saved;
+      EXPECT_TRUE(load.warnings.empty()) << "seed " << seed;
+      const std::string d = testing::scene_difference(*original, *loaded);
+      EXPECT_EQ(d, "") << "seed " << seed;
+      with_paths += original->paths[1].sample_count > 0;
+    }
+    if (!load.loaded) {
+      // Paths kept after their obstacles moved may no longer be buildable; the refusal says where.
+      ++refused;
+      EXPECT_FALSE(session.settled);
+      EXPECT_EQ(load.refusal.pointer.rfind("/paths/", 0), 0u) << refusal_message(load.refusal);
+      continue;
+    }
+    // What a load gives saves to the same bytes, and loads to the same scene again.
+    const std::string again = dump_scene(save_scene(*loaded));
+    if (session.settled) {
+      EXPECT_TRUE(same_but_length_bits(again, saved)) << "seed " << seed;
+    }
+    *twice = started();
+    const SceneLoad second = load_scene_text(*twice, console, again);
+    ASSERT_TRUE(second.loaded) << "seed " << seed << ": " << refusal_message(second.refusal);
+    EXPECT_EQ(testing::scene_difference(*loaded, *twice), "") << "seed " << seed;
+    EXPECT_EQ(dump_scene(save_scene(*twice)), again) << "seed " << seed;
+  }
+  // The runs reach what they are meant to test.
+  EXPECT_GT(settled, sessions() / 3);
+  EXPECT_GT(with_paths, settled / 10);
+  std::printf("%d sessions: %d settled (%d with a built path 1), %d refused\n", sessions(), settled,
+              with_paths, refused);
+}
+
+}  // namespace
+}  // namespace agv
+
+namespace agv {
+namespace {
+
+// A scene with two built paths, its document as the program writes it.
+struct Saved {
+  std::unique_ptr<AppState> app = std::make_unique<AppState>(started());
+  nlohmann::json doc;
+  Saved() {
+    NullConsole console;
+    for (char c : std::string("\n\nTS 1\n y1 F\nycS 2\ny2 F\ny"))
+      handle_key(*app, console, static_cast<unsigned char>(c));
+    doc = nlohmann::json::parse(dump_scene(save_scene(*app)));
+  }
+};
+
+TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
+  using nlohmann::json;
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    const char* pointer;
+    const char* reason;  // start of the reason
+  };
+  const Case cases[] = {
+      {"another format", [](json& j) { j["format"] = "svg"; }, "/format", "not \"agvsim-scene\""},
+      {"another version", [](json& j) { j["version"] = 2; }, "/version", "version 2"},
+      {"missing member", [](json& j) { j.erase("final"); }, "/final", "missing"},
+      {"mistyped member", [](json& j) { j["final_confirmed"] = 1; }, "/final_confirmed", "not true or false"},
+      {"mistyped number", [](json& j) { j["start"]["x"] = "1"; }, "/start/x", "not a number"},
+      {"position out of bounds", [](json& j) { j["obstacles"][1]["y"] = 1e4; }, "/obstacles/1/y", "outside"},
+      {"non-finite number", [](json& j) { j["final"]["heading"] = 1e308 * 10; }, "/final/heading",
+       "not a finite number"},
+      {"shape outside 1 to 6", [](json& j) { j["obstacles"][0]["shape"] = 7; }, "/obstacles/0/shape",
+       "outside 1 to 6"},
+      {"more than 7 obstacles",
+       [](json& j) {
+         for (int k = 0; k < 5; ++k) j["obstacles"].push_back(j["obstacles"][0]);
+       },
+       "/obstacles", "more than 7"},
+      {"not a slot code", [](json& j) { j["paths"][0]["steps"][0]["pair"][1] = "9"; },
+       "/paths/0/steps/0/pair/1", "not a slot code"},
+      {"pair the builder refuses",
+       [](json& j) {
+         j["paths"][1]["steps"][1]["pair"] = {"1", "F"};
+       },
+       "/paths/1/steps/1/pair", "the pair does not continue from 2"},
+      {"obstacle not placed",
+       [](json& j) {
+         j["obstacles"].erase(2);
+         j["paths"][0]["steps"][0]["pair"] = {"S", "3"};
+       },
+       "/paths/0/steps/0/pair", "obstacle 3 is not placed"},
+      {"candidate past the list", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = 19; },
+       "/paths/1/steps/0/candidate", "candidate 19 is past the pair's list of"},
+      {"negative candidate", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = -1; },
+       "/paths/1/steps/0/candidate", "outside 0 to 19"},
+      {"path before the last open", [](json& j) { j["paths"][0]["steps"].erase(1); }, "/paths/0",
+       "a path before the last has to end at F"},
+      {"zoom out of bounds", [](json& j) { j["view"]["zoom"] = 0.0; }, "/view/zoom", "below"},
+  };
+  NullConsole console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Saved s;
+    json doc = s.doc;
+    c.edit(doc);
+    const auto before = std::make_unique<AppState>(*s.app);
+    const SceneLoad load = load_scene(*s.app, console, doc);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.refusal.pointer, c.pointer);
+    EXPECT_EQ(load.refusal.reason.rfind(c.reason, 0), 0u) << load.refusal.reason;
+    EXPECT_EQ(std::memcmp(before.get(), s.app.get(), sizeof(AppState)), 0) << "the scene changed";
+  }
+}
+
+TEST(SceneDocument, BytesThatAreNoDocumentAreRefusedWhole) {
+  NullConsole console;
+  Saved s;
+  for (const char* text : {"", "{", "[1,2]", "{\"format\": \"agvsim-scene\",", "\xff\xfe", "null"}) {
+    const SceneLoad load = load_scene_text(*s.app, console, text);
+    EXPECT_FALSE(load.loaded) << text;
+    EXPECT_FALSE(load.refusal.reason.empty());
+  }
+}
+
+TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
+  NullConsole console;
+  Saved s;
+  nlohmann::json doc = s.doc;
+  doc["paths"][1]["length"] = 99.0;
+  auto fresh = std::make_unique<AppState>(started());
+  const SceneLoad load = load_scene(*fresh, console, doc);
+  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_EQ(load.warnings.size(), 1u);
+  EXPECT_EQ(load.warnings[0].rfind("path 2:", 0), 0u) << load.warnings[0];
+  EXPECT_EQ(testing::scene_difference(*s.app, *fresh), "");
+}
+
+// Undo then redo of every kind of change returns the same scene; undo gives the scene before.
+TEST(SceneHistory, UndoAndRedoOfEveryKindOfChange) {
+  struct Case {
+    const char* name;
+    const char* before;  // keys to the scene
+    const char* change;  // the keys of one change
+    bool redone = true;  // false: redo drops paths whose obstacles the change dropped
+  };
+  const Case cases[] = {
+      {"poses confirmed", "\n\nP\n", "X\n"},
+      {"poses unconfirmed by P", "\n\n", "P"},
+      {"obstacle placed", "\n\nO", "2\n"},
+      {"obstacle moved", "\n\nO2", "X"},
+      {"obstacle turned", "\n\nO2", "R"},
+      {"obstacle dropped", "\n\nO2\nc4\n", "i"},
+      {"obstacles dropped by O", "\n\nTS 1\n y1 F\ny", "O", false},
+      {"step accepted", "\n\nTS 1\n ", "y"},
+      {"step taken back", "\n\nTS 1\n y", "i"},
+      {"paths dropped by T", "\n\nTS 1\n y1 F\nyf", "T"},
+  };
+  NullConsole console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Scene scene;
+    scene.type(c.before);
+    auto before = std::make_unique<AppState>(scene.app());
+    scene.type(c.change);
+    auto after = std::make_unique<AppState>(scene.app());
+    ASSERT_NE(testing::scene_difference(*before, *after), "") << "the keys change nothing";
+    scene.type("\x1a");
+    EXPECT_EQ(status_text(scene.app().ui.status), "Undone");
+    EXPECT_EQ(testing::scene_difference(*before, scene.app()), "");
+    scene.type("\x19");
+    EXPECT_EQ(status_text(scene.app().ui.status), "Redone");
+    if (c.redone) {
+      EXPECT_EQ(testing::scene_difference(*after, scene.app()), "");
+    } else {
+      EXPECT_EQ(scene.app().ui.obstacle_count, after->ui.obstacle_count);
+    }
+  }
+}
+
+TEST(SceneHistory, AHundredUndosAfterAHundredChangesGiveTheStart) {
+  testing::Scene scene;
+  scene.type("\n\nO1");
+  auto start = std::make_unique<AppState>(scene.app());
+  const int levels = scene.app().history.count;
+  for (int m = 0; m < 100; ++m) scene.type(m % 3 == 0 ? "R" : m % 3 == 1 ? "X" : "Y");
+  EXPECT_EQ(scene.app().history.count, levels + 100);
+  for (int u = 0; u < 100; ++u) scene.type("\x1a");
+  EXPECT_EQ(testing::scene_difference(*start, scene.app()), "");
+  EXPECT_EQ(scene.app().ui.mode, 'O');
+  EXPECT_EQ(scene.app().ui.obstacle_step, 1);  // still moving the obstacle
+  // The ring keeps its bound however long the session.
+  for (int m = 0; m < 1000; ++m) scene.type("X");
+  EXPECT_EQ(scene.app().history.count, UNDO_LEVELS + 1);
+  for (int u = 0; u < UNDO_LEVELS; ++u) scene.type("\x1a");
+  EXPECT_EQ(status_text(scene.app().ui.status), "Undone");
+  scene.type("\x1a");
+  EXPECT_EQ(status_text(scene.app().ui.status), "Nothing to undo");
+}
+
+}  // namespace
+}  // namespace agv
