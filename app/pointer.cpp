@@ -7,6 +7,7 @@
 
 #include "app/notices.h"
 #include "app/route.h"
+#include "app/scene_history.h"
 
 namespace agv {
 
@@ -207,6 +208,8 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
   if (e.kind == PointerKind::Press || e.kind == PointerKind::Drag || e.kind == PointerKind::Release) {
     note_blocked_poses(app);
   }
+  // A click or the end of a drag is one change for undo, however many drag events came between.
+  if (e.kind == PointerKind::Press || e.kind == PointerKind::Release) record_scene_change(app);
   return {};
 }
 

@@ -147,7 +147,7 @@ void type_path_keys(AppState& app, const char* keys) {
 bool ends_at_final(const AppState& app) {
   const InteractionState& ui = app.ui;
   const PathSlot& path = app.paths[ui.current_path];
-  return ui.tangent_state == 2 &&
+  return ui.tangent_state == STEP_CONFIRMED &&
          path.steps[std::clamp(ui.chain_step, 0, MAX_CHAIN_STEPS - 1)].second_slot == FINAL_CIRCLES_SLOT;
 }
 
@@ -159,14 +159,14 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
       return refuse(refusal, i, j, nullptr, [] { return std::string("the path has already reached F"); });
     const char pair[5] = {slot_key(step.first_slot), ' ', slot_key(step.second_slot), '\n', '\0'};
     type_path_keys(app, pair);
-    if (is_direct(step) && j == 0 && ui.tangent_state == 2) {
+    if (is_direct(step) && j == 0 && ui.tangent_state == STEP_CONFIRMED) {
       if (step.candidate != DIRECT_CANDIDATE) {
         return refuse(refusal, i, j, "/candidate",
                       [] { return std::string("the pair S F has no candidates to choose from; write 0"); });
       }
       continue;
     }
-    if (ui.tangent_state != 1) {
+    if (ui.tangent_state != CHOOSING_CANDIDATE) {
       return refuse(refusal, i, j, "/pair", [&] { return pair_refusal_reason(app, step, j); });
     }
     const int count = app.tangents.at(ui.pair_first, ui.pair_second).count;
@@ -179,12 +179,12 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
     }
     for (int m = 0; m < step.candidate; ++m) type_path_keys(app, " ");
     type_path_keys(app, "y");
-    if (ui.tangent_state == 2) {
+    if (ui.tangent_state == STEP_CONFIRMED) {
       const ChainStep& built = app.paths[ui.current_path].steps[ui.chain_step];
       app.records.steps[ui.current_path][ui.chain_step] = StepNote{
           built.first_slot, built.second_slot, built.depart_index, built.arrive_index, step.candidate};
     }
-    if (ui.tangent_state != 2) {
+    if (ui.tangent_state != STEP_CONFIRMED) {
       return refuse(refusal, i, j, nullptr, [] {
         return "the path would pass the limit of " + std::to_string(MAX_PATH_SAMPLES) + " samples";
       });
@@ -216,7 +216,7 @@ void capture_scene(const AppState& app, SceneDocument& doc) {
   const InteractionState& ui = app.ui;
   doc.start = app.P0;
   doc.final = app.Pf;
-  doc.final_confirmed = ui.poses_fixed == 'P';
+  doc.final_confirmed = ui.poses_fixed == POSES_FIXED;
   doc.obstacle_count = std::clamp(ui.obstacle_count, 0, MAX_OBSTACLES);
   for (int k = 1; k <= doc.obstacle_count; ++k) doc.obstacles[k - 1] = app.records.obstacles[k];
   doc.path_count = std::clamp(ui.path_number, 0, SCENE_PATHS);
@@ -233,17 +233,17 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
   app.Pf = doc.final;
   place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
   confirm_final_pose(app, console);
-  ui.poses_fixed = doc.final_confirmed ? 'P' : 'N';
+  ui.poses_fixed = doc.final_confirmed ? POSES_FIXED : POSES_EDITED;
 
   ui.obstacle_count = std::clamp(doc.obstacle_count, 0, MAX_OBSTACLES);
   for (int k = 1; k <= ui.obstacle_count; ++k) {
     const SceneObstacle& o = doc.obstacles[k - 1];
     place_scene_obstacle(app, k, o.shape, o.pose);
   }
-  ui.obstacles_done = 'O';
-  ui.obstacle_step = 0;
+  ui.obstacles_done = OBSTACLES_DONE;
+  ui.obstacle_step = CHOOSING_SHAPE;
 
-  ui.mode = 'T';
+  ui.mode = MODE_TANGENTS;
   start_path_building(app);
   bool applied = true;
   for (int i = 0; i < doc.path_count && applied; ++i) {
@@ -274,7 +274,7 @@ void note_accepted_steps(AppState& app) {
   const InteractionState& ui = app.ui;
   const int p = std::clamp(ui.current_path, 0, PATH_SLOTS - 1);
   const int accepted =
-      std::clamp(ui.tangent_state == 2 ? ui.chain_step + 1 : ui.chain_step, 0, MAX_CHAIN_STEPS);
+      std::clamp(ui.tangent_state == STEP_CONFIRMED ? ui.chain_step + 1 : ui.chain_step, 0, MAX_CHAIN_STEPS);
   app.records.accepted_steps[p] = accepted;
   for (int j = 0; j < accepted; ++j) resolve_step(app, p, j);
 }

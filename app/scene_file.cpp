@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "geometry/tables.h"
+#include "io/input_files.h"
+#include "io/output_files.h"
 
 namespace agv {
 
@@ -291,24 +293,12 @@ void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_vi
 }
 
 bool read_scene_file(const std::string& path, std::string& text, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "'" + path + "' is a directory";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  text.assign(SCENE_FILE_LIMIT + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    error = "cannot read '" + path + "'";
-    return false;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
+  text.clear();
+  return read_file_bounded(path, SCENE_FILE_LIMIT, text, error);
+}
+
+bool save_scene_file(const AppState& app, const std::string& path, std::string& error) {
+  return write_output(path, dump_scene(save_scene(app)), error);
 }
 
 std::string refusal_message(const SceneRefusal& refusal) {

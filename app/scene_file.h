@@ -49,9 +49,11 @@ SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text
 // The status line after a load: "Loaded NAME", and the first warning when there is one.
 void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_view name);
 
-// Reads a scene file of at most SCENE_FILE_LIMIT bytes (one more is read, to tell a larger file); false
-// with the reason when it cannot be read.
+// Reads a scene file of at most SCENE_FILE_LIMIT bytes; false with the reason, naming the file.
 bool read_scene_file(const std::string& path, std::string& text, std::string& error);
+// Writes the scene's document through the output writer: a temporary beside the target, renamed over
+// it only when written whole, so a failed save leaves the previous file as it was.
+bool save_scene_file(const AppState& app, const std::string& path, std::string& error);
 
 // "/paths/1/steps/0/candidate: candidate 5 is past the pair's list of 3" (the whole document: no pointer).
 std::string refusal_message(const SceneRefusal& refusal);

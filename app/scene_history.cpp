@@ -24,32 +24,32 @@ bool same_level(const HistoryLevel& a, const HistoryLevel& b) {
 }
 
 // The cursor state of the mode the user was in, over the builder's state that applying leaves.
-void keep_mode(AppState& app, char mode, int pose_step, int obstacle_step, int edited_type,
-               char obstacles_done) {
+void keep_mode(AppState& app, InteractionMode mode, PoseStep pose_step, ObstacleStep obstacle_step,
+               int edited_type, ObstaclesDone obstacles_done) {
   InteractionState& ui = app.ui;
   switch (mode) {
-    case 'P':
-      ui.mode = 'P';
-      ui.tangent_state = 0;
+    case MODE_POSES:
+      ui.mode = MODE_POSES;
+      ui.tangent_state = ENTERING_PAIR;
       ui.pose_step = pose_step;
       break;
-    case 'O': {
-      ui.mode = 'O';
-      ui.tangent_state = 0;
+    case MODE_OBSTACLES: {
+      ui.mode = MODE_OBSTACLES;
+      ui.tangent_state = ENTERING_PAIR;
       ui.obstacles_done = obstacles_done;
       // Still moving the last obstacle: go on moving it from where it now stands.
       const int k = ui.obstacle_count;
-      if (obstacle_step == 1 && k >= 1 && app.records.obstacles[k].shape == edited_type) {
+      if (obstacle_step == MOVING_OBSTACLE && k >= 1 && app.records.obstacles[k].shape == edited_type) {
         ui.edited_type = edited_type;
         ui.edit_pose[edited_type] = app.records.obstacles[k].pose;
-        ui.obstacle_step = 1;
+        ui.obstacle_step = MOVING_OBSTACLE;
       } else {
-        ui.obstacle_step = obstacle_step == 0 ? 0 : 2;
+        ui.obstacle_step = obstacle_step == CHOOSING_SHAPE ? CHOOSING_SHAPE : OBSTACLE_PLACED;
       }
       break;
     }
-    case 'A':
-      ui.mode = 'A';
+    case MODE_RUN:
+      ui.mode = MODE_RUN;
       reset_sub_steps(ui);
       break;
     default:
@@ -60,11 +60,11 @@ void keep_mode(AppState& app, char mode, int pose_step, int obstacle_step, int e
 void move_to_level(AppState& app, Console& console, int offset) {
   SceneHistory& h = app.history;
   InteractionState& ui = app.ui;
-  const char mode = ui.mode;
-  const int pose_step = ui.pose_step;
-  const int obstacle_step = ui.obstacle_step;
+  const InteractionMode mode = ui.mode;
+  const PoseStep pose_step = ui.pose_step;
+  const ObstacleStep obstacle_step = ui.obstacle_step;
   const int edited_type = ui.edited_type;
-  const char obstacles_done = ui.obstacles_done;
+  const ObstaclesDone obstacles_done = ui.obstacles_done;
   h.at = offset;
   HistoryLevel& level = level_at(h, offset);
   apply_scene(app, console, level.doc, true, nullptr);
