@@ -13,6 +13,7 @@
 
 #include "app/keys.h"
 #include "app/pointer.h"
+#include "app/scene_file.h"
 #include "gl/gl_canvas.h"
 #include "render/frame.h"
 
@@ -29,6 +30,7 @@ struct WindowContext {
   AppState& app;
   Console& console;
   GlCanvas& canvas;
+  const WindowOptions& options;
 };
 
 WindowContext& context_of(void* user_data) { return *static_cast<WindowContext*>(user_data); }
@@ -48,23 +50,39 @@ void on_reshape(int width, int height, void* user_data) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+// Before the event is handled, so that a session that crashes on it still replays to the crash.
+void record(WindowContext& ctx, EventKind kind, int code, const PointerEvent& pointer = {}) {
+  if (ctx.options.record != nullptr) ctx.options.record->write(InputEvent{kind, code, pointer});
+}
+
 void finish_key(const KeyResult& result, WindowContext& ctx) {
+  if (result.save) {
+    std::string error;
+    if (save_scene_file(ctx.app, ctx.options.scene_path, error)) {
+      set_status(ctx.app.ui.status, "Saved " + ctx.options.scene_path);
+    } else {
+      set_status(ctx.app.ui.status, "Not saved: " + error);
+    }
+  }
   if (result.redraw) draw_frame(ctx.app, ctx.canvas);
   if (result.quit) std::exit(0);
 }
 
 void on_key(unsigned char key, int, int, void* user_data) {
   WindowContext& ctx = context_of(user_data);
+  record(ctx, EventKind::Key, key);
   finish_key(handle_key(ctx.app, ctx.console, key), ctx);
 }
 
 void on_special_key(int key, int, int, void* user_data) {
   WindowContext& ctx = context_of(user_data);
+  record(ctx, EventKind::SpecialKey, key);
   finish_key(handle_special_key(ctx.app, ctx.console, key), ctx);
 }
 
 void on_pointer(const PointerEvent& event, void* user_data) {
   WindowContext& ctx = context_of(user_data);
+  record(ctx, EventKind::Pointer, 0, event);
   finish_key(handle_pointer(ctx.app, ctx.console, event), ctx);
 }
 
@@ -147,9 +165,10 @@ void set_utf8_title(const char* title) {
 
 }  // namespace
 
-void open_window_and_run(int* argc, char** argv, AppState& app, Console& console) {
+void open_window_and_run(int* argc, char** argv, AppState& app, Console& console,
+                         const WindowOptions& options) {
   GlCanvas canvas;  // its arrays are allocated here, once, not on the key path
-  WindowContext ctx{app, console, canvas};
+  WindowContext ctx{app, console, canvas, options};
   glutInitWindowSize(800, 800);
   glutInit(argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
