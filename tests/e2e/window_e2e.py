@@ -431,7 +431,86 @@ def scenario_held_key(args, c):
         prog.kill()
 
 
-SCENARIOS = {"run": scenario_run, "close": scenario_close, "identity": scenario_identity,
+# The scene scenario: a scene made by the runner, then changed in the window. Ctrl+S saves it, Ctrl+Z
+# undoes the last step and Ctrl+Y redoes it before the second save.
+SCENE_START_KEYS = "\\r\\rTS 1\\r y1 F\\ry"
+SCENE_WINDOW_KEYS = [("keys", "cS 2\r y2 F\r  y"), ("key", "ctrl+s"), ("key", "ctrl+z"),
+                     ("key", "ctrl+y"), ("keys", "cS F\r"), ("key", "ctrl+s"), ("keys", "f")]
+SCENE_RUNNER_KEYS = "cS 2\\r y2 F\\r  y\\x13\\x1a\\x19cS F\\r\\x13f"
+
+
+def run_json(runner, out_dir, name, *args):
+    path = os.path.join(out_dir, name + ".json")
+    r = subprocess.run([runner, "--console-key", "x", *args, "--json", path, "--samples"], capture_output=True,
+                       timeout=60)
+    if r.returncode != 0:
+        raise Failure("agvsim-run %s failed (%d): %s" % (" ".join(args), r.returncode, r.stderr.decode()))
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def scene_part(state):
+    return {k: state[k] for k in ("P0", "Pf", "view", "obstacle_count", "path_number", "paths", "free_space_path")}
+
+
+def scenario_scene(args, c):
+    scene = os.path.join(args.out, "scene.agvsim.json")
+    start = os.path.join(args.out, "start.agvsim.json")
+    record = os.path.join(args.out, "session.keys")
+    for f in (scene, record):
+        if os.path.exists(f):
+            os.remove(f)
+    r = subprocess.run([args.runner, "--keys", SCENE_START_KEYS, "--save-scene", start],
+                       capture_output=True, timeout=60)
+    if r.returncode != 0:
+        raise Failure("agvsim-run --save-scene failed: %s" % r.stderr.decode())
+    with open(start, "rb") as f, open(scene, "wb") as g:
+        g.write(f.read())
+
+    # A scene that cannot be loaded ends the program before any window, with status 2.
+    bad = os.path.join(args.out, "bad.agvsim.json")
+    with open(bad, "w") as f:
+        f.write('{"format": "agvsim-scene", "version": 7}')
+    refused = subprocess.run([args.agvsim, bad], input=b"x", capture_output=True, timeout=60)
+    c.that(refused.returncode == 2 and b"/version" in refused.stderr,
+           "a refused scene: status 2 and the member on stderr (got %d: %r)" % (refused.returncode,
+                                                                               refused.stderr[-200:]))
+
+    prog = xd.Program(args.agvsim, log_dir=args.out, args=("--record", record, scene))
+    try:
+        prog.answer_console()
+        prog.find_window()
+        first = prog.settled()
+        first.save_png(os.path.join(args.out, "scene_loaded.png"))
+        # The status line says what was loaded, at the bottom left.
+        c.that(first.count(xd.is_text_grey, box=(0, 770, 400, 800)) > 50, "the status line shows the load")
+        for kind, what in SCENE_WINDOW_KEYS:
+            if kind == "keys":
+                prog.keys(what)
+            else:
+                subprocess.run(["xdotool", "key", "--window", str(prog.window), what], check=True, timeout=30,
+                               capture_output=True)
+            prog.settled(wait=0.2)
+        prog.settled().save_png(os.path.join(args.out, "scene_changed.png"))
+        prog.quit_key("Escape")
+        rc = prog.wait(10)
+        c.that(rc == 0, "ESC in mode A ends the program (got %s)" % rc)
+    finally:
+        prog.kill()
+
+    by_keys = run_json(args.runner, args.out, "scene_by_keys", "--scene", start, "--keys", SCENE_RUNNER_KEYS + "\\e")
+    saved = run_json(args.runner, args.out, "scene_saved", "--scene", scene)
+    c.that(by_keys["path_number"] == 3, "the keys built two more paths (%s)" % by_keys["path_number"])
+    c.that(scene_part(saved) == scene_part(by_keys),
+           "the scene saved by Ctrl+S loads to what the runner reaches with the same keys")
+    with open(record, encoding="utf-8") as f:
+        recorded = f.read()
+    print("  recorded: %r" % recorded[:300])
+    replayed = run_json(args.runner, args.out, "scene_replayed", "--scene", start, "--keys-file", record)
+    c.that(replayed == by_keys, "the --record file replays to the same JSON")
+
+
+SCENARIOS = {"scene": scenario_scene, "run": scenario_run, "close": scenario_close, "identity": scenario_identity,
              "held_key": scenario_held_key}
 
 

@@ -131,14 +131,14 @@ def keysym(ch):
 class Program:
     """The real agvsim, started with a console key, its window found by its pid."""
 
-    def __init__(self, agvsim, console_key=b"x", stdin_closed=False, env=None, log_dir=".", prefix=()):
+    def __init__(self, agvsim, console_key=b"x", stdin_closed=False, env=None, log_dir=".", prefix=(), args=()):
         self.stdout_path = os.path.join(log_dir, "agvsim.stdout")
         self.stderr_path = os.path.join(log_dir, "agvsim.stderr")
         self._out = open(self.stdout_path, "wb")
         self._err = open(self.stderr_path, "wb")
         self.started_ns = time.monotonic_ns()
         self.proc = subprocess.Popen(
-            list(prefix) + [agvsim], stdin=subprocess.DEVNULL if stdin_closed else subprocess.PIPE,
+            list(prefix) + [agvsim] + list(args), stdin=subprocess.DEVNULL if stdin_closed else subprocess.PIPE,
             stdout=self._out, stderr=self._err, env=env,
             preexec_fn=(lambda: os.close(0)) if stdin_closed else None)
         self.console_key = console_key
