@@ -622,5 +622,61 @@ TEST_F(PointerRunner, StatusLineSaysWhyAndClearsOnTheNextKey) {
   EXPECT_TRUE(state(obstacle_1 + "\\r\\rT\\<F2>")["route"]["no_route_message"].get<bool>());
 }
 
+// Everything of the JSON that the scene decides.
+nlohmann::json scene_part(const nlohmann::json& j) {
+  nlohmann::json s;
+  for (const char* k : {"P0", "Pf", "view", "obstacle_count", "path_number", "paths", "free_space_path"})
+    s[k] = j[k];
+  return s;
+}
+
+TEST_F(Runner, ASavedSceneLoadsToTheSameJsonAndSavesToTheSameBytes) {
+  const std::string keys = "\\r\\rO1XXXXYYR\\rc3xxxxxxyy\\rnTS 1\\n y1 2\\n  y2 F\\nycS F\\nc\\<F2>";
+  RunResult r =
+      run({"--keys", keys, "--save-scene", file("a.json"), "--json", file("keys.json"), "--samples"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run(
+      {"--scene", file("a.json"), "--save-scene", file("b.json"), "--json", file("scene.json"), "--samples"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json by_keys = nlohmann::json::parse(read(file("keys.json")));
+  const nlohmann::json by_scene = nlohmann::json::parse(read(file("scene.json")));
+  EXPECT_GE(by_keys["path_number"], 3);  // paths built by hand, the direct pair and a route
+  EXPECT_EQ(scene_part(by_keys), scene_part(by_scene));
+  EXPECT_EQ(read(file("a.json")), read(file("b.json")));
+  EXPECT_EQ(by_scene["status"], "Loaded " + file("a.json"));
+  EXPECT_EQ(by_scene["mode"], "T");
+}
+
+TEST_F(Runner, ARefusedSceneExitsWithTwoAndWritesNothing) {
+  std::ofstream(file("bad.json")) << R"({"format": "agvsim-scene", "version": 1, "start": {"x": 0, "y": 0}})";
+  RunResult r =
+      run({"--scene", file("bad.json"), "--json", file("out.json"), "--save-scene", file("s.json")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("/start/heading: missing"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(file("out.json")));
+  EXPECT_FALSE(fs::exists(file("s.json")));
+  r = run({"--scene", file("none.json"), "--json", "-"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Runner, ControlKeysInKeyStrings) {
+  // Ctrl+S writes nothing in the runner and says so; Ctrl+Z and Ctrl+Y undo and redo the accepted step.
+  RunResult r = run({"--keys", "\\r\\rTS 1\\n y\\x13", "--json", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["status"],
+            "Not saved: the runner writes the scene only with --save-scene");
+  r = run({"--keys", "\\r\\rTS 1\\n y\\x1a", "--json", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["status"], "Undone");
+  EXPECT_EQ(j["paths"][1]["sample_count"], 0);
+  r = run({"--keys", "\\r\\rTS 1\\n y\\x1a\\x19", "--json", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["status"], "Redone");
+  EXPECT_GT(j["paths"][1]["sample_count"], 0);
+}
+
 }  // namespace
 }  // namespace agv
