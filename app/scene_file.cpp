@@ -275,7 +275,7 @@ SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text
   Json j;
   try {
     j = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number too large for a double
     result.refusal = {"", std::string("not JSON: ") + e.what()};
     return result;
   }

@@ -176,7 +176,8 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
 TEST(SceneDocument, BytesThatAreNoDocumentAreRefusedWhole) {
   NullConsole console;
   Saved s;
-  for (const char* text : {"", "{", "[1,2]", "{\"format\": \"agvsim-scene\",", "\xff\xfe", "null"}) {
+  for (const char* text :
+       {"", "{", "[1,2]", "{\"format\": \"agvsim-scene\",", "\xff\xfe", "null", "{\"format\": 1e999}"}) {
     const SceneLoad load = load_scene_text(*s.app, console, text);
     EXPECT_FALSE(load.loaded) << text;
     EXPECT_FALSE(load.refusal.reason.empty());

@@ -1,0 +1,34 @@
+// libFuzzer over scene files: each input is the bytes of a file handed to the loader from the start
+// scene (tests/app/scene_fuzz.h says what must hold).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "app/reset.h"
+#include "tests/app/scene_fuzz.h"
+
+namespace {
+
+std::unique_ptr<const agv::AppState> start_scene() {
+  auto app = agv::make_app_state();
+  agv::NullConsole console;
+  agv::start_up(*app, console);
+  return app;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::unique_ptr<const agv::AppState> start = start_scene();
+  static const std::unique_ptr<agv::AppState> app = agv::make_app_state();
+  static const std::unique_ptr<agv::AppState> again = agv::make_app_state();
+  const std::string fault = agv::testing::check_scene_bytes(
+      *start, *app, *again, std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!fault.empty()) {
+    std::fprintf(stderr, "scene loader: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+// One untrusted scene file through the loader, with what must hold whatever the bytes: a refusal names
+// its reason and leaves the state exactly as it was; a load leaves every invariant of the state, and
+// the loaded scene saves to a document that loads back to the same bytes. Shared by the bounded CTest
+// run and the libFuzzer target.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/scene_file.h"
+#include "tests/app/invariants.h"
+
+namespace agv::testing {
+
+// Empty when everything held, else what did not.
+inline std::string check_scene_bytes(const AppState& start, AppState& app, AppState& again,
+                                     std::string_view bytes) {
+  NullConsole console;
+  app = start;
+  const SceneLoad load = load_scene_text(app, console, bytes);
+  if (!load.loaded) {
+    if (load.refusal.reason.empty()) return "a refusal without a reason";
+    if (std::memcmp(&app, &start, sizeof(AppState)) != 0) return "a refused document changed the state";
+    return "";
+  }
+  const std::string e = check_state(app, true);
+  if (!e.empty()) return "after a load: " + e;
+  const std::string saved = dump_scene(save_scene(app));
+  again = start;
+  const SceneLoad second = load_scene_text(again, console, saved);
+  if (!second.loaded) return "a saved scene is refused: " + refusal_message(second.refusal);
+  if (dump_scene(save_scene(again)) != saved) return "a saved scene loads to another document";
+  return "";
+}
+
+}  // namespace agv::testing
