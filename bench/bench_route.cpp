@@ -9,35 +9,13 @@
 
 namespace {
 
-using agv::testing::move_to;
 using agv::testing::Scene;
 
 // Both poses confirmed (the free-space path in slot 0), then the default three obstacles kept, or seven
 // placed; mode 'T'.
 std::string scene_keys(bool seven) {
   std::string keys = "\n\n";
-  if (seven) {
-    struct Placed {
-      char type;
-      double x, y;
-      int turns;  // R presses, 9 degrees each
-    };
-    const Placed placed[] = {{'1', -4.0, -2.2, 0}, {'4', 2.0, 3.4, 0},   {'2', 0.0, -1.0, 0},
-                             {'5', -3.0, 4.0, 3},  {'6', 4.0, -3.6, -3}, {'3', -1.0, 1.6, 8},
-                             {'2', 5.0, 1.0, 6}};
-    keys += 'O';
-    bool first = true;
-    for (const Placed& p : placed) {
-      if (!first) keys += 'c';
-      first = false;
-      keys += p.type;
-      keys += move_to(p.x, p.y);
-      keys +=
-          std::string(static_cast<std::size_t>(p.turns < 0 ? -p.turns : p.turns), p.turns < 0 ? 'r' : 'R');
-      keys += '\n';
-    }
-    keys += 'n';
-  }
+  if (seven) keys += agv::testing::seven_obstacles();
   keys += 'T';
   return keys;
 }

@@ -29,6 +29,30 @@ inline std::string move_to(double x, double y) {
   return keys;
 }
 
+// Mode 'O' keys that drop the default obstacles and place seven, of every shape and turned, then 'n'.
+inline std::string seven_obstacles() {
+  struct Placed {
+    char type;
+    double x, y;
+    int turns;  // R presses, 9 degrees each
+  };
+  const Placed placed[] = {{'1', -4.0, -2.2, 0}, {'4', 2.0, 3.4, 0},   {'2', 0.0, -1.0, 0},
+                           {'5', -3.0, 4.0, 3},  {'6', 4.0, -3.6, -3}, {'3', -1.0, 1.6, 8},
+                           {'2', 5.0, 1.0, 6}};
+  std::string keys = "O";
+  bool first = true;
+  for (const Placed& p : placed) {
+    if (!first) keys += 'c';
+    first = false;
+    keys += p.type;
+    keys += move_to(p.x, p.y);
+    keys += std::string(static_cast<std::size_t>(p.turns < 0 ? -p.turns : p.turns), p.turns < 0 ? 'r' : 'R');
+    keys += '\n';
+  }
+  keys += 'n';
+  return keys;
+}
+
 class Scene {
  public:
   Scene() : app_(make_app_state()) { start_up(*app_, console_); }
