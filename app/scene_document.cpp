@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/collision_marks.h"
+#include "app/cusps.h"
 #include "app/keys.h"
 #include "app/path_building.h"
 #include "app/route.h"
@@ -262,6 +264,8 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
   ui.run_sample = 0;
   if (ui.run_path > ui.path_number) ui.run_path = 0;
   update_collision_marks(app);
+  update_cusp_marks(app);
+  update_candidate_marks(app);
   return applied;
 }
 

@@ -234,7 +234,7 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
   const Json* view = r.member(j, "", "view");
   if (view == nullptr || !r.object(*view, "/view")) return false;
   if (!r.number(*view, "/view", "zoom", SCENE_ZOOM_MAX, doc.zoom)) return false;
-  if (doc.zoom < SCENE_ZOOM_MIN) return r.fail("/view/zoom", "below 1e-06");
+  if (doc.zoom < SCENE_ZOOM_MIN) return r.fail("/view/zoom", "below " + Json(SCENE_ZOOM_MIN).dump());
   const Json* pan = r.member(*view, "/view", "pan");
   if (pan == nullptr || !r.array(*pan, "/view/pan")) return false;
   if (pan->size() != 2) return r.fail("/view/pan", "not two numbers");

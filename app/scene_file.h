@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/keys.h"
 #include "app/scene_document.h"
 #include "base/console.h"
 
@@ -18,8 +19,8 @@ inline constexpr int SCENE_VERSION = 1;
 // Bounds of a loaded document; anything outside is refused.
 inline constexpr double SCENE_POSITION_BOUND = 1000.0;  // m, |x| and |y| of poses and obstacles
 inline constexpr double SCENE_HEADING_BOUND = 10000.0;  // rad, |heading|
-inline constexpr double SCENE_ZOOM_MIN = 1e-6;          // view units per metre
-inline constexpr double SCENE_ZOOM_MAX = 1e6;
+inline constexpr double SCENE_ZOOM_MIN = ZOOM_MIN;      // view units per metre, the keys' range
+inline constexpr double SCENE_ZOOM_MAX = ZOOM_MAX;
 inline constexpr double SCENE_PAN_BOUND = 1e6;            // view units
 inline constexpr double SCENE_LENGTH_TOLERANCE = 0.005;   // m: a length written to the centimetre agrees
 inline constexpr std::size_t SCENE_FILE_LIMIT = 4 << 20;  // bytes; a document is a few kilobytes

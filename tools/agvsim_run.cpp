@@ -145,6 +145,16 @@ int main(int argc, char** argv) {
   CaptureConsole console(console_keys[0].code);
   start_up(*app, console);
   app->route.forward_only = !allow_reversal;
+  if (scene_opt->count() > 0) {
+    std::string text;
+    std::string error;
+    if (!read_scene_file(scene_path, text, error)) return fail("--scene: " + error);
+    const SceneLoad load = load_scene_text(*app, console, text);
+    if (!load.loaded) return fail("scene '" + scene_path + "' refused: " + refusal_message(load.refusal));
+    for (const std::string& w : load.warnings)
+      std::cerr << "agvsim-run: scene '" << scene_path << "': " << w << "\n";
+    report_scene_load(app->ui.status, load, scene_path);
+  }
 
   RecordingCanvas canvas;
   RunRecord run;
