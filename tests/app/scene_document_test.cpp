@@ -1,10 +1,12 @@
 #include "app/scene_document.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -154,6 +156,15 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
        "/paths/1/steps/0/candidate", "candidate 19 is past the pair's list of"},
       {"negative candidate", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = -1; },
        "/paths/1/steps/0/candidate", "outside 0 to 19"},
+      {"path past the sample limit",
+       [](json& j) {
+         json steps = json::array({{{"pair", {"S", "1"}}, {"candidate", 0}}});
+         for (int k = 0; k < 40; ++k) {
+           steps.push_back({{"pair", k % 2 ? json{"2", "1"} : json{"1", "2"}}, {"candidate", 0}});
+         }
+         j["paths"][1]["steps"] = steps;
+       },
+       "/paths/1/steps/", "the path would pass the limit of 3000 samples"},
       {"path before the last open", [](json& j) { j["paths"][0]["steps"].erase(1); }, "/paths/0",
        "a path before the last has to end at F"},
       {"zoom out of bounds", [](json& j) { j["view"]["zoom"] = 0.0; }, "/view/zoom", "below"},
@@ -167,7 +178,7 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
     const auto before = std::make_unique<AppState>(*s.app);
     const SceneLoad load = load_scene(*s.app, console, doc);
     EXPECT_FALSE(load.loaded);
-    EXPECT_EQ(load.refusal.pointer, c.pointer);
+    EXPECT_EQ(load.refusal.pointer.rfind(c.pointer, 0), 0u) << load.refusal.pointer;
     EXPECT_EQ(load.refusal.reason.rfind(c.reason, 0), 0u) << load.refusal.reason;
     EXPECT_EQ(std::memcmp(before.get(), s.app.get(), sizeof(AppState)), 0) << "the scene changed";
   }
@@ -182,6 +193,22 @@ TEST(SceneDocument, BytesThatAreNoDocumentAreRefusedWhole) {
     EXPECT_FALSE(load.loaded) << text;
     EXPECT_FALSE(load.refusal.reason.empty());
   }
+}
+
+TEST(SceneDocument, AFailedSaveSaysWhy) {
+  Saved s;
+  const std::string dir = ::testing::TempDir() + "agvsim-scene-save-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir + "/a-directory");
+  std::string error;
+  EXPECT_FALSE(save_scene_file(*s.app, dir + "/a-directory", error));
+  EXPECT_NE(error.find("a-directory"), std::string::npos) << error;
+  EXPECT_FALSE(save_scene_file(*s.app, dir + "/missing/scene.json", error));
+  // A save that works replaces the file whole; the text read back is the document.
+  ASSERT_TRUE(save_scene_file(*s.app, dir + "/scene.json", error)) << error;
+  std::string text;
+  ASSERT_TRUE(read_scene_file(dir + "/scene.json", text, error)) << error;
+  EXPECT_EQ(text, dump_scene(save_scene(*s.app)));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
