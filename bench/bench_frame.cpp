@@ -10,28 +10,19 @@
 
 namespace {
 
-using agv::testing::move_to;
 using agv::testing::Scene;
 
 // Seven obstacles, paths 1 to 3 through obstacles 1, 2 and 3, and path 4 choosing among the
 // candidates from the start circles to obstacle 4.
 std::string busy_keys() {
-  struct Placed {
-    char type;
-    double x, y;
-  };
-  const Placed placed[] = {{'1', -4.0, -2.0}, {'2', 0.0, -1.0}, {'4', 2.0, 3.4},  {'5', -4.0, 4.0},
-                           {'3', 4.0, -4.0},  {'6', 5.0, 1.0},  {'1', -1.0, -5.0}};
-  std::string keys = "\n\nO";
-  bool first = true;
-  for (const Placed& p : placed) {
-    if (!first) keys += 'c';
-    first = false;
-    keys += p.type;
-    keys += move_to(p.x, p.y);
-    keys += '\n';
-  }
-  keys += "nT";
+  std::string keys = "\n\n" + agv::testing::place_obstacles({{'1', -4.0, -2.0},
+                                                             {'2', 0.0, -1.0},
+                                                             {'4', 2.0, 3.4},
+                                                             {'5', -4.0, 4.0},
+                                                             {'3', 4.0, -4.0},
+                                                             {'6', 5.0, 1.0},
+                                                             {'1', -1.0, -5.0}});
+  keys += "T";
   for (char k : {'1', '2', '3'}) {
     keys += std::string("S ") + k + "\ny" + k + " F\nyc";
   }

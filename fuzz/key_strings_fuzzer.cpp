@@ -11,20 +11,9 @@
 #include "render/recording_canvas.h"
 #include "tests/app/key_fuzz.h"
 
-namespace {
-
-std::unique_ptr<const agv::AppState> start_scene() {
-  auto app = agv::make_app_state();
-  agv::NullConsole console;
-  agv::start_up(*app, console);
-  return app;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The start scene is built once and copied for every input; it is never written.
-  static const std::unique_ptr<const agv::AppState> start = start_scene();
+  static const std::unique_ptr<const agv::AppState> start = agv::testing::start_scene();
   auto app = std::make_unique<agv::AppState>(*start);
   agv::NullConsole console;
   agv::RecordingCanvas canvas;

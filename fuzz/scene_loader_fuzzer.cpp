@@ -7,21 +7,11 @@
 #include <string_view>
 
 #include "app/reset.h"
+#include "tests/app/key_fuzz.h"
 #include "tests/app/scene_fuzz.h"
 
-namespace {
-
-std::unique_ptr<const agv::AppState> start_scene() {
-  auto app = agv::make_app_state();
-  agv::NullConsole console;
-  agv::start_up(*app, console);
-  return app;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::unique_ptr<const agv::AppState> start = start_scene();
+  static const std::unique_ptr<const agv::AppState> start = agv::testing::start_scene();
   static const std::unique_ptr<agv::AppState> app = agv::make_app_state();
   static const std::unique_ptr<agv::AppState> again = agv::make_app_state();
   const std::string fault = agv::testing::check_scene_bytes(

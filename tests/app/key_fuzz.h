@@ -5,14 +5,25 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "app/keys.h"
+#include "app/reset.h"
 #include "tests/app/invariants.h"
 
 namespace agv::testing {
+
+// The start scene of the program (libraries built, the console answered), for drivers that copy it
+// for every input.
+inline std::unique_ptr<AppState> start_scene() {
+  auto app = make_app_state();
+  NullConsole console;
+  start_up(*app, console);
+  return app;
+}
 
 // Called for every frame the key handling asks for.
 using FrameSink = std::function<void(const AppState&)>;

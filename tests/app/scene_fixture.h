@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,19 +30,17 @@ inline std::string move_to(double x, double y) {
   return keys;
 }
 
-// Mode 'O' keys that drop the default obstacles and place seven, of every shape and turned, then 'n'.
-inline std::string seven_obstacles() {
-  struct Placed {
-    char type;
-    double x, y;
-    int turns;  // R presses, 9 degrees each
-  };
-  const Placed placed[] = {{'1', -4.0, -2.2, 0}, {'4', 2.0, 3.4, 0},   {'2', 0.0, -1.0, 0},
-                           {'5', -3.0, 4.0, 3},  {'6', 4.0, -3.6, -3}, {'3', -1.0, 1.6, 8},
-                           {'2', 5.0, 1.0, 6}};
+struct PlacedObstacle {
+  char type;  // the shape key, '1'..'6'
+  double x, y;
+  int turns = 0;  // R presses (9 degrees each), r when negative
+};
+
+// Mode 'O' keys that drop the default obstacles, place these (moved from the origin, turned), then 'n'.
+inline std::string place_obstacles(std::initializer_list<PlacedObstacle> placed) {
   std::string keys = "O";
   bool first = true;
-  for (const Placed& p : placed) {
+  for (const PlacedObstacle& p : placed) {
     if (!first) keys += 'c';
     first = false;
     keys += p.type;
@@ -51,6 +50,17 @@ inline std::string seven_obstacles() {
   }
   keys += 'n';
   return keys;
+}
+
+// Seven obstacles of every shape, some turned.
+inline std::string seven_obstacles() {
+  return place_obstacles({{'1', -4.0, -2.2, 0},
+                          {'4', 2.0, 3.4, 0},
+                          {'2', 0.0, -1.0, 0},
+                          {'5', -3.0, 4.0, 3},
+                          {'6', 4.0, -3.6, -3},
+                          {'3', -1.0, 1.6, 8},
+                          {'2', 5.0, 1.0, 6}});
 }
 
 class Scene {
