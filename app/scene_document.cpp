@@ -7,6 +7,7 @@
 #include "app/cusps.h"
 #include "app/keys.h"
 #include "app/path_building.h"
+#include "app/path_profile.h"
 #include "app/route.h"
 #include "geometry/placement.h"
 #include "planning/tangents.h"
@@ -266,6 +267,7 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
   update_collision_marks(app);
   update_cusp_marks(app);
   update_candidate_marks(app);
+  update_run_profile(app);
   return applied;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/cusps.h"
+#include "app/path_profile.h"
 
 namespace agv {
 
@@ -69,6 +71,9 @@ void move_to_level(AppState& app, Console& console, int offset) {
   HistoryLevel& level = level_at(h, offset);
   apply_scene(app, console, level.doc, true, nullptr);
   keep_mode(app, mode, pose_step, obstacle_step, edited_type, obstacles_done);
+  // The marks that follow the mode and the cursor, for the mode kept.
+  update_candidate_marks(app);
+  update_run_profile(app);
   // The level holds what applying gave, so the next key compares with the scene as it now is.
   capture_level(app, level);
 }
