@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "app/reset.h"
 #include "app/scene_file.h"
@@ -284,6 +285,36 @@ TEST(SceneHistory, AHundredUndosAfterAHundredChangesGiveTheStart) {
   EXPECT_EQ(status_text(scene.app().ui.status), "Undone");
   scene.type("\x1a");
   EXPECT_EQ(status_text(scene.app().ui.status), "Nothing to undo");
+}
+
+}  // namespace
+}  // namespace agv
+
+namespace agv {
+namespace {
+
+// Random sessions with undo and redo mixed in: every invariant of the state holds after each of them.
+TEST(SceneHistory, UndoAndRedoAmongRandomKeysKeepEveryInvariant) {
+  for (std::uint64_t seed : {21u, 22u, 23u}) {
+    auto app = std::make_unique<AppState>(started());
+    NullConsole console;
+    testing::KeyFuzzer fuzzer(*app, console, {});
+    testing::KeySource source(seed);
+    std::mt19937_64 rng(seed);
+    std::string group;
+    bool ok = true;
+    while (ok && fuzzer.report().keys < 4000) {
+      group.clear();
+      const int special = source.next(*app, group);
+      if (special >= 0) ok = fuzzer.special(special);
+      for (char c : group) ok = ok && fuzzer.key(static_cast<unsigned char>(c));
+      if (rng() % 12 == 0) {
+        for (int n = 1 + static_cast<int>(rng() % 3); n > 0 && ok; --n) ok = fuzzer.key(rng() % 3 ? 26 : 25);
+      }
+    }
+    EXPECT_TRUE(ok) << "seed " << seed << ": " << fuzzer.report().failure
+                    << "\nlast keys: " << fuzzer.report().trail;
+  }
 }
 
 }  // namespace
