@@ -20,14 +20,18 @@ import window_e2e as we  # noqa: E402
 import x11drive as xd  # noqa: E402
 
 BUTTONS = {1: "L", 2: "M", 3: "R"}
+# What the pointer and the keys change; the frame count and the pointer's last pixel may differ when
+# the X server reports more motion than was sent.
+SCENE_FIELDS = ("mode", "pose_step", "obstacle_step", "tangent_state", "P0", "Pf", "view", "candidate_index",
+                "path_number", "run_path", "run_sample", "paths", "status")
 KEY_ESCAPES = {"\r": "\\r", "\n": "\\n", "\x1b": "\\e", "\\": "\\\\", "\b": "\\b"}
 
 
 class Session:
     """The window and the runner's key string of everything sent to it, event by event."""
 
-    def __init__(self, prog, runner, out):
-        self.prog, self.runner, self.out = prog, runner, out
+    def __init__(self, prog, runner, out, record):
+        self.prog, self.runner, self.out, self.record = prog, runner, out, record
         self.script = ""
         self.x = self.y = None
         self.held = None
@@ -62,19 +66,28 @@ class Session:
             self.script += "\\<Press %s %d %d>\\<Release %s %d %d>" % (
                 BUTTONS[button], self.x, self.y, BUTTONS[button], self.x, self.y)
 
-    def check(self, name):
-        """The settled screenshot, and the runner's state after the same events."""
-        img = self.prog.settled()
-        img.save_png(os.path.join(self.out, name + ".png"))
+    def _runner(self, name, keys_args):
         path = os.path.join(self.out, name + ".json")
-        with open(os.path.join(self.out, name + ".keys"), "w", encoding="utf-8") as f:
-            f.write(self.script)
-        r = subprocess.run([self.runner, "--console-key", "x", "--keys", self.script, "--json", path,
-                            "--samples", "--world"], capture_output=True, timeout=60)
+        r = subprocess.run([self.runner, "--console-key", "x"] + keys_args + ["--json", path, "--samples", "--world"],
+                           capture_output=True, timeout=60)
         if r.returncode != 0:
             raise we.Failure("agvsim-run failed (%d): %s" % (r.returncode, r.stderr.decode()))
         with open(path, encoding="utf-8") as f:
-            return img, json.load(f)
+            return json.load(f)
+
+    def check(self, c, name):
+        """The settled screenshot, and the runner's state after the events the window recorded, which
+        must be the state after the events sent."""
+        img = self.prog.settled()
+        img.save_png(os.path.join(self.out, name + ".png"))
+        with open(os.path.join(self.out, name + ".keys"), "w", encoding="utf-8") as f:
+            f.write(self.script)
+        sent = self._runner(name + ".sent", ["--keys", self.script])
+        recorded = self._runner(name, ["--keys-file", self.record])
+        same = all(sent[k] == recorded[k] for k in SCENE_FIELDS)
+        c.that(same, "%s: the recorded events replay to the state of the events sent%s" % (
+            name, "" if same else " (%s)" % [k for k in SCENE_FIELDS if sent[k] != recorded[k]]))
+        return img, recorded
 
 
 def pixel_world(px, py, zoom=0.1, pan=(0.0, 0.0)):
@@ -149,41 +162,44 @@ def title_pixels(img):
 
 
 def scenario(args, c):
-    prog = xd.Program(args.agvsim, log_dir=args.out)
+    record = os.path.join(args.out, "session.keys")
+    if os.path.exists(record):
+        os.remove(record)
+    prog = xd.Program(args.agvsim, log_dir=args.out, args=("--record", record))
     try:
         prog.answer_console()
         prog.find_window()
-        s = Session(prog, args.runner, args.out)
-        img, state = s.check("start")
+        s = Session(prog, args.runner, args.out, record)
+        img, state = s.check(c, "start")
         title_at_start = title_pixels(img)
         start_heading = state["P0"][2]
 
         # Mode P: a click moves P0, a drag turns it; the keys then go on from there.
         s.move(480, 600)
         s.click(1)
-        img, state = s.check("p0_clicked")
+        img, state = s.check(c, "p0_clicked")
         check_pose(c, img, state, "click, the heading kept", (480, 600), start_heading)
         s.down(1)
         s.move(560, 600)
         s.up(1)
-        img, state = s.check("p0_turned_right")
+        img, state = s.check(c, "p0_turned_right")
         check_pose(c, img, state, "drag to the right", (480, 600), 0.0)
         s.move(480, 600)
         s.down(1)
         s.move(480, 520)
         s.move(440, 520)
         s.up(1)
-        img, state = s.check("p0_turned_up_left")
+        img, state = s.check(c, "p0_turned_up_left")
         check_pose(c, img, state, "drag up and left", (480, 600), math.atan2(80, -40))
 
         # Mode 'T': a click on a candidate's line highlights it.
         s.keys("\r\rTS 1\r")
-        img, state = s.check("candidates")
+        img, state = s.check(c, "candidates")
         (px, py), count = candidate_midpoint(state, 1)
         c.that(count >= 2 and state["candidate_index"] == 0, "pair S 1: %d candidates, the first highlighted" % count)
         s.move(px, py)
         s.click(1)
-        img, state = s.check("candidate_clicked")
+        img, state = s.check(c, "candidate_clicked")
         c.that(state["candidate_index"] == 1, "the click at (%d, %d) picked candidate %d" % (px, py, state["candidate_index"]))
         we.check_candidates(c, img, state, (14, 1), state["candidate_index"])
 
@@ -191,7 +207,7 @@ def scenario(args, c):
         s.keys("y1 F\ryf")
         s.move(600, 200)
         s.click(4)
-        img, state = s.check("wheel_in")
+        img, state = s.check(c, "wheel_in")
         zoom = state["view"]["zoom"]
         here = pixel_world(600, 200, zoom, state["view"]["pan"])
         c.that(abs(zoom - 0.1 / 0.9) < 1e-15 and math.hypot(here[0] - pixel_world(600, 200)[0],
@@ -199,14 +215,14 @@ def scenario(args, c):
                "wheel up: zoom %.6f, the world point under the pointer stays there" % zoom)
         we.check_obstacles(c, img, state)
         s.click(5)
-        img, state = s.check("wheel_out")
+        img, state = s.check(c, "wheel_out")
         c.that(abs(state["view"]["zoom"] - 0.1) < 1e-15, "wheel down: zoom back to %.6f" % state["view"]["zoom"])
         s.move(400, 450)
         s.down(3)
         s.move(400, 420)
         s.move(400, 388)
         s.up(3)
-        img, state = s.check("panned")
+        img, state = s.check(c, "panned")
         c.that(abs(state["view"]["pan"][1] - 0.155) < 1e-12, "right drag: pan %s" % state["view"]["pan"])
         we.check_obstacles(c, img, state)
         # The wall now lies under the title; the title is still drawn in full over it.
