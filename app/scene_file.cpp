@@ -177,7 +177,62 @@ OJson save_scene(const AppState& app) {
   return scene_json(*doc);
 }
 
-std::string dump_scene(const OJson& doc) { return doc.dump(2) + "\n"; }
+namespace {
+
+constexpr std::size_t INLINE_WIDTH = 100;  // characters a one-line object or array may take
+
+bool scalars_only(const OJson& j) {
+  for (const OJson& item : j) {
+    if (item.is_structured() && !(item.is_array() && item.size() <= 3 && scalars_only(item))) return false;
+  }
+  return true;
+}
+
+// {"x": -6.0, "y": -6.0} and ["S", "1"]: the spacing of a hand-written document.
+std::string one_line(const OJson& j) {
+  if (!j.is_structured()) return j.dump();
+  std::string out(1, j.is_object() ? '{' : '[');
+  bool first = true;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (!first) out += ", ";
+    first = false;
+    if (j.is_object()) out += OJson(it.key()).dump() + ": ";
+    out += one_line(it.value());
+  }
+  out += j.is_object() ? '}' : ']';
+  return out;
+}
+
+// A container of scalars on one line when it fits, else one member per line.
+void write_readable(const OJson& j, int indent, std::string& out) {
+  if (!j.is_structured() || j.empty() || scalars_only(j)) {
+    const std::string line = one_line(j);
+    if (line.size() + static_cast<std::size_t>(indent) <= INLINE_WIDTH || !j.is_structured()) {
+      out += line;
+      return;
+    }
+  }
+  out += j.is_object() ? '{' : '[';
+  bool first = true;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out.append(static_cast<std::size_t>(indent + 2), ' ');
+    if (j.is_object()) out += OJson(it.key()).dump() + ": ";
+    write_readable(it.value(), indent + 2, out);
+  }
+  out += '\n';
+  out.append(static_cast<std::size_t>(indent), ' ');
+  out += j.is_object() ? '}' : ']';
+}
+
+}  // namespace
+
+std::string dump_scene(const OJson& doc) {
+  std::string out;
+  write_readable(doc, 0, out);
+  return out + "\n";
+}
 
 bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
   Reader r(refusal);

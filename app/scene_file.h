@@ -28,7 +28,9 @@ inline constexpr std::size_t SCENE_FILE_LIMIT = 4 << 20;  // bytes; a document i
 nlohmann::ordered_json scene_json(const SceneDocument& doc);
 // The scene of the state as a document (capture_scene, then scene_json).
 nlohmann::ordered_json save_scene(const AppState& app);
-// Two-space indent and a final line feed; doubles in the shortest form that reads back to the same bits.
+// As a person would lay it out: an object or array of scalars on one line (a pose, an obstacle, a step),
+// others one member per line, two-space indent, a final line feed; doubles in the shortest form that
+// reads back to the same bits.
 std::string dump_scene(const nlohmann::ordered_json& doc);
 
 // Reads the document's members into doc, checking each: false with the first refused member's pointer.
