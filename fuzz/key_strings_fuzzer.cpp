@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "app/reset.h"
 #include "render/frame.h"
@@ -18,18 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   agv::NullConsole console;
   agv::RecordingCanvas canvas;
   agv::testing::KeyFuzzer fuzzer(*app, console, [&](const agv::AppState& a) { agv::draw_frame(a, canvas); });
-  for (std::size_t i = 0; i < size; ++i) {
-    bool ok = true;
-    if (data[i] == 0xFF && i + 1 < size) {
-      ok = fuzzer.special(data[++i]);
-    } else {
-      ok = fuzzer.key(data[i]);
-    }
-    if (!ok) {
-      std::fprintf(stderr, "invariant broken: %s\nlast keys: %s\n", fuzzer.report().failure.c_str(),
-                   fuzzer.report().trail.c_str());
-      std::abort();
-    }
+  if (!agv::testing::replay_fuzz_input(fuzzer, std::string_view(reinterpret_cast<const char*>(data), size))) {
+    std::fprintf(stderr, "invariant broken: %s\nlast keys: %s\n", fuzzer.report().failure.c_str(),
+                 fuzzer.report().trail.c_str());
+    std::abort();
   }
   return 0;
 }

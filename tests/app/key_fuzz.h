@@ -108,6 +108,18 @@ class KeyFuzzer {
   std::size_t trail_at_ = 0;
 };
 
+// Feeds a fuzz input (as the libFuzzer target reads it: each byte a key, 0xFF n the special key n);
+// stops at the first broken invariant.
+inline bool replay_fuzz_input(KeyFuzzer& fuzzer, std::string_view input) {
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto k = static_cast<unsigned char>(input[i]);
+    const bool ok = k == 0xFF && i + 1 < input.size() ? fuzzer.special(static_cast<unsigned char>(input[++i]))
+                                                      : fuzzer.key(k);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // Keys weighted towards the ones that mean something, so that deep states are reached often.
 class KeySource {
  public:
