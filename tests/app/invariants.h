@@ -84,7 +84,8 @@ inline std::string check_built_shape(const AppState& app, const PathSlot& path, 
     const ChainStep& step = path.steps[j];
     const int t = base + step.arc_samples;
     if (step.tangent_samples == 0 && t >= 1 && t <= path.sample_count)
-      allowed_extra[t - 1] = step.tangent_length;
+      // The step after it may still be empty (being chosen): it must not take the allowance back.
+      allowed_extra[t - 1] = std::max(allowed_extra[t - 1], step.tangent_length);
     base = t + step.tangent_samples;
   }
   for (int i = 0; i < path.sample_count; ++i) {

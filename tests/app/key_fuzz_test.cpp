@@ -59,6 +59,26 @@ TEST(KeyFuzz, PathsRunBetweenThePosesTheCirclesWereBuiltFor) {
   }
 }
 
+// An uncut tangent (no step) leaves its point A one gap beyond the arc before it, by up to its length;
+// the empty step being chosen after it keeps that allowance (a long run hit this), and a larger jump is
+// still one. The path: start arc of two samples, the uncut tangent, then the empty step.
+TEST(KeyFuzz, AnUncutTangentAllowsItsLengthBeforeAnEmptyStep) {
+  auto app = make_app_state();
+  NullConsole console;
+  start_up(*app, console);
+  const Pose& p0 = app->world.slots[START_LEFT_SLOT].circle_pose;
+  PathSlot path;
+  path.steps[0] = ChainStep{START_CIRCLES_SLOT, 0, 1, 0, 0.04, 2, 0.03, 0};
+  path.sample_count = 2;
+  path.samples[0] = PathSample{p0.x, p0.y, 0.0};
+  path.samples[1] = PathSample{p0.x + 0.02, p0.y, 0.0};
+  for (const double jump : {0.065, 0.075}) {
+    path.samples[2] = PathSample{p0.x + 0.02 + jump, p0.y, 0.0};
+    const std::string e = testing::check_built_shape(*app, path, 1, false);
+    EXPECT_EQ(e.empty(), jump < testing::MAX_SAMPLE_GAP + 0.03) << jump << ": " << e;
+  }
+}
+
 // The fuzzer really reaches the deep states: every mode and tangent state, completed paths, runs.
 TEST(KeyFuzz, ReachesEveryState) {
   auto app = make_app_state();
