@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "io/input_files.h"
+#include "tests/support/files.h"
 
 namespace agv {
 namespace {
@@ -21,24 +20,12 @@ namespace fs = std::filesystem;
 
 class Outputs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("agvsim-io-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::fresh_test_directory("agvsim-io-test"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string at(const std::string& name) const { return (dir_ / name).string(); }
-  static void put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static void put(const std::string& path, const std::string& bytes) { testing::write_file(path, bytes); }
+  static std::string get(const std::string& path) { return testing::read_file(path); }
   // Names in the directory that are not the given ones (temporaries left behind).
   std::vector<std::string> others(std::initializer_list<std::string> known) const {
     std::vector<std::string> left;

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace agv {
 namespace {
@@ -19,15 +20,10 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using Cells = std::vector<std::string>;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 std::vector<Cells> read_csv(const fs::path& p, std::string& header) {
-  std::istringstream in(read_text(p));
+  std::istringstream in(read_file(p));
   std::vector<Cells> rows;
   std::string line;
   std::getline(in, header);
@@ -51,21 +47,18 @@ std::uint64_t bits(const std::string& s) {
 
 class CsvExports : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("agvsim-csv-test-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::fresh_test_directory("agvsim-csv-test"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // One run writing the JSON (with samples and tracks) and both CSV files.
   void run(const std::string& keys) {
-    const std::string cmd = std::string("'") + AGVSIM_RUN_PATH + "' --keys '" + keys +
-                            "' --samples --tracks" + " --json '" + (dir_ / "state.json").string() +
-                            "' --csv-paths '" + (dir_ / "paths.csv").string() + "' --csv-tracks '" +
-                            (dir_ / "tracks.csv").string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    json_ = Json::parse(read_text(dir_ / "state.json"));
+    const testing::RunResult r = testing::run_program(
+        AGVSIM_RUN_PATH,
+        {"--keys", keys, "--samples", "--tracks", "--json", (dir_ / "state.json").string(), "--csv-paths",
+         (dir_ / "paths.csv").string(), "--csv-tracks", (dir_ / "tracks.csv").string()},
+        "/dev/null");
+    ASSERT_EQ(r.status, 0) << keys;
+    json_ = Json::parse(read_file(dir_ / "state.json"));
   }
 
   fs::path dir_;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "render/frame.h"
 #include "render/recording_canvas.h"
 #include "tests/app/scene_fixture.h"
+#include "tests/support/files.h"
 
 namespace agv {
 namespace {
@@ -46,15 +46,10 @@ std::string length_mark(const AppState& app, int p) {
   return "";
 }
 
-nlohmann::json runner_json(const std::string& keys, const std::string& options = "") {
-  const std::string cmd = std::string("'") + AGVSIM_RUN_PATH + "' --keys '" + keys + "' --json - " + options;
-  FILE* f = ::popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf{};
-  for (std::size_t n; f != nullptr && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
-    out.append(buf.data(), n);
-  if (f != nullptr) ::pclose(f);
-  return nlohmann::json::parse(out);
+nlohmann::json runner_json(const std::string& keys, const std::string& option = "") {
+  std::vector<std::string> args = {"--keys", keys, "--json", "-"};
+  if (!option.empty()) args.push_back(option);
+  return nlohmann::json::parse(testing::run_program(AGVSIM_RUN_PATH, args).out);
 }
 
 struct Case {

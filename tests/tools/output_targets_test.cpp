@@ -23,13 +23,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace agv {
 namespace {
@@ -39,16 +39,8 @@ namespace fs = std::filesystem;
 constexpr int SKIPPED = 77;  // the child could not make its private namespace
 constexpr uid_t NOBODY = 65534;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spill(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::read_file;
+using testing::write_file;
 
 // How the run's standard output is set up.
 enum class Stdout { pipe, truncated_file, appended_file, closed, dev_full };
@@ -99,7 +91,7 @@ std::string expand(const std::string& s, const std::string& dir) {
 
 void make_fifo(const std::string& dir) { ::mkfifo((dir + "/fifo").c_str(), 0644); }
 void make_old(const std::string& path, int mode = 0644) {
-  spill(path, "old");
+  write_file(path, "old");
   ::chmod(path.c_str(), static_cast<mode_t>(mode));
 }
 
@@ -311,7 +303,7 @@ nlohmann::json observe(const std::string& path) {
   if (kind == 'c') o["device"] = minor(l.st_rdev);
   struct stat s {};
   if (::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode)) {
-    o["bytes"] = slurp(path);
+    o["bytes"] = read_file(path);
     o["exists"] = true;
   } else {
     o["exists"] = kind != 'l';
@@ -356,7 +348,7 @@ nlohmann::json observe(const std::string& path) {
       } else {
         while ((n = ::read(in, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
       }
-      spill(meta + "/fifo.bin", got);
+      write_file(meta + "/fifo.bin", got);
       ::_exit(0);
     }
   }
@@ -414,9 +406,9 @@ nlohmann::json observe(const std::string& path) {
   }
   nlohmann::json r;
   r["status"] = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  r["stderr"] = slurp(meta + "/stderr");
+  r["stderr"] = read_file(meta + "/stderr");
   r["stdout"] = piped;
-  r["fifo"] = slurp(meta + "/fifo.bin");
+  r["fifo"] = read_file(meta + "/fifo.bin");
   nlohmann::json seen = nlohmann::json::object();
   for (const Seen& s : c.after) {
     if (s.path[0] != '%') seen[s.path] = observe(expand(s.path, dir));
@@ -427,7 +419,7 @@ nlohmann::json observe(const std::string& path) {
     names.push_back("@/" + e.path().lexically_relative(dir).string());
   std::sort(names.begin(), names.end());
   r["names"] = names;
-  spill(result, r.dump());
+  write_file(result, r.dump());
   ::_exit(0);
 }
 
@@ -435,12 +427,10 @@ class OutputTargets : public ::testing::TestWithParam<std::tuple<std::size_t, Co
  protected:
   static void SetUpTestSuite() {
     // The run's JSON, as every successful case must leave it.
-    FILE* p = ::popen((std::string(AGVSIM_RUN_PATH) + " --keys T --world --json -").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) reference_->append(buf, n);
-    ASSERT_EQ(::pclose(p), 0);
+    const testing::RunResult r =
+        testing::run_program(AGVSIM_RUN_PATH, {"--keys", "T", "--world", "--json", "-"});
+    ASSERT_EQ(r.status, 0);
+    *reference_ = r.out;
     ASSERT_GT(reference_->size(), 200000u);  // well beyond a pipe's buffer: a reader that leaves is seen
   }
   static std::string* reference_;
@@ -487,7 +477,7 @@ TEST_P(OutputTargets, LeaveEveryTargetAsPromised) {
                     "never used";
   }
   ASSERT_EQ(WEXITSTATUS(raw), 0);
-  const nlohmann::json r = nlohmann::json::parse(slurp(result));
+  const nlohmann::json r = nlohmann::json::parse(read_file(result));
   ::chmod(dir.c_str(), 0755);
   fs::remove_all(base);
 
@@ -607,7 +597,7 @@ Spawned spawn(const std::vector<std::string>& args, const std::string& meta, boo
     nlohmann::json r;
     r["status"] = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     r["rss"] = use.ru_maxrss;
-    spill(result, r.dump());
+    write_file(result, r.dump());
     ::_exit(0);
   }
   int raw = 0;
@@ -617,19 +607,17 @@ Spawned spawn(const std::vector<std::string>& args, const std::string& meta, boo
     s.status = WIFEXITED(raw) && WEXITSTATUS(raw) == SKIPPED ? SKIPPED : -1;
     return s;
   }
-  const nlohmann::json r = nlohmann::json::parse(slurp(result));
+  const nlohmann::json r = nlohmann::json::parse(read_file(result));
   s.status = r["status"];
   s.max_rss_kib = r["rss"];
-  s.err = slurp(meta + "/stderr");
+  s.err = read_file(meta + "/stderr");
   return s;
 }
 
 class Runs : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("agvsim-runs-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = testing::fresh_test_directory("agvsim-runs-test");
     fs::create_directories(dir_ / "case");
     fs::create_directories(dir_ / "meta");
   }
@@ -677,7 +665,7 @@ TEST_F(Runs, AnEndlessKeyFileIsRefusedAtItsBound) {
 // A run killed while it waits for a FIFO's reader (its file outputs already in temporaries) replaces
 // nothing; the next run that writes into that directory removes what it left.
 TEST_F(Runs, TemporariesOfAKilledRunAreRemovedByTheNextRun) {
-  spill(at("out.json"), "old");
+  write_file(at("out.json"), "old");
   ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
   const pid_t run = ::fork();
   if (run == 0) {
@@ -696,7 +684,7 @@ TEST_F(Runs, TemporariesOfAKilledRunAreRemovedByTheNextRun) {
   ASSERT_TRUE(waiting) << "the run never reached its FIFO";
   const std::vector<std::string> left = names();
   EXPECT_EQ(left[0].rfind(".agvsim-partial-", 0), 0u) << left[0];
-  EXPECT_EQ(slurp(at("out.json")), "old");
+  EXPECT_EQ(read_file(at("out.json")), "old");
 
   const Spawned next = spawn({"--keys", "T", "--json", at("next.json")}, meta(), false);
   EXPECT_EQ(next.status, 0) << next.err;

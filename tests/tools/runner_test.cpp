@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/app/scene_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/xml_check.h"
 
 namespace agv {
@@ -23,65 +24,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Single-quoted for the shell.
-std::string quoted(const std::string& s) {
-  std::string q;
-  q.reserve(s.size() + 8);
-  q.push_back('\'');
-  for (char c : s) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
+using testing::RunResult;
 
 class Runner : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("agvsim-runner-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::fresh_test_directory("agvsim-runner-test"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
   RunResult run(const std::vector<std::string>& args) const {
-    std::string cmd = quoted(AGVSIM_RUN_PATH);
-    for (const std::string& a : args) {
-      cmd.push_back(' ');
-      cmd.append(quoted(a));
-    }
-    cmd.append(" 2>");
-    cmd.append(quoted(file("stderr")));
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int raw = ::pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = read(file("stderr"));
-    return r;
+    return testing::run_program(AGVSIM_RUN_PATH, args, file("stderr"));
   }
 
-  static std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string read(const std::string& path) { return testing::read_file(path); }
 
   fs::path dir_;
 };
