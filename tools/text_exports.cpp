@@ -6,7 +6,8 @@ namespace agv {
 
 std::vector<TextExport> text_exports() {
   return {
-      {"--csv-paths", "write every path's samples as CSV (slot, sample, x, y, heading)", paths_csv},
+      {"--csv-paths", "write every path's samples as CSV (slot, sample, x, y, heading, s, curvature)",
+       paths_csv},
       {"--csv-tracks", "write the four trajectory tables as CSV", tracks_csv},
   };
 }
