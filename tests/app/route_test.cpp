@@ -29,7 +29,7 @@ struct Obstacle {
   double theta;
 };
 
-struct SceneSpec {
+struct SceneSetup {
   const char* name;
   std::vector<Obstacle> obstacles;
   Pose p0{-6.0, -6.0, 90 * DEG_FACTOR};
@@ -60,17 +60,17 @@ std::vector<Obstacle> ring_around_origin() {
 // A scene as the keys leave it after placing obstacles and confirming both poses, then mode 'T'. The
 // obstacles and poses are set with the operations those keys run (placement, circles, free-space plan
 // and its copy into slot 0), which saves a few hundred movement keys per scene.
-std::unique_ptr<AppState> make_scene(const SceneSpec& spec) {
+std::unique_ptr<AppState> make_scene(const SceneSetup& setup) {
   auto app = make_app_state();
   NullConsole console;
   start_up(*app, console);
   int k = 0;
-  for (const Obstacle& o : spec.obstacles) {
+  for (const Obstacle& o : setup.obstacles) {
     place_obstacle(app->world, app->tangents, app->shapes, ++k, o.shape, o.at, o.theta);
   }
   app->ui.obstacle_count = k;
-  app->P0 = spec.p0;
-  app->Pf = spec.pf;
+  app->P0 = setup.p0;
+  app->Pf = setup.pf;
   place_turning_circles(app->world, START_LEFT_SLOT, app->P0);
   place_turning_circles(app->world, FINAL_LEFT_SLOT, app->Pf);
   plan_free_space_path(app->P0, app->Pf, app->free_path, app->free_steps, console);
@@ -214,7 +214,7 @@ Enumeration enumerate_chains(AppState& app, double bound, bool forward_only = fa
   return e;
 }
 
-const SceneSpec SMALL_SCENES[] = {
+const SceneSetup SMALL_SCENES[] = {
     {"default", DEFAULT_OBSTACLES},
     {"free path blocked", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.8}}},
     {"concave pair", {{SHAPE_U, {0.0, 0.0}, 0.0}, {SHAPE_INVERTED_T, {3.0, 3.0}, HALF_PI}}},
@@ -233,9 +233,9 @@ const SceneSpec SMALL_SCENES[] = {
 };
 
 TEST(Route, NeverLongerThanAnyCollisionFreeChainOfTheBuilder) {
-  for (const SceneSpec& spec : SMALL_SCENES) {
-    SCOPED_TRACE(spec.name);
-    auto app = make_scene(spec);
+  for (const SceneSetup& setup : SMALL_SCENES) {
+    SCOPED_TRACE(setup.name);
+    auto app = make_scene(setup);
     app->route.forward_only = false;  // every chain the builder can make, reversing ones included
     ASSERT_TRUE(find_shortest_route(*app));
     const double route = app->route.route_length;
@@ -243,7 +243,7 @@ TEST(Route, NeverLongerThanAnyCollisionFreeChainOfTheBuilder) {
 
     // Every chain up to 5 m longer than the route: enough to hold rivals, few enough to stay quick.
     const Enumeration e = enumerate_chains(*app, route + 5.0);
-    RecordProperty(spec.name, std::to_string(e.chains) + " chains");
+    RecordProperty(setup.name, std::to_string(e.chains) + " chains");
     EXPECT_GT(e.clear_chains, 1);
     EXPECT_GE(e.shortest_clear, route - 1e-9);
     // A route of at most five steps is itself one of the enumerated chains.
@@ -255,16 +255,16 @@ TEST(Route, NeverLongerThanAnyCollisionFreeChainOfTheBuilder) {
 
 // Scenes drawn at random (fixed seeds): with up to three obstacles the enumeration runs as above; with
 // more, the stored route must at least be collision-free and as long as the search said.
-SceneSpec random_scene(std::mt19937& rng, int obstacles) {
+SceneSetup random_scene(std::mt19937& rng, int obstacles) {
   std::uniform_real_distribution<double> place(-6.0, 6.0);
   std::uniform_real_distribution<double> turn(-PI, PI);
   std::uniform_int_distribution<int> shape(1, SHAPE_COUNT);
-  SceneSpec spec{"random", {}};
+  SceneSetup setup{"random", {}};
   for (int k = 0; k < obstacles; ++k)
-    spec.obstacles.push_back({shape(rng), {place(rng), place(rng)}, turn(rng)});
-  spec.p0 = {place(rng), place(rng), turn(rng)};
-  spec.pf = {place(rng), place(rng), turn(rng)};
-  return spec;
+    setup.obstacles.push_back({shape(rng), {place(rng), place(rng)}, turn(rng)});
+  setup.p0 = {place(rng), place(rng), turn(rng)};
+  setup.pf = {place(rng), place(rng), turn(rng)};
+  return setup;
 }
 
 TEST(Route, RandomScenes) {
@@ -272,9 +272,9 @@ TEST(Route, RandomScenes) {
   int found = 0;
   for (int trial = 0; trial < 60; ++trial) {
     const int obstacles = 1 + trial % MAX_OBSTACLES;
-    const SceneSpec spec = random_scene(rng, obstacles);
+    const SceneSetup setup = random_scene(rng, obstacles);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
-    auto app = make_scene(spec);
+    auto app = make_scene(setup);
     app->route.forward_only = false;  // compared with every chain, reversing ones included
     if (!compute_shortest_route(*app)) continue;
     found += 1;
@@ -296,11 +296,11 @@ TEST(Route, ForwardOnlyRoutesNeverReverse) {
   int reversing = 0;
   int compared = 0;
   for (int trial = 0; trial < 80; ++trial) {
-    const SceneSpec spec = random_scene(rng, 1 + trial % 3);
+    const SceneSetup setup = random_scene(rng, 1 + trial % 3);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
-    auto any = make_scene(spec);
+    auto any = make_scene(setup);
     any->route.forward_only = false;
-    auto forward = make_scene(spec);
+    auto forward = make_scene(setup);
     forward->route.forward_only = true;
     const bool found = compute_shortest_route(*any);
     const bool found_forward = compute_shortest_route(*forward);
@@ -334,11 +334,11 @@ TEST(Route, DrivableRoutesOnRandomScenes) {
   int only_reversing = 0;
   int rerouted = 0;  // the shortest route of all has a cusp; the drivable one is longer
   for (int trial = 0; trial < 60; ++trial) {
-    const SceneSpec spec = random_scene(rng, 1 + trial % 3);
+    const SceneSetup setup = random_scene(rng, 1 + trial % 3);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
-    auto app = make_scene(spec);
+    auto app = make_scene(setup);
     ASSERT_TRUE(app->route.forward_only);  // the default
-    auto any = make_scene(spec);
+    auto any = make_scene(setup);
     any->route.forward_only = false;
     const bool found_any = find_shortest_route(*any);
     if (!compute_shortest_route(*app)) {
@@ -371,11 +371,11 @@ TEST(Route, DrivableRoutesOnRandomScenes) {
 }
 
 TEST(Route, StoredAsTypedAndCollisionFree) {
-  const SceneSpec scenes[] = {
+  const SceneSetup scenes[] = {
       {"default", DEFAULT_OBSTACLES}, {"seven", SEVEN_OBSTACLES}, SMALL_SCENES[2], SMALL_SCENES[5]};
-  for (const SceneSpec& spec : scenes) {
-    SCOPED_TRACE(spec.name);
-    auto app = make_scene(spec);
+  for (const SceneSetup& setup : scenes) {
+    SCOPED_TRACE(setup.name);
+    auto app = make_scene(setup);
     ASSERT_TRUE(compute_shortest_route(*app));
     const PathSlot& path = current(*app);
     EXPECT_EQ(app->ui.tangent_state, 2);
@@ -473,11 +473,11 @@ std::string route_keys(const AppState& app) {
 // F2 leaves exactly the state the typed route leaves, tangent table and merged circle slots included, even
 // after a half-built path of other pairs; afterwards 'i', 'c' and 'f' act on it as on a typed path.
 TEST(Route, LeavesTheStateTypingItLeaves) {
-  for (const SceneSpec& spec :
-       {SceneSpec{"default", DEFAULT_OBSTACLES}, SceneSpec{"seven", SEVEN_OBSTACLES}}) {
-    SCOPED_TRACE(spec.name);
-    auto searched = make_scene(spec);
-    auto typed = make_scene(spec);
+  for (const SceneSetup& setup :
+       {SceneSetup{"default", DEFAULT_OBSTACLES}, SceneSetup{"seven", SEVEN_OBSTACLES}}) {
+    SCOPED_TRACE(setup.name);
+    auto searched = make_scene(setup);
+    auto typed = make_scene(setup);
     // Paths 1 and 2 built by hand; path 3 half-built when F2 comes.
     for (AppState* app : {searched.get(), typed.get()}) type(*app, "S 1\ny1 F\nycS 2\n y2 F\nycS 3\ny");
     ASSERT_TRUE(compute_shortest_route(*searched));
@@ -514,11 +514,11 @@ TEST(Route, LeavesTheStateTypingItLeaves) {
 }
 
 TEST(Route, SingleThreadedAndParallelSearchesAgree) {
-  for (const SceneSpec& spec :
-       {SceneSpec{"default", DEFAULT_OBSTACLES}, SceneSpec{"seven", SEVEN_OBSTACLES}}) {
-    SCOPED_TRACE(spec.name);
-    auto one = make_scene(spec);
-    auto many = make_scene(spec);
+  for (const SceneSetup& setup :
+       {SceneSetup{"default", DEFAULT_OBSTACLES}, SceneSetup{"seven", SEVEN_OBSTACLES}}) {
+    SCOPED_TRACE(setup.name);
+    auto one = make_scene(setup);
+    auto many = make_scene(setup);
     one->route.threads = 1;
     many->route.threads = 8;
     ASSERT_TRUE(find_shortest_route(*one));
@@ -587,8 +587,8 @@ TEST(Route, MarksCoverTheBuiltPathsOnly) {
 // A path that runs along obstacle 1's contour through obstacle 2's clearance is marked: the exemption of an
 // arc counts for its own obstacle only.
 TEST(Route, ArcAlongOneObstacleIsNotExemptForItsNeighbour) {
-  SceneSpec spec{"overlapping", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}, {SHAPE_RECTANGLE, {1.6, 0.0}, 0.0}}};
-  auto app = make_scene(spec);
+  SceneSetup setup{"overlapping", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}, {SHAPE_RECTANGLE, {1.6, 0.0}, 0.0}}};
+  auto app = make_scene(setup);
   PathSlot& path = app->paths[1];
   // Hand-made path: an arc along obstacle 1's contour (step 1), as the builder would store it.
   const ContourTable& c = app->world.slots[1].contour;
@@ -605,8 +605,8 @@ TEST(Route, ArcAlongOneObstacleIsNotExemptForItsNeighbour) {
 }
 
 TEST(Route, WalledInFinalPoseGivesTheMessageAndChangesNothing) {
-  SceneSpec spec{"walled in", ring_around_origin(), {-6.0, -6.0, 90 * DEG_FACTOR}, {0.0, 0.0, 0.0}};
-  auto app = make_scene(spec);
+  SceneSetup setup{"walled in", ring_around_origin(), {-6.0, -6.0, 90 * DEG_FACTOR}, {0.0, 0.0, 0.0}};
+  auto app = make_scene(setup);
   type(*app, "S 1\n ");  // a pair entered and a candidate highlighted
   const auto before = std::make_unique<AppState>(*app);
   EXPECT_FALSE(compute_shortest_route(*app));
@@ -627,11 +627,11 @@ TEST(Route, WalledInFinalPoseGivesTheMessageAndChangesNothing) {
 
 // A U-shaped obstacle whose collision-free ways to Pf all back up somewhere (found among random scenes).
 TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
-  const SceneSpec spec{"only reversing",
-                       {{5, {-2.6147655162205909, -5.0058647634813775}, 2.5239494150557431}},
-                       {0.50592338552444183, 3.5837070393716957, -0.66535163013623677},
-                       {-5.2645210147686576, -3.863115634992274, 1.4796715269950176}};
-  auto app = make_scene(spec);
+  const SceneSetup setup{"only reversing",
+                         {{5, {-2.6147655162205909, -5.0058647634813775}, 2.5239494150557431}},
+                         {0.50592338552444183, 3.5837070393716957, -0.66535163013623677},
+                         {-5.2645210147686576, -3.863115634992274, 1.4796715269950176}};
+  auto app = make_scene(setup);
   type(*app, "S 1\n ");
   const auto before = std::make_unique<AppState>(*app);
   EXPECT_TRUE(route_key(*app).redraw);
@@ -643,7 +643,7 @@ TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
   EXPECT_TRUE(app->route.forward_only);  // the fallback search leaves the option as it was
 
   // Allowed to reverse, F2 finds one, and it has a cusp.
-  auto any = make_scene(spec);
+  auto any = make_scene(setup);
   any->route.forward_only = false;
   ASSERT_TRUE(compute_shortest_route(*any));
   EXPECT_TRUE(path_has_cusp(current(*any)));
