@@ -10,8 +10,9 @@ namespace agv {
 inline constexpr double STATUS_X = -0.98;
 inline constexpr double STATUS_Y = -0.97;
 
-// begin_frame (clear), the title, grid, wall frame, the block of the current mode, the plot panel, the
-// status line, end_frame (present).
+// begin_frame (clear), the world (grid, wall frame, the current mode's objects), then the fixed texts
+// (title, prompts, length table, pointer position) so the view never covers them, the plot panel, the
+// status line, the help, end_frame (present).
 void draw_frame(const AppState& app, Canvas& canvas);
 
 // The pose group of several modes: free-space path, pose markers and heading arrows, turning circles
