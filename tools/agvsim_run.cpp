@@ -1,5 +1,5 @@
-// agvsim-run: replays keys through the same code as the window, without a display, and writes the state
-// as JSON and the last frame as a picture.
+// agvsim-run: replays keys and pointer events through the same code as the window, without a display,
+// and writes the state as JSON and CSV, the scene document and the last frame as a picture.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
