@@ -297,12 +297,77 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
          r.value((*pan)[1], "/view/pan/1", SCENE_PAN_BOUND, doc.pan_y);
 }
 
+namespace {
+
+// The loader's checks (load_scene): the members, then the document applied to trial (a copy of the
+// state). The builder's own refusals (a pair, a candidate, the sample limit) are only known by building.
+bool build_trial(AppState& trial, Console& console, const Json& j, SceneDocument& doc,
+                 SceneRefusal& refusal) {
+  return parse_scene(j, doc, refusal) && apply_scene(trial, console, doc, false, &refusal);
+}
+
+// The index K of a pointer /paths/K or /paths/K/..., else -1.
+int refused_path(const std::string& pointer) {
+  static constexpr std::string_view PREFIX = "/paths/";
+  if (pointer.compare(0, PREFIX.size(), PREFIX) != 0) return -1;
+  std::size_t end = PREFIX.size();
+  int k = 0;
+  while (end < pointer.size() && pointer[end] >= '0' && pointer[end] <= '9' && k <= SCENE_PATHS) {
+    k = k * 10 + (pointer[end++] - '0');
+  }
+  if (end == PREFIX.size() || (end < pointer.size() && pointer[end] != '/')) return -1;
+  return k;
+}
+
+}  // namespace
+
+SceneSave prepare_scene_save(const AppState& app) {
+  SceneSave save;
+  OJson doc = save_scene(app);
+  save.text = dump_scene(doc);
+  std::vector<int> numbers;  // the path number of each entry still in the document
+  for (std::size_t p = 0; p < doc["paths"].size(); ++p) numbers.push_back(static_cast<int>(p) + 1);
+  auto trial = std::make_unique<AppState>(app);
+  auto parsed = std::make_unique<SceneDocument>();
+  for (bool first = true;; first = false) {
+    if (!first) *trial = app;
+    CaptureConsole console(' ');
+    SceneRefusal refusal;
+    // The file's bytes as the loader will read them.
+    if (build_trial(*trial, console, Json::parse(save.text), *parsed, refusal)) break;
+    const int k = refused_path(refusal.pointer);
+    if (k < 0 || static_cast<std::size_t>(k) >= numbers.size()) break;  // not a path's fault: kept whole
+    save.left_out.push_back(numbers[static_cast<std::size_t>(k)]);
+    save.reasons.push_back(std::move(refusal));
+    numbers.erase(numbers.begin() + k);
+    doc["paths"].erase(static_cast<std::size_t>(k));
+    save.text = dump_scene(doc);
+  }
+  return save;
+}
+
+std::string left_out_note(const SceneSave& save) {
+  const std::size_t n = save.left_out.size();
+  if (n == 0) return "";
+  std::string which = n == 1 ? "path " : "paths ";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) which += i + 1 == n ? " and " : ", ";
+    which += std::to_string(save.left_out[i]);
+  }
+  return which + (n == 1 ? " left out: it no longer builds on this scene"
+                         : " left out: they no longer build on this scene");
+}
+
+std::string saved_message(const SceneSave& save, std::string_view name) {
+  const std::string note = left_out_note(save);
+  return "Saved " + std::string(name) + (note.empty() ? "" : "; " + note);
+}
+
 SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
   SceneLoad result;
   auto doc = std::make_unique<SceneDocument>();
-  if (!parse_scene(j, *doc, result.refusal)) return result;
-  // Applied to a copy first: the builder's own refusals (a pair, a candidate, the sample limit) are only
-  // known by building, and a refused document must leave the state as it was.
+  if (!parse_scene(j, *doc, result.refusal)) return result;  // before the copy: a bad member is cheap
+  // Applied to a copy first: a refused document must leave the state as it was.
   auto trial = std::make_unique<AppState>(app);
   CaptureConsole trial_console(' ');
   if (!apply_scene(*trial, trial_console, *doc, false, &result.refusal)) return result;
@@ -352,8 +417,11 @@ bool read_scene_file(const std::string& path, std::string& text, std::string& er
   return read_file_bounded(path, SCENE_FILE_LIMIT, text, error);
 }
 
-bool save_scene_file(const AppState& app, const std::string& path, std::string& error) {
-  return write_output(path, dump_scene(save_scene(app)), error);
+bool save_scene_file(const AppState& app, const std::string& path, std::string& error, SceneSave* saved) {
+  SceneSave save = prepare_scene_save(app);
+  const bool written = write_output(path, save.text, error);
+  if (saved != nullptr) *saved = std::move(save);
+  return written;
 }
 
 std::string refusal_message(const SceneRefusal& refusal) {

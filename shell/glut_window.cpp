@@ -58,8 +58,9 @@ void record(WindowContext& ctx, EventKind kind, int code, const PointerEvent& po
 void finish_key(const KeyResult& result, WindowContext& ctx) {
   if (result.save) {
     std::string error;
-    if (save_scene_file(ctx.app, ctx.options.scene_path, error)) {
-      set_status(ctx.app.ui.status, "Saved " + ctx.options.scene_path);
+    SceneSave saved;
+    if (save_scene_file(ctx.app, ctx.options.scene_path, error, &saved)) {
+      set_status(ctx.app.ui.status, saved_message(saved, ctx.options.scene_path));
     } else {
       set_status(ctx.app.ui.status, "Not saved: " + error);
     }

@@ -173,7 +173,20 @@ int main(int argc, char** argv) {
   run.frames = static_cast<long>(frames.frames());
   run.console = console.text();
 
-  // Everything is built in memory, then committed together.
+  // Everything is built in memory, then committed together. The scene first: paths it leaves out are
+  // told in the status line, which the JSON reports.
+  SceneSave scene;
+  if (scene_out != NONE) {
+    scene = prepare_scene_save(*app);
+    if (!scene.left_out.empty()) {
+      set_status(app->ui.status, saved_message(scene, save_scene_path));
+      std::cerr << "agvsim-run: --save-scene '" << save_scene_path << "': " << left_out_note(scene) << "\n";
+      for (std::size_t i = 0; i < scene.left_out.size(); ++i) {
+        std::cerr << "agvsim-run: path " << scene.left_out[i] << ": " << refusal_message(scene.reasons[i])
+                  << "\n";
+      }
+    }
+  }
   if (json_out != NONE) outputs.set_bytes(json_out, dump_state_json(state_json(*app, run, json_options)));
   if (svg_out != NONE) outputs.set_bytes(svg_out, frame_to_svg(canvas.frame()));
   if (png_out != NONE) {
@@ -184,7 +197,7 @@ int main(int argc, char** argv) {
     }
     outputs.set_bytes(png_out, std::move(png));
   }
-  if (scene_out != NONE) outputs.set_bytes(scene_out, dump_scene(save_scene(*app)));
+  if (scene_out != NONE) outputs.set_bytes(scene_out, std::move(scene.text));
   for (std::size_t i = 0; i < exports.size(); ++i) {
     if (export_outs[i] != NONE) outputs.set_bytes(export_outs[i], exports[i].make(*app));
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "app/reset.h"
 #include "app/scene_file.h"
@@ -223,6 +225,83 @@ TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
   ASSERT_EQ(load.warnings.size(), 1u);
   EXPECT_EQ(load.warnings[0].rfind("path 2:", 0), 0u) << load.warnings[0];
   EXPECT_EQ(testing::scene_difference(*s.app, *fresh), "");
+}
+
+std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+// Paths kept after O or P changed their scene may no longer build, and the loader refuses a document
+// whole: the save leaves such paths out, keeps the others as they are, and says so.
+TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<int> left_out;
+    const char* message;
+  };
+  const std::string build = "\n\nTS 1\n  y1 F\ny";  // path 1: the third candidate from S to obstacle 1
+  const Case cases[] = {
+      {"no stale path", build + "cS F\nyc", {}, "Saved scene.agvsim.json"},
+      {"obstacles dropped with O",
+       build + "cS F\nycO",
+       {1},
+       "Saved scene.agvsim.json; path 1 left out: it no longer builds on this scene"},
+      {"obstacle moved with O",
+       build + "cS F\nycO1" + repeat('x', 28) + repeat('y', 25) + "\rn",
+       {1},
+       "Saved scene.agvsim.json; path 1 left out: it no longer builds on this scene"},
+      // Path 1 takes the third candidate from obstacle 1 to F; the path in progress (S 2) does not
+      // reach F, so moving Pf leaves it as built.
+      {"Pf moved with P",
+       "\n\nTS 1\n y1 F\n  ycS 2\nyP\r" + repeat('x', 45) + repeat('y', 38) + "\r",
+       {1},
+       "Saved scene.agvsim.json; path 1 left out: it no longer builds on this scene"},
+      {"two paths stale",
+       build + "cS 2\ny2 F\nycS F\nycO",
+       {1, 2},
+       "Saved scene.agvsim.json; paths 1 and 2 left out: they no longer build on this scene"},
+  };
+  NullConsole console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = std::make_unique<AppState>(started());
+    for (char k : c.keys) handle_key(*app, console, static_cast<unsigned char>(k));
+    const nlohmann::ordered_json whole = save_scene(*app);
+    const SceneSave save = prepare_scene_save(*app);
+    EXPECT_EQ(save.left_out, c.left_out);
+    EXPECT_EQ(saved_message(save, "scene.agvsim.json"), c.message);
+    ASSERT_EQ(save.reasons.size(), c.left_out.size());
+    for (const SceneRefusal& r : save.reasons) EXPECT_EQ(r.pointer.rfind("/paths/", 0), 0u) << r.pointer;
+
+    // The whole document is what the loader refuses (or, with nothing stale, exactly what is written).
+    auto fresh = std::make_unique<AppState>(started());
+    if (c.left_out.empty()) {
+      EXPECT_EQ(save.text, dump_scene(whole));
+    } else {
+      EXPECT_FALSE(load_scene_text(*fresh, console, dump_scene(whole)).loaded);
+    }
+    // The kept paths' entries are the whole document's, in order, and load to the same samples.
+    std::vector<int> kept;
+    for (int p = 1; p <= static_cast<int>(whole["paths"].size()); ++p) {
+      if (std::find(c.left_out.begin(), c.left_out.end(), p) == c.left_out.end()) kept.push_back(p);
+    }
+    const nlohmann::ordered_json written = nlohmann::ordered_json::parse(save.text);
+    ASSERT_EQ(written["paths"].size(), kept.size());
+    const SceneLoad load = load_scene_text(*fresh, console, save.text);
+    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      SCOPED_TRACE("path " + std::to_string(kept[i]));
+      EXPECT_EQ(written["paths"][i], whole["paths"][static_cast<std::size_t>(kept[i] - 1)]);
+      const PathSlot& before = app->paths[kept[i]];
+      const PathSlot& after = fresh->paths[i + 1];
+      ASSERT_EQ(after.sample_count, before.sample_count);
+      EXPECT_TRUE(testing::same_bits(after.length, before.length));
+      EXPECT_EQ(std::memcmp(after.samples.data(), before.samples.data(),
+                            sizeof(PathSample) * static_cast<std::size_t>(before.sample_count + 1)),
+                0);
+    }
+    // Saved again, the loaded scene is written as it is.
+    EXPECT_TRUE(prepare_scene_save(*fresh).left_out.empty());
+  }
 }
 
 // Undo then redo of every kind of change returns the same scene; undo gives the scene before.

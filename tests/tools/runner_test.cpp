@@ -600,6 +600,23 @@ TEST_F(Runner, ASavedSceneLoadsToTheSameJsonAndSavesToTheSameBytes) {
   EXPECT_EQ(by_scene["mode"], "T");
 }
 
+TEST_F(Runner, ASavedSceneLeavesOutAPathThatNoLongerBuildsAndSaysSo) {
+  // Path 1 goes round obstacle 1; O then drops the obstacles and keeps the path.
+  RunResult r = run({"--keys", "\\r\\rTS 1\\n y1 F\\nycS F\\nycO", "--save-scene", file("a.json"), "--json",
+                     file("keys.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(
+      r.err.find("--save-scene '" + file("a.json") + "': path 1 left out: it no longer builds on this scene"),
+      std::string::npos)
+      << r.err;
+  EXPECT_EQ(nlohmann::json::parse(read(file("keys.json")))["status"],
+            "Saved " + file("a.json") + "; path 1 left out: it no longer builds on this scene");
+  r = run({"--scene", file("a.json"), "--json", file("scene.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(read(file("a.json")))["paths"][0]["steps"][0]["pair"],
+            nlohmann::json::array({"S", "F"}));
+}
+
 TEST_F(Runner, ARefusedSceneExitsWithTwoAndWritesNothing) {
   std::ofstream(file("bad.json")) << R"({"format": "agvsim-scene", "version": 1, "start": {"x": 0, "y": 0}})";
   RunResult r =
