@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,9 +182,11 @@ TEST_F(Runner, PicturesOfTheLastFrame) {
   const std::string png = read(file("f.png"));
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
-  for (const auto& e : fs::directory_iterator(dir_)) {
-    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
-  }
+  // Nothing but the two pictures (and the run helper's stderr capture) is left: no temporary of the
+  // writer survives the commit.
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"f.png", "f.svg", "stderr"}));
 }
 
 // Bytes without a glyph typed into the entry line: the pictures show the placeholder, the SVG stays
