@@ -113,15 +113,23 @@ int main(int argc, char** argv) {
     if (!outputs.check(error)) return fail(error);
   }
 
-  // The keys in the order the options were given.
-  std::vector<ScriptKey> keys;
+  // The key texts in the order the options were given, each checked whole before anything is replayed;
+  // the replay parses them again, so memory follows the texts rather than a list of every key.
+  struct KeyText {
+    std::string text;
+    bool skip_line_breaks;
+  };
+  std::vector<KeyText> key_texts;
   std::size_t key_file_bytes = 0;
   std::size_t next_string = 0;
   std::size_t next_file = 0;
+  const auto ignore_key = [](const ScriptKey&) {};
   for (const CLI::Option* opt : cli.parse_order()) {
     std::string error;
     if (opt == keys_opt) {
-      if (!parse_key_script(key_strings[next_string++], false, keys, error)) return fail("--keys: " + error);
+      std::string& text = key_strings[next_string++];
+      if (!for_each_script_key(text, false, ignore_key, error)) return fail("--keys: " + error);
+      key_texts.push_back({std::move(text), false});
     } else if (opt == file_opt) {
       const std::string& path = key_files[next_file++];
       std::string text;
@@ -129,7 +137,9 @@ int main(int argc, char** argv) {
         return fail("--keys-file: " + error + (key_file_bytes > 0 ? " (with the key files before it)" : ""));
       }
       key_file_bytes += text.size();
-      if (!parse_key_script(text, true, keys, error)) return fail("key file '" + path + "': " + error);
+      if (!for_each_script_key(text, true, ignore_key, error))
+        return fail("key file '" + path + "': " + error);
+      key_texts.push_back({std::move(text), true});
     }
   }
   std::vector<ScriptKey> console_keys;
@@ -160,14 +170,21 @@ int main(int argc, char** argv) {
   RunRecord run;
   FrameReplay frames(canvas, !svg_path.empty() || !png_path.empty(), draw_all);
   frames.opening(*app);
-  for (const ScriptKey& k : keys) {
+  bool ended = false;  // ESC in mode 'A' ends the program: the keys after it are not handled
+  const auto replay_key = [&](const ScriptKey& k) {
+    if (ended) return;
     frames.before_key(*app, k);
     const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
                         : k.special ? handle_special_key(*app, console, k.code)
                                     : handle_key(*app, console, static_cast<unsigned char>(k.code));
     if (r.save) set_status(app->ui.status, "Not saved: the runner writes the scene only with --save-scene");
     frames.after_key(*app, r);
-    if (r.quit) break;  // ESC in mode 'A' ends the program
+    ended = r.quit;
+  };
+  for (const KeyText& k : key_texts) {
+    std::string error;  // every text parsed once already
+    if (ended) break;
+    for_each_script_key(k.text, k.skip_line_breaks, replay_key, error);
   }
   frames.finish(*app);
   run.frames = static_cast<long>(frames.frames());

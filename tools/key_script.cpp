@@ -125,13 +125,13 @@ bool is_pointer_name(std::string_view name) {
 
 }  // namespace
 
-bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<ScriptKey>& keys,
-                      std::string& error) {
+bool for_each_script_key(std::string_view text, bool skip_line_breaks,
+                         const std::function<void(const ScriptKey&)>& on_key, std::string& error) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (skip_line_breaks && (c == '\n' || c == '\r')) continue;
     if (c != '\\') {
-      keys.push_back(byte_key(static_cast<unsigned char>(c)));
+      on_key(byte_key(static_cast<unsigned char>(c)));
       continue;
     }
     if (i + 1 >= text.size()) {
@@ -141,22 +141,22 @@ bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<
     const char e = text[++i];
     switch (e) {
       case 'n':
-        keys.push_back(byte_key(10));
+        on_key(byte_key(10));
         break;
       case 'r':
-        keys.push_back(byte_key(13));
+        on_key(byte_key(13));
         break;
       case 'b':
-        keys.push_back(byte_key(8));
+        on_key(byte_key(8));
         break;
       case 'e':
-        keys.push_back(byte_key(27));
+        on_key(byte_key(27));
         break;
       case 't':
-        keys.push_back(byte_key(9));
+        on_key(byte_key(9));
         break;
       case '\\':
-        keys.push_back(byte_key('\\'));
+        on_key(byte_key('\\'));
         break;
       case 'x': {
         const int hi = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
@@ -165,7 +165,7 @@ bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<
           error = "\\x needs two hexadecimal digits";
           return false;
         }
-        keys.push_back(byte_key(hi * 16 + lo));
+        on_key(byte_key(hi * 16 + lo));
         i += 2;
         break;
       }
@@ -182,14 +182,14 @@ bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<
                     "\\<Move 420 310> or \\<Wheel +1 400 300>)";
             return false;
           }
-          keys.push_back(key);
+          on_key(key);
           i = close;
           break;
         }
         bool found = false;
         for (const NamedKey& k : SPECIAL_KEYS) {
           if (k.name == name) {
-            keys.push_back(special_key(k.code));
+            on_key(special_key(k.code));
             found = true;
           }
         }
@@ -207,6 +207,12 @@ bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<
     }
   }
   return true;
+}
+
+bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<ScriptKey>& keys,
+                      std::string& error) {
+  return for_each_script_key(
+      text, skip_line_breaks, [&keys](const ScriptKey& k) { keys.push_back(k); }, error);
 }
 
 }  // namespace agv

@@ -1,6 +1,7 @@
 // Key strings of the headless runner: keys as typed, with escapes for control and special keys.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,9 @@ struct ScriptKey {
 // Returns false with a message in error when the string holds an unknown or broken escape.
 bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<ScriptKey>& keys,
                       std::string& error);
+// The same, handing each key to on_key as it is read instead of keeping them: a long key file then
+// costs its text, not a list of keys. Keys before a broken escape have been handed on.
+bool for_each_script_key(std::string_view text, bool skip_line_breaks,
+                         const std::function<void(const ScriptKey&)>& on_key, std::string& error);
 
 }  // namespace agv
