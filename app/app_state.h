@@ -4,11 +4,11 @@
 #include <array>
 #include <memory>
 
-#include "app/entry_line.h"
+#include "app/input/entry_line.h"
 #include "app/records.h"
-#include "app/route_workspace.h"
-#include "app/scene_document.h"
-#include "app/scene_history.h"
+#include "app/route/route_workspace.h"
+#include "app/scene/scene_document.h"
+#include "app/scene/scene_history.h"
 #include "geometry/tables.h"
 #include "planning/forward_path.h"
 #include "planning/free_space.h"
@@ -38,7 +38,7 @@ struct AppState {
   EntryLine entry;
   // Per path slot: comes closer to an obstacle than the clearance (kept current by key handling).
   std::array<bool, PATH_SLOTS> collides{};
-  // Per path slot: the heading reverses somewhere (app/cusps.h, kept current by key handling).
+  // Per path slot: the heading reverses somewhere (app/paths/cusps.h, kept current by key handling).
   std::array<bool, PATH_SLOTS> reverses{};
   // Mode 'T', choosing a candidate: accepting candidate j would add a cusp to the current path.
   std::array<bool, MAX_PAIR_TANGENTS> candidate_reverses{};
@@ -46,10 +46,10 @@ struct AppState {
   PathSlot trial_path;
   // The window's size and the pointer, kept across scene resets.
   PointerState pointer;
-  // What the scene document reads beside the tables (app/scene_document.h).
+  // What the scene document reads beside the tables (app/scene/scene_document.h).
   SceneRecords records;
   SceneHistory history;
-  // Scratch of the route search (app/route.h) and the collision marks (app/collision_marks.h).
+  // Scratch of the route search (app/route/route.h) and the collision marks (app/paths/collision_marks.h).
   RouteWorkspace route;
 };
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "app/status_line.h"
+#include "app/input/status_line.h"
 #include "base/constants.h"
 #include "base/pose.h"
 
@@ -139,7 +139,7 @@ struct PointerState {
 };
 
 // Distance travelled, signed curvature and continuous heading per sample of one path slot
-// (app/path_profile.h measures them).
+// (app/paths/path_profile.h measures them).
 struct PathProfile {
   int last = 0;                                      // index of the last sample profiled (the sample_count)
   std::array<double, MAX_PATH_SAMPLES> s{};          // m from sample 0: the pieces' lengths, not chords

@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "app/collision_marks.h"
-#include "app/cusps.h"
-#include "app/path_building.h"
-#include "app/path_profile.h"
-#include "app/scene_document.h"
+#include "app/paths/collision_marks.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_building.h"
+#include "app/paths/path_profile.h"
+#include "app/scene/scene_document.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
 #include "planning/free_space.h"

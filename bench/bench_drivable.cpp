@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "app/cusps.h"
-#include "app/path_profile.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_profile.h"
 #include "app/scene_fixture.h"
 #include "planning/forward_path.h"
 

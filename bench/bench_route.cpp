@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/route.h"
+#include "app/route/route.h"
 #include "app/scene_fixture.h"
 
 namespace {

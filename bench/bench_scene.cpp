@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/keys.h"
-#include "app/scene_file.h"
+#include "app/input/keys.h"
+#include "app/scene/scene_file.h"
 #include "app/scene_fixture.h"
 
 namespace {

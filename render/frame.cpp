@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/pointer.h"
-#include "app/route.h"
+#include "app/input/pointer.h"
+#include "app/route/route.h"
 #include "render/agv.h"
 #include "render/help.h"
 #include "render/overlays.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/cusps.h"
-#include "app/path_profile.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_profile.h"
 #include "render/primitives.h"
 
 namespace agv {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/keys.h"
-#include "app/pointer.h"
-#include "app/scene_file.h"
+#include "app/input/keys.h"
+#include "app/input/pointer.h"
+#include "app/scene/scene_file.h"
 #include "gl/gl_canvas.h"
 #include "render/frame.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/reset.h"
-#include "app/scene_file.h"
+#include "app/scene/scene_file.h"
 #include "shell/glut_window.h"
 #include "shell/session_record.h"
 #include "shell/tty_console.h"

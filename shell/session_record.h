@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/session_text.h"
+#include "app/input/session_text.h"
 
 namespace agv {
 

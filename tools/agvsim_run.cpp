@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/keys.h"
-#include "app/pointer.h"
+#include "app/input/keys.h"
+#include "app/input/pointer.h"
 #include "app/reset.h"
-#include "app/scene_file.h"
+#include "app/scene/scene_file.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
 #include "render/image_export.h"

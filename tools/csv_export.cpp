@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/path_profile.h"
+#include "app/paths/path_profile.h"
 #include "planning/trajectory.h"
 
 namespace agv {

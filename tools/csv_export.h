@@ -8,7 +8,8 @@
 namespace agv {
 
 // Header line of paths_csv (without the line feed).
-// s is the distance travelled from sample 0 (m), curvature signed (1/m), as app/path_profile.h measures them.
+// s is the distance travelled from sample 0 (m), curvature signed (1/m), as app/paths/path_profile.h measures
+// them.
 inline constexpr const char* PATHS_CSV_HEADER = "slot,sample,x,y,heading,s,curvature";
 
 // Header line of tracks_csv (without the line feed): model,row, then each table's columns by their

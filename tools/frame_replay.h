@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/app_state.h"
-#include "app/keys.h"
+#include "app/input/keys.h"
 #include "render/recording_canvas.h"
 #include "tools/key_script.h"
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <memory>
 
-#include "app/cusps.h"
-#include "app/path_profile.h"
-#include "app/pointer.h"
+#include "app/input/pointer.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_profile.h"
 #include "geometry/tables.h"
 
 namespace agv {

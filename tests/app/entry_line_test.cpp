@@ -1,4 +1,4 @@
-#include "app/entry_line.h"
+#include "app/input/entry_line.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/cusps.h"
-#include "app/keys.h"
+#include "app/input/keys.h"
+#include "app/paths/cusps.h"
 #include "geometry/tables.h"
 
 namespace agv::testing {

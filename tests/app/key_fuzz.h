@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/keys.h"
+#include "app/input/keys.h"
 #include "app/reset.h"
 #include "tests/app/invariants.h"
 

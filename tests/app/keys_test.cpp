@@ -1,4 +1,4 @@
-#include "app/keys.h"
+#include "app/input/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pointer.h"
+#include "app/input/pointer.h"
 #include "tests/app/invariants.h"
 #include "tests/app/scene_fixture.h"
 

@@ -1,5 +1,5 @@
 // Notices that keys alone reach only slowly: a step past the sample limit, and where the pose checks look.
-#include "app/notices.h"
+#include "app/input/notices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Distance and curvature per sample: the free-space path from its words, built paths piece by piece.
-#include "app/path_profile.h"
+#include "app/paths/path_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/piece_measures.h"
+#include "app/paths/piece_measures.h"
 
 #include <gtest/gtest.h>
 

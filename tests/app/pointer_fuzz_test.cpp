@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/pointer.h"
+#include "app/input/pointer.h"
 #include "app/reset.h"
 #include "tests/app/invariants.h"
 #include "tests/app/key_fuzz.h"

@@ -1,5 +1,5 @@
 // Window pixels to view units and world metres, the reshaped window, and one button at a time.
-#include "app/pointer.h"
+#include "app/input/pointer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/route.h"
+#include "app/route/route.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cusps.h"
-#include "app/keys.h"
-#include "app/path_building.h"
+#include "app/input/keys.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_building.h"
 #include "app/reset.h"
 #include "geometry/placement.h"
 #include "planning/free_space.h"
@@ -119,7 +119,7 @@ double largest_turn(const PathSlot& path) {
 
 struct Enumeration {
   bool forward_only = false;  // count only chains that never reverse
-  bool drivable = false;      // count only chains without a cusp (app/cusps.h)
+  bool drivable = false;      // count only chains without a cusp (app/paths/cusps.h)
   long long chains = 0;       // complete chains, ending at F
   long long clear_chains = 0;
   double shortest_clear = std::numeric_limits<double>::infinity();

@@ -1,4 +1,4 @@
-#include "app/scene_document.h"
+#include "app/scene/scene_document.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/reset.h"
-#include "app/scene_file.h"
+#include "app/scene/scene_file.h"
 #include "tests/app/scene_fixture.h"
 #include "tests/app/scene_support.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "app/keys.h"
+#include "app/input/keys.h"
 #include "app/reset.h"
 #include "base/console.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/scene_file.h"
+#include "app/scene/scene_file.h"
 #include "tests/app/invariants.h"
 
 namespace agv::testing {

@@ -1,7 +1,7 @@
 // F2 and F3 reach their features only in their own modes, through the same dispatch the window uses.
 #include <gtest/gtest.h>
 
-#include "app/keys.h"
+#include "app/input/keys.h"
 #include "tests/app/scene_fixture.h"
 
 namespace agv {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/cusps.h"
+#include "app/paths/cusps.h"
 #include "app/scene_fixture.h"
 #include "record_query.h"
 #include "render/frame.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/keys.h"
+#include "app/input/keys.h"
 #include "app/scene_fixture.h"
 #include "record_query.h"
 #include "render/frame.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pointer.h"
+#include "app/input/pointer.h"
 #include "app/scene_fixture.h"
 #include "record_query.h"
 #include "render/help.h"

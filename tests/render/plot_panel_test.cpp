@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/keys.h"
+#include "app/input/keys.h"
 #include "app/reset.h"
 #include "base/console.h"
 #include "planning/free_space.h"

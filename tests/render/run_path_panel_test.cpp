@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cusps.h"
-#include "app/keys.h"
+#include "app/input/keys.h"
+#include "app/paths/cusps.h"
 #include "app/scene_fixture.h"
 #include "record_query.h"
 #include "render/frame.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/cusps.h"
-#include "app/path_building.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_building.h"
 #include "planning/tangents.h"
 #include "render/frame.h"
 #include "render/recording_canvas.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pointer.h"
+#include "app/input/pointer.h"
 #include "app/reset.h"
 #include "render/image_export.h"
 #include "tests/app/key_fuzz.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pointer.h"
+#include "app/input/pointer.h"
 
 namespace agv {
 namespace {

@@ -1,5 +1,5 @@
 // Recorded sessions: every event written in the key syntax reads back as the same event.
-#include "app/session_text.h"
+#include "app/input/session_text.h"
 
 #include <gtest/gtest.h>
 

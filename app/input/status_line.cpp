@@ -1,4 +1,4 @@
-#include "app/status_line.h"
+#include "app/input/status_line.h"
 
 #include <cstdarg>
 #include <cstdio>

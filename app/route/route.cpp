@@ -1,4 +1,4 @@
-#include "app/route.h"
+#include "app/route/route.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,21 +7,22 @@
 #include <cstddef>
 #include <limits>
 
-#include "app/collision_marks.h"
-#include "app/cusps.h"
-#include "app/entry_line.h"
-#include "app/notices.h"
-#include "app/parallel_jobs.h"
-#include "app/path_building.h"
-#include "app/piece_measures.h"
-#include "app/status_line.h"
+#include "app/input/entry_line.h"
+#include "app/input/notices.h"
+#include "app/input/status_line.h"
+#include "app/paths/collision_marks.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_building.h"
+#include "app/paths/piece_measures.h"
+#include "base/parallel_jobs.h"
 #include "planning/tangents.h"
 
 namespace agv {
 namespace {
 
-// Pieces are measured with the path builder's own rules (app/piece_measures.h), so that the search counts
-// each piece exactly as the accept key will build it (the route tests compare the two to the last bit).
+// Pieces are measured with the path builder's own rules (app/paths/piece_measures.h), so that the search
+// counts each piece exactly as the accept key will build it (the route tests compare the two to the last
+// bit).
 constexpr int LAST_SAMPLE = MAX_PATH_SAMPLES - 1;
 constexpr int LAST_STEP = MAX_CHAIN_STEPS - 1;
 constexpr double UNREACHED = std::numeric_limits<double>::infinity();

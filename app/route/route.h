@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "app/collision_marks.h"
-#include "app/keys.h"
+#include "app/input/keys.h"
+#include "app/paths/collision_marks.h"
 
 namespace agv {
 

@@ -1,13 +1,13 @@
-#include "app/pointer.h"
+#include "app/input/pointer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/notices.h"
-#include "app/route.h"
-#include "app/scene_history.h"
+#include "app/input/notices.h"
+#include "app/route/route.h"
+#include "app/scene/scene_history.h"
 
 namespace agv {
 

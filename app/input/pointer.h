@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "app/keys.h"
+#include "app/input/keys.h"
 #include "base/console.h"
 
 namespace agv {

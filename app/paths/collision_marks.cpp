@@ -1,9 +1,9 @@
-#include "app/collision_marks.h"
+#include "app/paths/collision_marks.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "app/path_pieces.h"
+#include "app/paths/path_pieces.h"
 
 namespace agv {
 

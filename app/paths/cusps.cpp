@@ -1,10 +1,10 @@
-#include "app/cusps.h"
+#include "app/paths/cusps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "app/path_building.h"
+#include "app/paths/path_building.h"
 
 namespace agv {
 

@@ -1,4 +1,4 @@
-#include "app/path_building.h"
+#include "app/paths/path_building.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,10 +1,10 @@
-#include "app/scene_history.h"
+#include "app/scene/scene_history.h"
 
 #include <algorithm>
 
 #include "app/app_state.h"
-#include "app/cusps.h"
-#include "app/path_profile.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_profile.h"
 
 namespace agv {
 

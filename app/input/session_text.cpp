@@ -1,9 +1,9 @@
-#include "app/session_text.h"
+#include "app/input/session_text.h"
 
 #include <cstdio>
 
-#include "app/keys.h"
-#include "app/pointer.h"
+#include "app/input/keys.h"
+#include "app/input/pointer.h"
 
 namespace agv {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/keys.h"
-#include "app/scene_document.h"
+#include "app/input/keys.h"
+#include "app/scene/scene_document.h"
 #include "base/console.h"
 
 namespace agv {

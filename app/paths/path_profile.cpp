@@ -1,4 +1,4 @@
-#include "app/path_profile.h"
+#include "app/paths/path_profile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "app/indexed_heap.h"
 #include "base/constants.h"
+#include "base/indexed_heap.h"
 #include "geometry/tables.h"
 #include "planning/collision.h"
 
@@ -61,7 +61,7 @@ struct RouteSearchStats {
 struct RouteWorkspace {
   // Threads for the tangent scans: 0 uses every core, 1 runs the search on the calling thread alone.
   int threads = 0;
-  // Routes with a cusp (app/cusps.h) are left out when set, as F2 does by default: where a tangent
+  // Routes with a cusp (app/paths/cusps.h) are left out when set, as F2 does by default: where a tangent
   // meets an arc that runs back from it (the accept key's direction rule lets an arc along a contour run
   // back from where the tangent arrived). Cleared, every path the builder can make counts.
   bool forward_only = true;

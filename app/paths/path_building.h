@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "app/keys.h"
-#include "app/piece_measures.h"
+#include "app/input/keys.h"
+#include "app/paths/piece_measures.h"
 
 namespace agv {
 

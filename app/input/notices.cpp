@@ -1,4 +1,4 @@
-#include "app/notices.h"
+#include "app/input/notices.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "app/scene_document.h"
+#include "app/scene/scene_document.h"
 #include "base/console.h"
 
 namespace agv {

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/app_state.h"
-#include "app/path_pieces.h"
+#include "app/paths/path_pieces.h"
 
 namespace agv {
 

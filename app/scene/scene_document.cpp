@@ -1,14 +1,14 @@
-#include "app/scene_document.h"
+#include "app/scene/scene_document.h"
 
 #include <algorithm>
 
 #include "app/app_state.h"
-#include "app/collision_marks.h"
-#include "app/cusps.h"
-#include "app/keys.h"
-#include "app/path_building.h"
-#include "app/path_profile.h"
-#include "app/route.h"
+#include "app/input/keys.h"
+#include "app/paths/collision_marks.h"
+#include "app/paths/cusps.h"
+#include "app/paths/path_building.h"
+#include "app/paths/path_profile.h"
+#include "app/route/route.h"
 #include "geometry/placement.h"
 #include "planning/tangents.h"
 

@@ -1,6 +1,6 @@
 // The scene document: what the user made (poses, obstacles, the accepted steps of each built path, the
 // view) as a fixed-size record, read from the state and applied back through the real code. The JSON
-// form is in app/scene_file.h; the undo history keeps these records.
+// form is in app/scene/scene_file.h; the undo history keeps these records.
 #pragma once
 
 #include <array>

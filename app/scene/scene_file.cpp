@@ -1,4 +1,4 @@
-#include "app/scene_file.h"
+#include "app/scene/scene_file.h"
 
 #include <cerrno>
 #include <cmath>
