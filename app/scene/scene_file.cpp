@@ -70,11 +70,14 @@ class Reader {
     if (j == nullptr) return false;
     const std::string where = at + "/" + name;
     if (!j->is_number_integer()) return fail(where, "not an integer");
-    const bool inside = j->is_number_unsigned()
-                            ? j->get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
-                            : j->get<std::int64_t>() >= lo && j->get<std::int64_t>() <= hi;
-    if (!inside) return fail(where, "outside " + std::to_string(lo) + " to " + std::to_string(hi));
-    out = static_cast<long>(j->get<std::int64_t>());
+    // A non-negative integer is held unsigned: beyond hi it may not fit a signed one, and below hi it
+    // must still meet lo (a shape of 0 is as wrong as one of -1).
+    const std::string outside = "outside " + std::to_string(lo) + " to " + std::to_string(hi);
+    if (j->is_number_unsigned() && j->get<std::uint64_t>() > static_cast<std::uint64_t>(hi))
+      return fail(where, outside);
+    const std::int64_t v = j->get<std::int64_t>();
+    if (v < lo || v > hi) return fail(where, outside);
+    out = static_cast<long>(v);
     return true;
   }
 

@@ -137,6 +137,9 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
        "not a finite number"},
       {"shape outside 1 to 6", [](json& j) { j["obstacles"][0]["shape"] = 7; }, "/obstacles/0/shape",
        "outside 1 to 6"},
+      // A non-negative integer below the range is refused like a negative one: no obstacle without a shape.
+      {"shape 0", [](json& j) { j["obstacles"][2]["shape"] = 0; }, "/obstacles/2/shape", "outside 1 to 6"},
+      {"shape -1", [](json& j) { j["obstacles"][1]["shape"] = -1; }, "/obstacles/1/shape", "outside 1 to 6"},
       {"more than 7 obstacles",
        [](json& j) {
          for (int k = 0; k < 5; ++k) j["obstacles"].push_back(j["obstacles"][0]);

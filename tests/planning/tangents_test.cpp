@@ -181,7 +181,11 @@ TEST(CommonTangents, CircleSlotsAreNeverTestedForCrossing) {
                         {FINAL_LEFT_SLOT, {1.8, 0.4, 19 * step}, {-0.2, 1.4, 56 * step}}};
   for (const Case& c : cases) {
     auto s = testing::empty_scene();
-    testing::place(*s, {9, SHAPE_U, c.u_shape});
+    // Placement fills obstacle slots only: the contour is placed in slot 7 and moved to slot 9.
+    const auto unused = std::make_unique<WorldSlot>(s->world.slots[7]);
+    testing::place(*s, {7, SHAPE_U, c.u_shape});
+    s->world.slots[9] = s->world.slots[7];
+    s->world.slots[7] = *unused;
     testing::place(*s, {1, SHAPE_RECTANGLE, c.rectangle});
     s->world.slots[9].runs.count = 0;
     s->world.slots[9].pinned_points.count = 0;
