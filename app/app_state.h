@@ -9,6 +9,7 @@
 #include "app/route/route_workspace.h"
 #include "app/scene/scene_document.h"
 #include "app/scene/scene_history.h"
+#include "base/vehicle_profile.h"
 #include "geometry/tables.h"
 #include "planning/forward_path.h"
 #include "planning/free_space.h"
@@ -35,6 +36,8 @@ struct AppState {
   ViewTransform view;
   Pose P0 = DEFAULT_P0;
   Pose Pf = DEFAULT_PF;
+  // The vehicle the scene is planned for (part of the scene's definition).
+  VehicleProfile vehicle;
   EntryLine entry;
   // Per path slot: comes closer to an obstacle than the clearance (kept current by key handling).
   std::array<bool, PATH_SLOTS> collides{};

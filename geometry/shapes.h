@@ -2,12 +2,13 @@
 #pragma once
 
 #include "base/console.h"
+#include "base/vehicle_profile.h"
 #include "geometry/tables.h"
 
 namespace agv {
 
-inline constexpr double LIMIT_MARGIN = 0.2;
-inline constexpr double LIMIT_OFFSET = TURNING_RADIUS / 2 + LIMIT_MARGIN;  // 0.7 m
+// The default profile's limit-contour offset: the library's contours as stored.
+inline constexpr double LIMIT_OFFSET = DEFAULT_CLEARANCE;  // 0.7 m
 inline constexpr double FRAME_INNER_SIZE = 16.0;
 inline constexpr double FRAME_WALL = 0.5;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/constants.h"
+#include "base/vehicle_profile.h"
 
 namespace agv {
 namespace {
@@ -310,7 +311,7 @@ int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePat
   path.total_length = c.cost;
   path.radius = c.radius;
   path.path_curvature = 1.0 / path.radius;
-  path.path_steer_angle = std::atan2(TURNING_RADIUS, path.radius);
+  path.path_steer_angle = std::atan2(DEFAULT_WHEELBASE, path.radius);
   for (int i = 0; i < 3; ++i) {
     path.curvature[i] = path.kind[i] != 0 ? 1.0 / path.radius : 0.0;
     path.steer_angle[i] = path.kind[i] != 0 ? path.path_steer_angle : 0.0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/constants.h"
+#include "base/vehicle_profile.h"
 #include "planning/free_space.h"
 
 namespace agv {
@@ -59,7 +60,7 @@ double two_wheel_differential(int i, MotionState& s) {
 
 double front_steer_front_drive(int i, const MotionState& s) {
   const double v = REFERENCE_SPEED;
-  const double l = TURNING_RADIUS;
+  const double l = DEFAULT_WHEELBASE;
   const double phi_ref = s[STEER_TARGET];
   const double phi = s[STEER_ANGLE];
   switch (i) {
@@ -90,7 +91,7 @@ double front_steer_front_drive(int i, const MotionState& s) {
 
 double front_steer_rear_drive(int i, const MotionState& s) {
   const double v = REFERENCE_SPEED;
-  const double l = TURNING_RADIUS;
+  const double l = DEFAULT_WHEELBASE;
   const double kappa_ref = s[CURVATURE_TARGET];
   const double phi = s[STEER_ANGLE];
   switch (i) {
@@ -177,7 +178,7 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   }
   out[STEER_TARGET] = y3[STEER_TARGET];
   out[CURVATURE_TARGET] = y3[CURVATURE_TARGET];
-  out[VEH_CURVATURE] = std::tan(out[STEER_ANGLE]) / TURNING_RADIUS;
+  out[VEH_CURVATURE] = std::tan(out[STEER_ANGLE]) / DEFAULT_WHEELBASE;
 }
 
 }  // namespace agv

@@ -3,15 +3,17 @@
 #pragma once
 
 #include "app/records.h"
+#include "base/vehicle_profile.h"
 #include "render/canvas.h"
 
 namespace agv {
 
 struct AgvDimensions {
-  double body_length = 1.2;  // rear edge to the front corners
-  double body_width = 1.0;
-  double rear_overhang = 0.2;  // behind the reference point (the middle of the drive axle)
-  double nose_angle = 0.5235988;
+  // The body is the default profile's footprint (base/vehicle_profile.h).
+  double body_length = AGV_BODY_LENGTH;  // rear edge to the front corners
+  double body_width = AGV_BODY_WIDTH;
+  double rear_overhang = AGV_REAR_OVERHANG;  // behind the reference point (the middle of the drive axle)
+  double nose_angle = AGV_NOSE_ANGLE;
   double wheel_offset = 0.6;
   double wheel_width = 0.12;
   double wheel_length = 0.24;

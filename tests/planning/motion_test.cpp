@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "base/constants.h"
+#include "base/vehicle_profile.h"
 
 namespace agv {
 namespace {
 
 constexpr double H = 0.02;
 
-SegmentTargets targets_for_radius(double R) { return {std::atan2(TURNING_RADIUS, R), 1.0 / R}; }
+SegmentTargets targets_for_radius(double R) { return {std::atan2(DEFAULT_WHEELBASE, R), 1.0 / R}; }
 
 MotionState start_state(double x, double y, double theta, double phi = 0.0) {
   MotionState s{};
@@ -139,7 +140,7 @@ TEST(GillStep, StraightSegmentSteersBack) {
     EXPECT_NEAR(out[10], 0.3 - STEER_RATE_MAX * H, 1e-9);
     EXPECT_EQ(out[11], 0.0);
     EXPECT_EQ(out[12], 0.0);
-    EXPECT_EQ(out[13], std::tan(out[10]) / TURNING_RADIUS);
+    EXPECT_EQ(out[13], std::tan(out[10]) / DEFAULT_WHEELBASE);
     // The reference runs straight on; the vehicle swings left while its wheels are still turned.
     EXPECT_NEAR(out[2], H, 1e-9);
     EXPECT_EQ(out[3], 0.0);

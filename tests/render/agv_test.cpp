@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/constants.h"
+#include "base/vehicle_profile.h"
 #include "record_query.h"
 
 namespace agv {
@@ -89,6 +90,27 @@ TEST(Agv, HeadingZeroPointsAlongXWithTheLeftWheelAboveAndTheCasterBehindThePivot
   }
   for (Part p : {LEFT_STUB, LEFT_MOTOR_FRAME, RIGHT_STUB, CASTER_FRAME, STEM, CROSSBAR, PIVOT_RIM}) {
     EXPECT_TRUE(same_colour(s[p].color, COLOR_BLACK)) << p;
+  }
+}
+
+// The default vehicle profile's footprint is what the window draws as the body, vertex for vertex.
+TEST(Agv, TheDrawnBodyIsTheDefaultFootprint) {
+  const Footprint fp = default_footprint();
+  for (const double theta : {0.0, 0.7, -2.5}) {
+    const ViewTransform view{0.1, 0.05, -0.02};
+    const Vec2 at{1.0, 2.0};
+    const RecordedFrame f = drawn(view, at, theta, 0.3);
+    const auto& body = f.shapes[BODY].vertices;
+    ASSERT_EQ(body.size(), static_cast<std::size_t>(fp.count));
+    for (int i = 0; i < fp.count; ++i) {
+      const Vec2 p = fp.points[static_cast<std::size_t>(i)];
+      const double x = at.x + p.x * std::cos(theta) - p.y * std::sin(theta);
+      const double y = at.y + p.x * std::sin(theta) + p.y * std::cos(theta);
+      EXPECT_NEAR(body[static_cast<std::size_t>(i)].x, x * view.zoom + view.pan_x, 1e-12)
+          << theta << " " << i;
+      EXPECT_NEAR(body[static_cast<std::size_t>(i)].y, y * view.zoom + view.pan_y, 1e-12)
+          << theta << " " << i;
+    }
   }
 }
 
