@@ -78,15 +78,9 @@ Pose drive(const Pose& p, int kind, double length, double r) {
           p.y - kind * r * (std::cos(theta) - std::cos(p.theta)), theta};
 }
 
-}  // namespace
-
-bool forward_word(ForwardWord w, const Pose& start, const Pose& final_pose, double r,
+// One word's lengths from the poses' circles, computed once per query by the caller.
+bool word_lengths(ForwardWord w, const Circles& s, const Circles& f, double ths, double thf, double r,
                   std::array<double, 3>& length) {
-  assert(r > 0.0);
-  const Circles s = circles_of(start, r);
-  const Circles f = circles_of(final_pose, r);
-  const double ths = start.theta;
-  const double thf = final_pose.theta;
   switch (w) {
     case ForwardWord::LSR: {
       // The straight crosses between the circles: v = L u - 2r n in the straight's frame (u, n).
@@ -127,15 +121,26 @@ bool forward_word(ForwardWord w, const Pose& start, const Pose& final_pose, doub
   return false;
 }
 
+}  // namespace
+
+bool forward_word(ForwardWord w, const Pose& start, const Pose& final_pose, double r,
+                  std::array<double, 3>& length) {
+  assert(r > 0.0);
+  return word_lengths(w, circles_of(start, r), circles_of(final_pose, r), start.theta, final_pose.theta, r,
+                      length);
+}
+
 ForwardPath shortest_forward_path(const Pose& start, const Pose& final_pose, double radius) {
   ForwardPath best;
   const double r = std::fabs(radius);
   if (!(r > 0.0) || !std::isfinite(r)) return best;
   best.radius = r;
+  const Circles s = circles_of(start, r);
+  const Circles f = circles_of(final_pose, r);
   double best_total = std::numeric_limits<double>::infinity();
   for (int w = 0; w < FORWARD_PATH_WORDS; ++w) {
     std::array<double, 3> length{};
-    if (!forward_word(static_cast<ForwardWord>(w), start, final_pose, r, length)) continue;
+    if (!word_lengths(static_cast<ForwardWord>(w), s, f, start.theta, final_pose.theta, r, length)) continue;
     double total = length[0] + length[1];
     total += length[2];
     if (total < best_total) {

@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libstb-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libxml2-utils
   xvfb xauth xdotool x11-utils imagemagick python3
-  clang-format librsvg2-bin
+  clang-format librsvg2-bin libompl-dev
 )
 
 missing=()
