@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/scene/scene_text.h"
 #include "geometry/tables.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
@@ -247,7 +248,9 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
   }
   const Json* v = r.member(j, "", "version");
   if (v == nullptr) return false;
-  if (!v->is_number_integer() || v->get<long long>() != SCENE_VERSION) {
+  // The value itself only when it is an integer: otherwise it is the file's, of any size or depth.
+  if (!v->is_number_integer()) return r.fail("/version", "not a version number (this program reads 1)");
+  if (v->get<long long>() != SCENE_VERSION) {
     return r.fail("/version", "version " + v->dump() + " is not read by this program (it reads 1)");
   }
   doc = SceneDocument{};
@@ -337,7 +340,8 @@ SceneSave prepare_scene_save(const AppState& app) {
     CaptureConsole console(' ');
     SceneRefusal refusal;
     // The file's bytes as the loader will read them.
-    if (build_trial(*trial, console, Json::parse(save.text), *parsed, refusal)) break;
+    Json j;
+    if (parse_scene_text(save.text, j, refusal) && build_trial(*trial, console, j, *parsed, refusal)) break;
     const int k = refused_path(refusal.pointer);
     if (k < 0 || static_cast<std::size_t>(k) >= numbers.size()) break;  // not a path's fault: kept whole
     save.left_out.push_back(numbers[static_cast<std::size_t>(k)]);
@@ -391,17 +395,8 @@ SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
 
 SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text) {
   SceneLoad result;
-  if (text.size() > SCENE_FILE_LIMIT) {
-    result.refusal = {"", "larger than " + std::to_string(SCENE_FILE_LIMIT >> 20) + " MB"};
-    return result;
-  }
   Json j;
-  try {
-    j = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {  // a syntax error, or a number too large for a double
-    result.refusal = {"", std::string("not JSON: ") + e.what()};
-    return result;
-  }
+  if (!parse_scene_text(text, j, result.refusal)) return result;
   return load_scene(app, console, j);
 }
 

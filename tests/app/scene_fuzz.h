@@ -1,5 +1,5 @@
 // One untrusted scene file through the loader, with what must hold whatever the bytes: a refusal names
-// its reason and leaves the state exactly as it was; a load leaves every invariant of the state, and
+// its reason briefly and leaves the state exactly as it was; a load leaves every invariant of the state, and
 // the loaded scene saves to a document that loads back to the same bytes. Shared by the bounded CTest
 // run and the libFuzzer target.
 #pragma once
@@ -22,6 +22,8 @@ inline std::string check_scene_bytes(const AppState& start, AppState& app, AppSt
   const SceneLoad load = load_scene_text(app, console, bytes);
   if (!load.loaded) {
     if (load.refusal.reason.empty()) return "a refusal without a reason";
+    // Short whatever the file holds: a refusal quotes a few dozen characters of it at most.
+    if (refusal_message(load.refusal).size() > 200) return "a refusal of more than 200 characters";
     if (std::memcmp(&app, &start, sizeof(AppState)) != 0) return "a refused document changed the state";
     return "";
   }

@@ -633,6 +633,23 @@ TEST_F(Runner, ARefusedSceneExitsWithTwoAndWritesNothing) {
   EXPECT_EQ(r.out, "");
 }
 
+// A file at the size limit nested as deep as it can be: refused by its depth, briefly, with status 2.
+TEST_F(Runner, ADeeplyNestedSceneAtTheSizeLimitExitsWithTwo) {
+  const std::string head = R"({"format": "agvsim-scene", "version": )";
+  const std::size_t room = (4u << 20) - head.size() - 1;
+  {
+    std::ofstream out(file("deep.json"), std::ios::binary);
+    out << head << std::string(room / 2, '[') << std::string(room / 2, ']') << std::string(room % 2, ' ')
+        << '}';
+  }
+  ASSERT_EQ(fs::file_size(file("deep.json")), 4u << 20);
+  const RunResult r = run({"--scene", file("deep.json"), "--json", file("out.json")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "agvsim-run: scene '" + file("deep.json") +
+                       "' refused: nested deeper than 16 arrays and objects at line 1, column 54\n");
+  EXPECT_FALSE(fs::exists(file("out.json")));
+}
+
 TEST_F(Runner, ControlKeysInKeyStrings) {
   // Ctrl+S writes nothing in the runner and says so; Ctrl+Z and Ctrl+Y undo and redo the accepted step.
   RunResult r = run({"--keys", "\\r\\rTS 1\\n y\\x13", "--json", "-"});
