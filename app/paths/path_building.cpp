@@ -503,7 +503,7 @@ int append_contour_arc(PathSlot& path, int b, const ContourTable& c, int from, i
       }
     }
   }
-  length = n * SAMPLE_STEP;
+  length = contour_arc_length(c, from, n, direction);
   return n;
 }
 

@@ -51,13 +51,22 @@ enum class Piece { CIRCLE_ARC, CONTOUR_ARC, TANGENT };
 
 double distance(const PathSample& a, const PathSample& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-// One piece over samples first..first+n, length L: s runs evenly from the start value to start + L.
+// One piece over samples first..first+n, length L, ending at start + L. Along a contour s adds up the
+// chords (its samples are unevenly spaced); on circles and tangents it runs evenly.
 void measure_piece(const PathSlot& path, Piece kind, int first, int n, double length, int last,
                    PathProfile& out) {
   const double start = out.s[at(first)];
   const int end = std::min(first + n, last);
-  for (int j = first; j <= end; ++j)
-    out.s[at(j)] = j == first + n ? start + length : start + (j - first) * (length / n);
+  for (int j = first; j <= end; ++j) {
+    if (j == first + n) {
+      out.s[at(j)] = start + length;
+    } else if (kind == Piece::CONTOUR_ARC) {
+      out.s[at(j)] =
+          j == first ? start : out.s[at(j - 1)] + distance(path.samples[at(j - 1)], path.samples[at(j)]);
+    } else {
+      out.s[at(j)] = start + (j - first) * (length / n);
+    }
+  }
   if (kind == Piece::TANGENT || n <= 0) {
     for (int j = first; j <= end; ++j) out.curvature[at(j)] = 0.0;
     return;

@@ -30,6 +30,21 @@ int arc_interval_count(const ContourTable& c, int from, int to, int direction) {
   return count;
 }
 
+double contour_arc_length(const ContourTable& c, int from, int n, int direction) {
+  if (c.count <= 0) return 0.0;
+  const int step = direction > 0 ? 1 : -1;
+  int at = reduced_index(c, from);
+  double length = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    const int next = reduced_index(c, at + step);
+    const Vec2 a = c.points[static_cast<std::size_t>(at)];
+    const Vec2 b = c.points[static_cast<std::size_t>(next)];
+    length += std::hypot(b.x - a.x, b.y - a.y);
+    at = next;
+  }
+  return length;
+}
+
 bool travels_along(double phi, double b) {
   if (std::fabs(phi - b) < DIRECTION_TOLERANCE || std::fabs(phi + TWO_PI - b) < DIRECTION_TOLERANCE)
     return true;

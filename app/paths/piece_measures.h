@@ -18,6 +18,11 @@ int reduced_index(const ContourTable& c, int i);
 // index.
 int arc_interval_count(const ContourTable& c, int from, int to, int direction);
 
+// Length of the arc along c that starts at index `from` and runs n sample intervals in direction (> 0
+// towards increasing index): the sum of its chords, added in the order the samples are laid. A contour's
+// samples are not evenly spaced (the ellipse's are 0.007 to 0.040 m apart), so n * SAMPLE_STEP is not it.
+double contour_arc_length(const ContourTable& c, int from, int n, int direction);
+
 // True when the direction phi runs along a contour whose stored angle there is b, within 0.1 rad and
 // modulo whole turns. Decides the direction of an arc and of a self tangent.
 bool travels_along(double phi, double b);

@@ -382,7 +382,8 @@ void expand(AppState& app, int state) {
     if (static_cast<long long>(from.samples) + arc_n + m.tangent_samples + final_n > LAST_SAMPLE) continue;
     if (!arc_clear(app, b, in.arrive, arc_n, m.direction)) continue;
     RouteLabel label;
-    label.length = extended_length(from.length, arc_n * SAMPLE_STEP, m);
+    label.length = extended_length(
+        from.length, contour_arc_length(route_contour(app, b), in.arrive, arc_n, m.direction), m);
     label.samples = from.samples + arc_n + m.tangent_samples + final_n;
     label.steps = s + 1;
     if (m.has_heading) {

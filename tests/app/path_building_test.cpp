@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/placement.h"
 #include "tests/app/invariants.h"
 #include "tests/app/scene_fixture.h"
 
@@ -590,7 +591,12 @@ TEST_F(PieceBuilders, TouchingIndicesAreReducedModuloTheCount) {
     EXPECT_EQ(reduced, raw);
     EXPECT_GE(reduced, 0);
     EXPECT_LT(reduced, n);
-    EXPECT_EQ(l_reduced, reduced * SAMPLE_STEP);
+    EXPECT_EQ(l_reduced, l_raw);
+    double chords = 0.0;
+    for (int j = 0; j < reduced; ++j)
+      chords += std::hypot(path().samples[j + 1].x - path().samples[j].x,
+                           path().samples[j + 1].y - path().samples[j].y);
+    EXPECT_NEAR(l_reduced, chords, 1e-12);
     EXPECT_TRUE(same_path(path(), first));
     const Vec2 end = a.world.slots[2].contour.points[c.to];
     EXPECT_EQ(path().samples[reduced].x, end.x);
@@ -618,6 +624,46 @@ TEST_F(PieceBuilders, ForwardArcAlongTheFrameWrapsAtItsCount) {
   const int again = append_contour_arc(a.paths[1], 0, frame, 2 * n - 5, n + 5, 1, length);
   EXPECT_EQ(again, 10);
   EXPECT_EQ(path().samples[10].x, frame.points[5].x);
+}
+
+// A whole lap along each shape's contour and the frame's: its length is the sum of its chords, whatever
+// the spacing of the samples (the ellipse's run 0.007 to 0.040 m apart, the staircase's arcs by angle).
+TEST_F(PieceBuilders, ContourArcLengthIsTheSumOfItsChords) {
+  AppState& a = app();
+  struct Case {
+    const char* name;
+    int shape;   // 0: the frame
+    double lap;  // m, 0 where only the chords are compared
+  };
+  const Case cases[] = {{"ellipse", SHAPE_ELLIPSE, 9.242},
+                        {"rectangle", SHAPE_RECTANGLE, 0},
+                        {"notched rectangle", SHAPE_NOTCHED_RECTANGLE, 0},
+                        {"inverted T", SHAPE_INVERTED_T, 0},
+                        {"U", SHAPE_U, 0},
+                        {"staircase", SHAPE_STAIRCASE, 13.576},
+                        {"frame", 0, 4 * (FRAME_INNER_SIZE - 2 * LIMIT_OFFSET)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.shape > 0) place_obstacle(a.world, a.tangents, a.shapes, 1, c.shape, {0.5, -0.3}, 0.7);
+    const ContourTable& contour = a.world.slots[c.shape > 0 ? 1 : FRAME_SLOT].contour;
+    for (const int direction : {1, -1}) {
+      double length = 0;
+      // From index 5 round to index 5 less one sample, then the last chord back to the start.
+      const int n = append_contour_arc(a.paths[1], 0, contour, 5, direction > 0 ? 4 : 6, direction, length);
+      ASSERT_EQ(n, contour.count - 1);
+      double chords = 0.0;
+      for (int j = 0; j < n; ++j)
+        chords += std::hypot(path().samples[j + 1].x - path().samples[j].x,
+                             path().samples[j + 1].y - path().samples[j].y);
+      EXPECT_NEAR(length, chords, 1e-9);
+      const Vec2 first = contour.points[5];
+      const double lap = length + std::hypot(path().samples[n].x - first.x, path().samples[n].y - first.y);
+      if (c.lap > 0) {
+        EXPECT_NEAR(lap, c.lap, 0.001);
+      }
+      RecordProperty(c.name, std::to_string(lap));
+    }
+  }
 }
 
 TEST_F(PieceBuilders, StartAndFinalArcs) {

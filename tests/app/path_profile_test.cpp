@@ -75,7 +75,10 @@ TEST(PathProfile, BuiltPathPieceByPiece) {
       const int n = step.arc_samples;
       double integral = 0.0;
       for (int j = at; j < at + n; ++j) {
-        EXPECT_NEAR(profile->s[j + 1] - profile->s[j], SAMPLE_STEP, 1e-9) << j;
+        // Circles run 0.02 m per sample; a contour's samples are apart by their chords.
+        const double chord =
+            std::hypot(path.samples[j + 1].x - path.samples[j].x, path.samples[j + 1].y - path.samples[j].y);
+        EXPECT_NEAR(profile->s[j + 1] - profile->s[j], circle ? SAMPLE_STEP : chord, 1e-9) << j;
         if (circle) {
           EXPECT_EQ(std::fabs(profile->curvature[j]), 1.0 / TURNING_RADIUS) << j;
         } else {

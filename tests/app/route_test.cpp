@@ -15,6 +15,7 @@
 #include "app/paths/path_building.h"
 #include "app/reset.h"
 #include "geometry/placement.h"
+#include "planning/forward_path.h"
 #include "planning/free_space.h"
 #include "planning/tangents.h"
 #include "planning/trajectory.h"
@@ -321,6 +322,84 @@ TEST(Route, ForwardOnlyRoutesNeverReverse) {
   }
   EXPECT_GT(reversing, 0);
   EXPECT_GT(compared, 20);
+}
+
+// ---- True lengths -------------------------------------------------------------------------------------
+
+double chord_sum(const PathSlot& path) {
+  double sum = 0.0;
+  for (int j = 1; j <= path.sample_count; ++j)
+    sum += std::hypot(path.samples[j].x - path.samples[j - 1].x, path.samples[j].y - path.samples[j - 1].y);
+  return sum;
+}
+
+// Samples the route spends along obstacle or frame contours (not the start and final circles).
+int contour_samples(const PathSlot& path) {
+  int n = 0;
+  for (int s = 1; s <= path.chain_length; ++s) n += path.steps[s].arc_samples;
+  return n;
+}
+
+// A route around each shape: the length the program reports (the path's, the search's) is the sum of the
+// route's own chords. The circles are counted 0.02 m per sample, 0.05 % short of their chords, so the
+// start and final arcs of these routes are kept short. (The frame: path_building_test.)
+TEST(Route, LengthIsTheSumOfTheChords) {
+  const SceneSetup cases[] = {
+      {"ellipse", {{SHAPE_ELLIPSE, {0.0, 0.0}, HALF_PI}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}},
+      {"rectangle", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.4}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}},
+      {"notched rectangle", {{SHAPE_NOTCHED_RECTANGLE, {0.0, 0.0}, 1.0}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}},
+      {"inverted T", {{SHAPE_INVERTED_T, {0.0, 0.0}, PI}}, {-5.0, 0.3, 0.0}, {5.0, 0.3, 0.0}},
+      {"U", {{SHAPE_U, {0.0, 0.0}, -HALF_PI}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}},
+      {"staircase", {{SHAPE_STAIRCASE, {0.0, 0.0}, PI}}, {-5.0, 0.6, 0.0}, {5.0, 0.6, 0.0}},
+      // Walled in by rectangles against the lower wall, the way runs along the frame around the corner.
+  };
+  for (const SceneSetup& setup : cases) {
+    SCOPED_TRACE(setup.name);
+    auto app = make_scene(setup);
+    ASSERT_TRUE(compute_shortest_route(*app));
+    const PathSlot& route = current(*app);
+    RecordProperty(setup.name, std::to_string(route.length));
+    EXPECT_GT(contour_samples(route), 20);
+    EXPECT_EQ(route.length, app->route.route_length);
+    EXPECT_NEAR(route.length, chord_sum(route), 0.001);
+  }
+}
+
+// The reported case: counted 0.02 m per contour sample, this route came out 12.08 m.
+TEST(Route, AroundTheEllipseIsTenPointThreeTwo) {
+  auto app =
+      make_scene({"ellipse", {{SHAPE_ELLIPSE, {0.0, 0.0}, HALF_PI}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}});
+  ASSERT_TRUE(compute_shortest_route(*app));
+  EXPECT_NEAR(app->route.route_length, 10.322, 0.0005);
+}
+
+// An aisle between two rows of racks, a round column in it and a docking station at its end, jittered:
+// no forward route can be shorter than the shortest forward path of the turning radius unless it turns
+// tighter (it may on the contours' 0.7 m arcs, by a few centimetres at most).
+TEST(Route, AisleRoutesNeverBeatTheShortestForwardPath) {
+  const std::vector<Obstacle> aisle = {
+      {SHAPE_RECTANGLE, {-2.2, 2.4}, HALF_PI}, {SHAPE_RECTANGLE, {0.0, 2.4}, HALF_PI},
+      {SHAPE_RECTANGLE, {2.2, 2.4}, HALF_PI},  {SHAPE_RECTANGLE, {-2.2, -2.4}, HALF_PI},
+      {SHAPE_RECTANGLE, {0.0, -2.4}, HALF_PI}, {SHAPE_ELLIPSE, {0.3, 0.2}, HALF_PI},
+      {SHAPE_STAIRCASE, {5.5, -5.0}, 0.0},
+  };
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> shift(-0.2, 0.2);
+  std::uniform_real_distribution<double> turn(-0.1, 0.1);
+  int found = 0;
+  for (int variant = 0; variant < 41; ++variant) {
+    SceneSetup setup{"aisle", aisle, {-6.5, 0.0, 0.0}, {6.5, -1.0, 0.0}};
+    for (Obstacle& o : setup.obstacles)
+      o = {o.shape, {o.at.x + shift(rng), o.at.y + shift(rng)}, o.theta + turn(rng)};
+    SCOPED_TRACE(::testing::Message() << "variant " << variant);
+    auto app = make_scene(setup);
+    if (!compute_shortest_route(*app)) continue;
+    found += 1;
+    const ForwardPath bound = shortest_forward_path(setup.p0, setup.pf, TURNING_RADIUS);
+    EXPECT_GE(app->route.route_length, bound.total_length);
+    EXPECT_NEAR(current(*app).length, chord_sum(current(*app)), 0.002);
+  }
+  EXPECT_GT(found, 30);
 }
 
 // ---- The stored route -------------------------------------------------------------------------------
