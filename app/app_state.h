@@ -56,6 +56,12 @@ struct AppState {
   RouteWorkspace route;
 };
 
+// Obstacle k (1..7) is in the scene: within the numbers in use and not removed (a removed obstacle
+// leaves its number vacant, with empty tables, so that the later ones keep theirs).
+inline bool obstacle_placed(const AppState& app, int k) {
+  return k >= 1 && k <= app.ui.obstacle_count && k <= MAX_OBSTACLES && holds_obstacle(app.world.slots[k]);
+}
+
 // Allocates the state (a few MB of fixed tables) on the heap, zeroed to its start values.
 std::unique_ptr<AppState> make_app_state();
 

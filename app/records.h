@@ -59,6 +59,9 @@ struct InteractionState {
   int obstacle_count = 3;  // instance k occupies world slot k
   int edited_type = 0;
   std::array<Pose, 7> edit_pose{};  // index 1..6, per shape type
+  // Mode 'O', sub-step 1: the obstacle the keys and the pointer move (1..7): the one just placed, or one
+  // selected by a click.
+  int edited_slot = 0;
   int run_path = 0;
   int run_sample = 0;
   int path_number = 1;
@@ -132,8 +135,11 @@ struct PointerState {
   int x = 0;
   int y = 0;
   PointerButton held = PointerButton::NoButton;
-  bool turning = false;  // the left press moved a pose or obstacle: dragging turns it
-  Vec2 press_view;       // where the button went down, view units
+  bool turning = false;   // the left press moved a pose or obstacle: dragging turns it
+  bool grabbing = false;  // the left press selected an obstacle: dragging carries it along
+  Vec2 grab_at;           // world point of that press, m
+  Vec2 grab_origin;       // the grabbed obstacle's position then, m
+  Vec2 press_view;        // where the button went down, view units
   double press_pan_x = 0.0;
   double press_pan_y = 0.0;
 };

@@ -104,4 +104,15 @@ void place_obstacle(WorldContours& world, TangentTable& tangents, const ShapeLib
   slot.pinned_points = shape.pinned_points;
 }
 
+void clear_obstacle(WorldContours& world, TangentTable& tangents, int k) {
+  assert(k >= 1 && k <= MAX_OBSTACLES);
+  WorldSlot& slot = world.slots[static_cast<std::size_t>(k)];
+  slot.outline.count = 0;
+  slot.fill_pieces.count = 0;
+  slot.contour.count = 0;
+  slot.runs.count = 0;
+  slot.pinned_points.count = 0;
+  tangents.at(k, k).count = 0;
+}
+
 }  // namespace agv

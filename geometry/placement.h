@@ -12,4 +12,8 @@ void place_turning_circles(WorldContours& world, int k, const Pose& pose);
 void place_obstacle(WorldContours& world, TangentTable& tangents, const ShapeLibrary& lib, int k, int t,
                     Vec2 position, double theta);
 
+// Empties obstacle slot k (outline, contour, pieces, runs, pinned points, self tangents): the slot of a
+// removed obstacle, whose number stays vacant.
+void clear_obstacle(WorldContours& world, TangentTable& tangents, int k);
+
 }  // namespace agv

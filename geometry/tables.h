@@ -100,6 +100,9 @@ struct WorldSlot {
   Pose circle_pose;    // left turning circle slots: the pose the two circles were built for
 };
 
+// False for a slot emptied by clear_obstacle (geometry/placement.h): a removed obstacle's number.
+inline bool holds_obstacle(const WorldSlot& slot) { return slot.contour.count > 0; }
+
 struct WorldContours {
   std::array<WorldSlot, WORLD_SLOTS> slots{};
 };

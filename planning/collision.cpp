@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "base/sampling.h"
 
@@ -120,8 +121,11 @@ void prepare_clearance(const WorldContours& world, int obstacle_count, Clearance
   scene.world = &world;
   scene.obstacle_count = obstacle_count;
   for (int k = 1; k <= obstacle_count; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    scene.present[i] = holds_obstacle(world.slots[i]);
+    if (!scene.present[i]) continue;
     const RingView r = outline_ring(world, k);
-    scene.boxes[static_cast<std::size_t>(k)] = box_of(r.first, r.last);
+    scene.boxes[i] = box_of(r.first, r.last);
   }
   const ContourTable& frame = world.slots[FRAME_SLOT].contour;
   if (!same_source(scene, frame)) reduce_frame(frame, scene);
@@ -129,7 +133,15 @@ void prepare_clearance(const WorldContours& world, int obstacle_count, Clearance
 
 double obstacle_distance(const ClearanceScene& scene, int k, Vec2 p) {
   assert(scene.world != nullptr && k >= 1 && k <= scene.obstacle_count);
+  if (!scene.present[static_cast<std::size_t>(k)]) return std::numeric_limits<double>::infinity();
   return bg::distance(p, outline_ring(*scene.world, k));
+}
+
+double outline_distance(const WorldContours& world, int k, Vec2 p) {
+  assert(k >= 0 && k < WORLD_SLOTS);
+  if (world.slots[static_cast<std::size_t>(k)].outline.count < 3)
+    return std::numeric_limits<double>::infinity();
+  return bg::distance(p, outline_ring(world, k));
 }
 
 double frame_distance(const ClearanceScene& scene, Vec2 p, bool& inside) {
@@ -147,6 +159,7 @@ bool ClearanceProbe::covers(const Anchor& a, Vec2 p) {
 
 bool ClearanceProbe::clear(Vec2 p, ExemptMask exempt) {
   for (int k = 1; k <= scene_.obstacle_count; ++k) {
+    if (!scene_.present[static_cast<std::size_t>(k)]) continue;
     Anchor& anchor = obstacles_[static_cast<std::size_t>(k)];
     if (covers(anchor, p)) continue;
     // The box distance is a cheap lower bound; the polygon is measured only near the obstacle.

@@ -34,6 +34,7 @@ struct ClearanceScene {
   const WorldContours* world = nullptr;
   int obstacle_count = 0;
   std::array<BoundingBox, MAX_OBSTACLES + 1> boxes{};  // outline boxes, index 1..obstacle_count
+  std::array<bool, MAX_OBSTACLES + 1> present{};       // false: a removed obstacle's vacant number
   // The frame's limit contour with its collinear points dropped (its 2920 points lie on four sides), closed:
   // entry frame_count - 1 repeats entry 0.
   int frame_count = 0;
@@ -43,11 +44,14 @@ struct ClearanceScene {
   std::array<Vec2, MAX_CONTOUR_POINTS + 1> frame_source{};
 };
 
-// Obstacles 1..obstacle_count (their outlines) and the frame contour of slot 8.
+// Obstacles 1..obstacle_count (their outlines; vacant slots count as absent) and the frame contour of
+// slot 8.
 void prepare_clearance(const WorldContours& world, int obstacle_count, ClearanceScene& scene);
 
-// Distance from p to obstacle k's outline polygon: 0 inside it.
+// Distance from p to obstacle k's outline polygon: 0 inside it, infinite for a vacant slot.
 double obstacle_distance(const ClearanceScene& scene, int k, Vec2 p);
+// Distance from p to the outline polygon of world slot k as it stands (0 inside it); for picking.
+double outline_distance(const WorldContours& world, int k, Vec2 p);
 // Distance from p to the frame's limit contour, and whether p lies inside it (or on it).
 double frame_distance(const ClearanceScene& scene, Vec2 p, bool& inside);
 

@@ -51,6 +51,7 @@ void begin_frame(Canvas& c) { c.clear(); }
 void end_frame(Canvas& c) { c.present(); }
 
 void draw_obstacle(const AppState& app, Canvas& c, int k, Vec2 origin, double zoom) {
+  if (!obstacle_placed(app, k)) return;  // a removed obstacle's vacant number
   const WorldSlot& slot = app.world.slots[k];
   fill_obstacle(c, slot, origin, zoom, COLOR_RED);
   draw_contour(c, slot, origin, zoom, COLOR_BLUE);
@@ -134,13 +135,16 @@ void draw_mode_o_texts(const AppState& app, Canvas& c) {
         text(c, -0.6, 0.9, "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'");
         text(c, -0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'");
         text(c, -0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key");
-        text(c, -0.6, 0.75, "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'");
+        // 'i' takes back the last obstacle; one selected among the others is removed with Delete.
+        text(c, -0.6, 0.75,
+             ui.edited_slot == ui.obstacle_count ? "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'"
+                                                 : "(2-5) To Remove Chosen Obstacle,  Hit  Delete");
         if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
           TextBuffer buffer{};
           const Pose& p = ui.edit_pose[ui.edited_type];
           const int n =
               std::snprintf(buffer.data(), buffer.size(), "      Obstacle %d[%.2f m, %.2f m, %.1f deg]",
-                            ui.obstacle_count, p.x, p.y, p.theta / RAD_PER_DEG);
+                            ui.edited_slot, p.x, p.y, p.theta / RAD_PER_DEG);
           text(c, -0.6, 0.7,
                std::string_view(buffer.data(), static_cast<std::size_t>(std::clamp(n, 0, TEXT_BUFFER_LAST))));
         }
@@ -158,6 +162,7 @@ void draw_mode_o_texts(const AppState& app, Canvas& c) {
   }
   std::array<char, 5> list_label{' ', ' ', ':', ' ', '\0'};
   for (int k = 1; k <= obstacle_count(app); ++k) {
+    if (!obstacle_placed(app, k)) continue;
     list_label[0] = glyph_for(k);
     text(c, -0.85, 0.9 - 0.05 * k, std::string_view(list_label.data(), list_label.size()));
   }

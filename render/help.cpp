@@ -18,7 +18,7 @@ constexpr std::array<HelpLine, 6> POSE_HELP{{
     {"F4", "show or hide the shortest forward path"},
 }};
 
-constexpr std::array<HelpLine, 9> OBSTACLE_HELP{{
+constexpr std::array<HelpLine, 11> OBSTACLE_HELP{{
     {"1 - 6", "choose a shape, placed at the origin"},
     {"X x  Y y", "move the obstacle 0.2 m right, left, up, down"},
     {"R r", "turn the obstacle 9 deg counter-clockwise, clockwise"},
@@ -26,6 +26,8 @@ constexpr std::array<HelpLine, 9> OBSTACLE_HELP{{
     {"Left drag", "turn the obstacle to face the pointer"},
     {"Return", "fix the obstacle"},
     {"c  n", "then: another obstacle, or done"},
+    {"Click obstacle", "when none is moved: select it to move (drag carries it)"},
+    {"Delete", "remove the obstacle being moved; the others keep numbers"},
     {"i", "remove the last obstacle"},
     {"F4", "show or hide the shortest forward path"},
 }};
@@ -53,8 +55,9 @@ constexpr std::array<HelpLine, 8> RUN_HELP{{
     {"ESC", "quit"},
 }};
 
-constexpr std::array<HelpLine, 6> COMMON_HELP{{
+constexpr std::array<HelpLine, 7> COMMON_HELP{{
     {"P O T A", "modes: poses, obstacles, tangents (paths), AGV run"},
+    {"F7", "mode O keeping the obstacles (O drops them)"},
     {"Wheel", "zoom about the pointer"},
     {"Right/middle drag", "pan the view"},
     {"Ctrl+S", "save the scene"},

@@ -192,6 +192,19 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
     j["edited_pose"] = pose_json(ui.edit_pose[static_cast<std::size_t>(ui.edited_type)]);
   }
+  // Mode 'O', sub-step 1: the number of the obstacle the keys and the pointer move.
+  j["edited_obstacle"] = ui.edited_slot;
+  // Obstacles 1..obstacle_count as placed (shape and pose); null for a removed obstacle's vacant number.
+  Json obstacles = Json::array();
+  for (int k = 1; k <= ui.obstacle_count && k <= MAX_OBSTACLES; ++k) {
+    const SceneObstacle& o = app.records.obstacles[static_cast<std::size_t>(k)];
+    if (!obstacle_placed(app, k)) {
+      obstacles.push_back(nullptr);
+      continue;
+    }
+    obstacles.push_back(Json{{"number", k}, {"shape", o.shape}, {"pose", pose_json(o.pose)}});
+  }
+  j["obstacles"] = std::move(obstacles);
   j["P0"] = pose_json(app.P0);
   j["Pf"] = pose_json(app.Pf);
   j["view"] = Json{{"zoom", app.view.zoom}, {"pan", Json::array({app.view.pan_x, app.view.pan_y})}};

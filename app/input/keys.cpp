@@ -88,31 +88,66 @@ KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
   return {};
 }
 
+// The number a new obstacle takes: the lowest one a removed obstacle left vacant, else the next after
+// the last; 0 when all seven are taken.
+int free_obstacle_slot(const AppState& app) {
+  const int count = app.ui.obstacle_count;
+  for (int k = 1; k <= count && k <= MAX_OBSTACLES; ++k) {
+    if (!obstacle_placed(app, k)) return k;
+  }
+  return count < MAX_OBSTACLES ? count + 1 : 0;
+}
+
+void remove_edited_obstacle(AppState& app) {
+  InteractionState& ui = app.ui;
+  const int k = ui.edited_slot;
+  if (!obstacle_placed(app, k)) return;
+  place_scene_obstacle(app, k, NO_OBSTACLE, Pose{});
+  trim_obstacle_count(app);
+  ui.obstacle_step = CHOOSING_SHAPE;
+  ui.edited_slot = 0;
+  set_status_format(ui.status, "Obstacle %d removed; the others keep their numbers (Ctrl+Z brings it back)",
+                    k);
+}
+
 KeyResult obstacle_key(AppState& app, unsigned char key) {
   InteractionState& ui = app.ui;
   ui.obstacles_done = OBSTACLES_PLACING;
   if (key == 'i') {
     if (ui.obstacle_count > 0) ui.obstacle_count -= 1;
+    trim_obstacle_count(app);
     ui.obstacle_step = CHOOSING_SHAPE;
   }
   switch (ui.obstacle_step) {
     case CHOOSING_SHAPE: {
       const int type = digit_code(static_cast<char>(key));
-      // Slots 1..7 only: an eighth obstacle would overwrite the frame in slot 8.
-      if (type >= 1 && type <= SHAPE_COUNT && ui.obstacle_count < MAX_OBSTACLES) {
+      if (type >= 1 && type <= SHAPE_COUNT) {
+        // Slots 1..7 only: an eighth obstacle would overwrite the frame in slot 8.
+        const int k = free_obstacle_slot(app);
+        if (k == 0) {
+          set_status_format(ui.status,
+                            "No room for an 8th obstacle: a scene holds %d (Delete removes a selected one)",
+                            MAX_OBSTACLES);
+          break;
+        }
         ui.edited_type = type;
         ui.edit_pose[type] = Pose{0.0, 0.0, 0.0};
         ui.obstacle_step = MOVING_OBSTACLE;
-        ui.obstacle_count += 1;
+        ui.obstacle_count = std::max(ui.obstacle_count, k);
+        ui.edited_slot = k;
         place_edited_obstacle(app);
+      } else if (key == KEY_DELETE) {
+        set_status(ui.status, "Delete removes the obstacle being moved: click an obstacle to select it");
       }
       break;
     }
     case MOVING_OBSTACLE:
       if (move_pose(ui.edit_pose[ui.edited_type], key)) {
-        if (ui.obstacle_count >= 1) place_edited_obstacle(app);
+        if (obstacle_placed(app, ui.edited_slot)) place_edited_obstacle(app);
       } else if (key == LINE_FEED) {
         ui.obstacle_step = OBSTACLE_PLACED;
+      } else if (key == KEY_DELETE) {
+        remove_edited_obstacle(app);
       }
       break;
     case OBSTACLE_PLACED:
@@ -124,6 +159,8 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
         ui.path_number = 1;
         ui.current_path = 1;
         ui.chain_step = 0;
+      } else if (key == KEY_DELETE) {
+        set_status(ui.status, "Delete removes the obstacle being moved: click an obstacle to select it");
       }
       break;
   }
@@ -241,6 +278,15 @@ void after_key(AppState& app, InteractionMode mode_before) {
   record_scene_change(app);
 }
 
+// F7: mode 'O' as the key O enters it, but with the obstacles kept (O drops them all).
+void enter_obstacles_kept(AppState& app) {
+  InteractionState& ui = app.ui;
+  ui.mode = MODE_OBSTACLES;
+  ui.obstacle_step = CHOOSING_SHAPE;
+  ui.obstacles_done = OBSTACLES_PLACING;
+  app.entry.cursor = 0;
+}
+
 KeyResult control_key(AppState& app, Console& console, unsigned char key) {
   StatusLine& status = app.ui.status;
   switch (key) {
@@ -263,7 +309,7 @@ KeyResult control_key(AppState& app, Console& console, unsigned char key) {
 void place_edited_obstacle(AppState& app) {
   const InteractionState& ui = app.ui;
   const Pose& pose = ui.edit_pose[ui.edited_type];
-  place_scene_obstacle(app, ui.obstacle_count, ui.edited_type, pose);
+  place_scene_obstacle(app, ui.edited_slot, ui.edited_type, pose);
 }
 
 void zoom_view(ViewTransform& view, bool in) {
@@ -311,6 +357,13 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   }
   if (key == SPECIAL_KEY_F4) {
     ui.show_forward_path = !ui.show_forward_path;
+    return KeyResult{true, false};
+  }
+  if (key == SPECIAL_KEY_F7) {
+    const InteractionMode mode_before = ui.mode;
+    enter_obstacles_kept(app);
+    after_key(app, mode_before);
+    note_blocked_poses(app);
     return KeyResult{true, false};
   }
   return KeyResult{false, false};

@@ -30,12 +30,15 @@ struct KeyResult {
 inline constexpr unsigned char KEY_CTRL_S = 19;  // save the scene
 inline constexpr unsigned char KEY_CTRL_Y = 25;  // redo
 inline constexpr unsigned char KEY_CTRL_Z = 26;  // undo
+// Mode 'O': removes the obstacle being moved (a selected one too); the others keep their numbers.
+inline constexpr unsigned char KEY_DELETE = 127;
 
 // Special keys (GLUT's special-key callback numbering).
 inline constexpr int SPECIAL_KEY_F1 = 1;
 inline constexpr int SPECIAL_KEY_F2 = 2;
 inline constexpr int SPECIAL_KEY_F3 = 3;
 inline constexpr int SPECIAL_KEY_F4 = 4;
+inline constexpr int SPECIAL_KEY_F7 = 7;  // mode 'O' with the obstacles kept
 inline constexpr int SPECIAL_KEY_LEFT = 100;
 inline constexpr int SPECIAL_KEY_UP = 101;
 inline constexpr int SPECIAL_KEY_RIGHT = 102;
@@ -46,7 +49,7 @@ void confirm_final_pose(AppState& app, Console& console);
 
 // One key of the window. The console takes the planning messages when Pf is confirmed.
 KeyResult handle_key(AppState& app, Console& console, unsigned char key);
-// Places obstacle instance obstacle_count again at the edited type's pose (mode 'O', sub-step 1).
+// Places the edited obstacle (edited_slot) again at the edited type's pose (mode 'O', sub-step 1).
 void place_edited_obstacle(AppState& app);
 // Function and arrow keys; those without a meaning are ignored and not drawn.
 KeyResult handle_special_key(AppState& app, Console& console, int key);

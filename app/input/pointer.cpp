@@ -7,7 +7,9 @@
 
 #include "app/input/notices.h"
 #include "app/route/route.h"
+#include "app/scene/scene_document.h"
 #include "app/scene/scene_history.h"
+#include "planning/collision.h"
 
 namespace agv {
 
@@ -23,8 +25,8 @@ Pose* edited_pose(AppState& app) {
     if (ui.pose_step == EDITING_PF) return &app.Pf;
     return nullptr;
   }
-  if (ui.mode == MODE_OBSTACLES && ui.obstacle_step == MOVING_OBSTACLE && ui.obstacle_count >= 1 &&
-      ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
+  if (ui.mode == MODE_OBSTACLES && ui.obstacle_step == MOVING_OBSTACLE &&
+      obstacle_placed(app, ui.edited_slot) && ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
     return &ui.edit_pose[ui.edited_type];
   }
   return nullptr;
@@ -81,10 +83,67 @@ void pick_candidate(AppState& app, double px, double py) {
   if (best >= 0) ui.candidate_index = best;
 }
 
+// The placed obstacle under the pointer: inside its outline, or the nearest outline within PICK_PIXELS;
+// of overlapping ones the last drawn (the higher number). 0 when none.
+int obstacle_under(const AppState& app, Vec2 w) {
+  const PointerState& p = app.pointer;
+  const double pixels_per_metre = app.view.zoom * std::min(p.window_width, p.window_height) / 2.0;
+  int best = 0;
+  double best_pixels = PICK_PIXELS;
+  for (int k = 1; k <= app.ui.obstacle_count && k <= MAX_OBSTACLES; ++k) {
+    if (!obstacle_placed(app, k)) continue;
+    const double d = outline_distance(app.world, k, w) * pixels_per_metre;
+    if (d <= best_pixels) {
+      best = k;
+      best_pixels = d;
+    }
+  }
+  return best;
+}
+
+// Mode 'O' with no obstacle being moved: a press on a placed obstacle makes it the one being edited, and
+// the drag that follows carries it along. False when the press hit none.
+bool select_obstacle(AppState& app, const PointerEvent& e) {
+  InteractionState& ui = app.ui;
+  PointerState& p = app.pointer;
+  const Vec2 w = pixel_to_world(app, e.x, e.y);
+  const int k = obstacle_under(app, w);
+  if (k == 0) return false;
+  const SceneObstacle& o = app.records.obstacles[k];
+  ui.edited_slot = k;
+  ui.edited_type = o.shape;
+  ui.edit_pose[o.shape] = o.pose;
+  ui.obstacle_step = MOVING_OBSTACLE;
+  ui.obstacles_done = OBSTACLES_PLACING;
+  p.grabbing = true;
+  p.grab_at = w;
+  p.grab_origin = {o.pose.x, o.pose.y};
+  set_status_format(
+      ui.status,
+      "Obstacle %d selected: drag or X x Y y R r move and turn it, Return fixes it, Delete removes it", k);
+  return true;
+}
+
+void carry_to(AppState& app, const PointerEvent& e) {
+  Pose* pose = edited_pose(app);
+  if (pose == nullptr) return;
+  const Vec2 w = pixel_to_world(app, e.x, e.y);
+  const PointerState& p = app.pointer;
+  const Vec2 to{p.grab_origin.x + (w.x - p.grab_at.x), p.grab_origin.y + (w.y - p.grab_at.y)};
+  if (to.x == pose->x && to.y == pose->y) return;  // a release where the press was: only the selection
+  pose->x = to.x;
+  pose->y = to.y;
+  pose_changed(app);
+}
+
 void press_left(AppState& app, const PointerEvent& e) {
   PointerState& p = app.pointer;
   if (app.ui.mode == MODE_TANGENTS && app.ui.tangent_state == CHOOSING_CANDIDATE) {
     pick_candidate(app, e.x + 0.5, e.y + 0.5);
+    return;
+  }
+  if (app.ui.mode == MODE_OBSTACLES && app.ui.obstacle_step != MOVING_OBSTACLE) {
+    select_obstacle(app, e);
     return;
   }
   Pose* pose = edited_pose(app);
@@ -129,7 +188,9 @@ void zoom_about(ViewTransform& v, Vec2 at, int steps) {
 
 void drag(AppState& app, const PointerEvent& e) {
   const PointerState& p = app.pointer;
-  if (p.held == PointerButton::Left && p.turning) {
+  if (p.held == PointerButton::Left && p.grabbing) {
+    carry_to(app, e);
+  } else if (p.held == PointerButton::Left && p.turning) {
     turn_to(app, e);
   } else if (p.held == PointerButton::Right || p.held == PointerButton::Middle) {
     pan_to(app, pixel_to_view(p, e.x, e.y));
@@ -190,6 +251,7 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
       }
       p.held = e.button;
       p.turning = false;
+      p.grabbing = false;
       p.press_view = pixel_to_view(p, e.x, e.y);
       p.press_pan_x = app.view.pan_x;
       p.press_pan_y = app.view.pan_y;
@@ -203,6 +265,7 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
       drag(app, e);  // the pointer may have moved since the last drag event
       p.held = PointerButton::NoButton;
       p.turning = false;
+      p.grabbing = false;
       break;
   }
   if (e.kind == PointerKind::Press || e.kind == PointerKind::Drag || e.kind == PointerKind::Release) {

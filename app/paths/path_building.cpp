@@ -49,7 +49,7 @@ void clear_step_pieces(ChainStep& step) {
 }
 
 bool usable_code(const AppState& app, int code) {
-  return (code >= 1 && code <= app.ui.obstacle_count) || code == FRAME_SLOT || code == START_CIRCLES_SLOT ||
+  return obstacle_placed(app, code) || code == FRAME_SLOT || code == START_CIRCLES_SLOT ||
          code == FINAL_CIRCLES_SLOT;
 }
 
@@ -118,12 +118,21 @@ void note_refusal(AppState& app, const EntryLine& line, PairRefusal why, int i1,
   StatusLine& status = app.ui.status;
   const int count = std::clamp(app.ui.obstacle_count, 0, MAX_OBSTACLES);
   std::array<char, 40> known{};
+  int placed = 0;
+  for (int k = 1; k <= count; ++k) placed += obstacle_placed(app, k) ? 1 : 0;
   if (count == 0) {
     std::snprintf(known.data(), known.size(), "S, F, wall 8");
   } else if (count == 1) {
     std::snprintf(known.data(), known.size(), "S, F, obstacle 1, wall 8");
-  } else {
+  } else if (placed == count) {
     std::snprintf(known.data(), known.size(), "S, F, obstacles 1-%d, wall 8", count);
+  } else {
+    // Removed obstacles leave gaps in the numbers: list those in the scene, "obstacles 1 3 4".
+    int n = std::snprintf(known.data(), known.size(), "S, F, obstacle%s", placed == 1 ? "" : "s");
+    for (int k = 1; k <= count; ++k) {
+      if (obstacle_placed(app, k)) n += std::snprintf(known.data() + n, known.size() - n, " %d", k);
+    }
+    std::snprintf(known.data() + n, known.size() - n, ", wall 8");
   }
   std::array<char, 4> a{}, b{};
   slot_name(i1, a);

@@ -59,8 +59,9 @@ char slot_code(int k) {
 // Contours a route may run along, in slot order: the placed obstacles, then the frame.
 int usable_contours(const AppState& app, std::array<int, MAX_ROUTE_CONTOURS>& out) {
   int n = 0;
-  for (int k = 1; k <= app.ui.obstacle_count && k <= MAX_OBSTACLES; ++k)
-    out[static_cast<std::size_t>(n++)] = k;
+  for (int k = 1; k <= app.ui.obstacle_count && k <= MAX_OBSTACLES; ++k) {
+    if (obstacle_placed(app, k)) out[static_cast<std::size_t>(n++)] = k;
+  }
   out[static_cast<std::size_t>(n++)] = FRAME_SLOT;
   return n;
 }

@@ -131,6 +131,9 @@ std::string pair_refusal_reason(const AppState& app, const SceneStep& typed, int
       return "obstacle " + std::to_string(k) + " is not placed (the scene has " +
              std::to_string(app.ui.obstacle_count) + ")";
     }
+    if (k >= 1 && k <= MAX_OBSTACLES && !obstacle_placed(app, k)) {
+      return "obstacle " + std::to_string(k) + " was removed (its entry is null)";
+    }
   }
   if (i2 == START_CIRCLES_SLOT || i1 == FINAL_CIRCLES_SLOT)
     return "S can only start a pair and F only end one";
@@ -243,6 +246,7 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
     const SceneObstacle& o = doc.obstacles[k - 1];
     place_scene_obstacle(app, k, o.shape, o.pose);
   }
+  trim_obstacle_count(app);
   ui.obstacles_done = OBSTACLES_DONE;
   ui.obstacle_step = CHOOSING_SHAPE;
 
@@ -272,8 +276,18 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
 }
 
 void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose) {
+  if (shape == NO_OBSTACLE) {
+    clear_obstacle(app.world, app.tangents, k);
+    app.records.obstacles[k] = SceneObstacle{};
+    return;
+  }
   place_obstacle(app.world, app.tangents, app.shapes, k, shape, Vec2{pose.x, pose.y}, pose.theta);
   app.records.obstacles[k] = SceneObstacle{shape, pose};
+}
+
+void trim_obstacle_count(AppState& app) {
+  int& count = app.ui.obstacle_count;
+  while (count > 0 && app.records.obstacles[count].shape == NO_OBSTACLE) count -= 1;
 }
 
 void note_accepted_steps(AppState& app) {

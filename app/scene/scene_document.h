@@ -35,8 +35,11 @@ struct ScenePath {
   bool has_length = false;
 };
 
+// The shape of a removed obstacle's vacant number (written null in the file form).
+inline constexpr int NO_OBSTACLE = 0;
+
 struct SceneObstacle {
-  int shape = 0;  // 1..SHAPE_COUNT
+  int shape = NO_OBSTACLE;  // 1..SHAPE_COUNT, or NO_OBSTACLE
   Pose pose;
 };
 
@@ -96,8 +99,11 @@ struct SceneRefusal {
 bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool keep_view,
                  SceneRefusal* refusal);
 
-// Placement of obstacle k (1..7) as the keys do it, kept in the scene's records for the document.
+// Placement of obstacle k (1..7) as the keys do it, kept in the scene's records for the document;
+// NO_OBSTACLE empties the slot (a removed obstacle: the others keep their numbers).
 void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose);
+// obstacle_count down to the last number that holds an obstacle.
+void trim_obstacle_count(AppState& app);
 
 // Accepted steps of the current path, read from the builder's state, and the candidate index of each
 // newly accepted one; call after every key in mode 'T'.

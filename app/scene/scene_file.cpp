@@ -149,6 +149,10 @@ OJson scene_json(const SceneDocument& doc) {
   OJson obstacles = OJson::array();
   for (int k = 0; k < doc.obstacle_count; ++k) {
     const SceneObstacle& o = doc.obstacles[k];
+    if (o.shape == NO_OBSTACLE) {
+      obstacles.push_back(nullptr);  // a removed obstacle: the later ones keep their numbers
+      continue;
+    }
     obstacles.push_back(
         OJson{{"shape", o.shape}, {"x", o.pose.x}, {"y", o.pose.y}, {"heading", o.pose.theta}});
   }
@@ -268,6 +272,7 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
   for (std::size_t k = 0; k < obstacles->size(); ++k) {
     const Json& o = (*obstacles)[k];
     const std::string at = "/obstacles/" + std::to_string(k);
+    if (o.is_null()) continue;  // a removed obstacle's number, left vacant
     if (!r.object(o, at)) return false;
     long shape = 0;
     SceneObstacle& out = doc.obstacles[k];

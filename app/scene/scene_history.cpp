@@ -27,7 +27,7 @@ bool same_level(const HistoryLevel& a, const HistoryLevel& b) {
 
 // The cursor state of the mode the user was in, over the builder's state that applying leaves.
 void keep_mode(AppState& app, InteractionMode mode, PoseStep pose_step, ObstacleStep obstacle_step,
-               int edited_type, ObstaclesDone obstacles_done) {
+               int edited_slot, ObstaclesDone obstacles_done) {
   InteractionState& ui = app.ui;
   switch (mode) {
     case MODE_POSES:
@@ -39,11 +39,13 @@ void keep_mode(AppState& app, InteractionMode mode, PoseStep pose_step, Obstacle
       ui.mode = MODE_OBSTACLES;
       ui.tangent_state = ENTERING_PAIR;
       ui.obstacles_done = obstacles_done;
-      // Still moving the last obstacle: go on moving it from where it now stands.
-      const int k = ui.obstacle_count;
-      if (obstacle_step == MOVING_OBSTACLE && k >= 1 && app.records.obstacles[k].shape == edited_type) {
-        ui.edited_type = edited_type;
-        ui.edit_pose[edited_type] = app.records.obstacles[k].pose;
+      // Still moving an obstacle that the restored scene holds: go on moving it from where it now stands.
+      const int k = edited_slot;
+      if (obstacle_step == MOVING_OBSTACLE && obstacle_placed(app, k)) {
+        const SceneObstacle& o = app.records.obstacles[k];
+        ui.edited_slot = k;
+        ui.edited_type = o.shape;
+        ui.edit_pose[o.shape] = o.pose;
         ui.obstacle_step = MOVING_OBSTACLE;
       } else {
         ui.obstacle_step = obstacle_step == CHOOSING_SHAPE ? CHOOSING_SHAPE : OBSTACLE_PLACED;
@@ -65,12 +67,12 @@ void move_to_level(AppState& app, Console& console, int offset) {
   const InteractionMode mode = ui.mode;
   const PoseStep pose_step = ui.pose_step;
   const ObstacleStep obstacle_step = ui.obstacle_step;
-  const int edited_type = ui.edited_type;
+  const int edited_slot = ui.edited_slot;
   const ObstaclesDone obstacles_done = ui.obstacles_done;
   h.at = offset;
   HistoryLevel& level = level_at(h, offset);
   apply_scene(app, console, level.doc, true, nullptr);
-  keep_mode(app, mode, pose_step, obstacle_step, edited_type, obstacles_done);
+  keep_mode(app, mode, pose_step, obstacle_step, edited_slot, obstacles_done);
   // The marks that follow the mode and the cursor, for the mode kept.
   update_candidate_marks(app);
   update_run_profile(app);

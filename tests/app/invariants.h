@@ -177,6 +177,13 @@ inline std::string check_state(const AppState& app, bool deep) {
   if (!in_range(ui.edited_type, 0, SHAPE_COUNT)) return "edited_type";
   if (ui.obstacle_step == 1 && (ui.obstacle_count < 1 || ui.edited_type < 1))
     return "editing without obstacle";
+  if (ui.mode == 'O' && ui.obstacle_step == 1 &&
+      (!obstacle_placed(app, ui.edited_slot) ||
+       app.records.obstacles[ui.edited_slot].shape != ui.edited_type))
+    return "editing obstacle " + std::to_string(ui.edited_slot) + ", which is not the edited type";
+  // Removed obstacles leave vacant numbers with empty slots, but the last number in use holds one.
+  if (ui.obstacle_count > 0 && !obstacle_placed(app, ui.obstacle_count)) return "last obstacle vacant";
+
   if (!in_range(ui.path_number, 1, PATH_SLOTS - 1)) return "path_number " + std::to_string(ui.path_number);
   if (!in_range(ui.current_path, 0, PATH_SLOTS - 1)) return "current_path";
   if (!in_range(ui.chain_step, 0, MAX_CHAIN_STEPS)) return "chain_step " + std::to_string(ui.chain_step);

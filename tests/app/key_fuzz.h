@@ -148,14 +148,14 @@ class KeySource {
       static constexpr std::string_view CHARS = "SF0123456789  \n\b\r";
       out += CHARS[pick(CHARS.size())];
     } else if (roll < 850) {  // pose, obstacle and view keys
-      static constexpr std::string_view EDIT = "XxYyRrWw123456\nc";
+      static constexpr std::string_view EDIT = "XxYyRrWw123456\nc\x7f";
       out += EDIT[pick(EDIT.size())];
     } else if (roll < 990) {  // letters
       out += static_cast<char>(pick(2) ? 'a' + pick(26) : 'A' + pick(26));
     } else if (roll < 996) {  // any byte
       out += static_cast<char>(pick(256));
     } else {
-      static constexpr std::array<int, 8> SPECIAL = {1, 2, 3, 12, 100, 101, 102, 103};
+      static constexpr std::array<int, 9> SPECIAL = {1, 2, 3, 7, 12, 100, 101, 102, 103};
       return SPECIAL[pick(SPECIAL.size())];
     }
     return -1;
