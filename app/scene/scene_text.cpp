@@ -126,7 +126,8 @@ class DocumentBuilder {
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string& last_token, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t position, const std::string& last_token,
+                   const nlohmann::detail::exception& e) {
     if (!refusal_.reason.empty()) return false;
     const std::string what = e.what();
     // A token the reader could not read is reported at the byte that spoiled it; a whole token (a

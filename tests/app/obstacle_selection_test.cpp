@@ -244,7 +244,8 @@ TEST(ObstacleSelection, AVacantNumberSurvivesSaveAndLoadAndItsPathsAreLeftOut) {
   Scene refused;
   const SceneLoad bad = load_scene(refused.app(), refused.console(), named);
   EXPECT_FALSE(bad.loaded);
-  EXPECT_EQ(refusal_message(bad.refusal), "/paths/0/steps/0/pair: obstacle 2 was removed (its entry is null)");
+  EXPECT_EQ(refusal_message(bad.refusal),
+            "/paths/0/steps/0/pair: obstacle 2 was removed (its entry is null)");
 }
 
 TEST(ObstacleSelection, F7KeepsTheObstaclesAndOIsUnchanged) {

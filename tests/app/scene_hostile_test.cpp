@@ -62,13 +62,15 @@ std::vector<Hostile> hostile_documents(const std::string& doc) {
   const std::string huge(1 << 20, 'x');
   std::vector<Hostile> cases;
   for (const std::string& p : member_pointers(doc)) {
-    cases.push_back({"deep arrays at " + p, with_raw(doc, p, deep), "nested deeper than 16 arrays and objects"});
+    cases.push_back(
+        {"deep arrays at " + p, with_raw(doc, p, deep), "nested deeper than 16 arrays and objects"});
     cases.push_back({"deep objects at " + p, with_raw(doc, p, deep_objects), "nested deeper than 16"});
     cases.push_back({"1 MB string at " + p, with_raw(doc, p, "\"" + huge + "\""), ""});
   }
   const std::string body = doc.substr(1);  // after the opening brace
   cases.push_back({"format given twice", "{\"format\": \"other\", " + body, "/format: given twice"});
-  cases.push_back({"start/x given twice", with_raw(doc, "/start", "{\"x\": 1, \"y\": 2, \"x\": 3, \"heading\": 0}"),
+  cases.push_back({"start/x given twice",
+                   with_raw(doc, "/start", "{\"x\": 1, \"y\": 2, \"x\": 3, \"heading\": 0}"),
                    "/start/x: given twice"});
   cases.push_back({"1 MB key given twice", "{\"" + huge + "\": 1, \"" + huge + "\": 2, " + body,
                    std::string(1, '/').append(SCENE_QUOTE_LIMIT, 'x').append("…: given twice")});
@@ -78,10 +80,12 @@ std::vector<Hostile> hostile_documents(const std::string& doc) {
   cases.push_back({"a word after the document", doc + "  garbage", "not JSON: bytes after the document"});
   cases.push_back({"a NUL then anything", doc + std::string(1, '\0') + "{\"format\": 1}",
                    "not JSON: a NUL byte at line"});
-  cases.push_back({"a NUL inside", std::string("{\"format\"\0: 1}", 14), "not JSON: a NUL byte at line 1, column 10"});
+  cases.push_back(
+      {"a NUL inside", std::string("{\"format\"\0: 1}", 14), "not JSON: a NUL byte at line 1, column 10"});
   cases.push_back({"a number too large", "{\n\"format\": \"agvsim-scene\",\n\"version\":\n   1e999}",
                    "not JSON: number too large at line 4, column 4"});
-  cases.push_back({"a 1 MB broken literal", "{\"format\": t" + huge + "}", "not JSON: invalid literal at line 1"});
+  cases.push_back(
+      {"a 1 MB broken literal", "{\"format\": t" + huge + "}", "not JSON: invalid literal at line 1"});
   cases.push_back({"a 1 MB string with a bad escape", "{\"format\": \"" + huge + "\\q\"}",
                    "not JSON: invalid string: forbidden character after backslash at line 1"});
   return cases;
@@ -117,7 +121,8 @@ TEST(HostileScene, TheUntouchedDocumentLoadsAndNestingUpToTheLimitIsRead) {
   // Bytes the JSON reader skips after the document are whitespace only.
   EXPECT_TRUE(load_scene_text(scene.app(), console, doc + " \n\t\r\n").loaded);
   // Nesting up to the limit in a member the loader does not read is within the bounds.
-  const std::string sixteen = std::string(SCENE_DEPTH_LIMIT - 1, '[') + std::string(SCENE_DEPTH_LIMIT - 1, ']');
+  const std::string sixteen =
+      std::string(SCENE_DEPTH_LIMIT - 1, '[') + std::string(SCENE_DEPTH_LIMIT - 1, ']');
   EXPECT_TRUE(load_scene_text(scene.app(), console, with_raw(doc, "/note", sixteen)).loaded);
   const SceneLoad deeper = load_scene_text(scene.app(), console, with_raw(doc, "/note", "[" + sixteen + "]"));
   EXPECT_FALSE(deeper.loaded);
