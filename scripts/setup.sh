@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libxml2-utils
   xvfb xauth xdotool x11-utils imagemagick python3
   clang-format librsvg2-bin libompl-dev
+  dpkg-dev fakeroot file lintian desktop-file-utils parallel
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
+#include "base/version.h"
 #include "shell/glut_window.h"
 #include "shell/session_record.h"
 #include "shell/tty_console.h"
@@ -18,9 +19,11 @@ constexpr int EXIT_USAGE = 2;
 constexpr const char* DEFAULT_SCENE = "scene.agvsim.json";
 constexpr const char* USAGE =
     "usage: agvsim [--record FILE] [SCENE]\n"
+    "       agvsim --help | --version\n"
     "  SCENE          scene file loaded after the console key and saved by Ctrl+S\n"
     "                 (default scene.agvsim.json; created on the first save when missing)\n"
     "  --record FILE  append every handled key and pointer event to FILE in agvsim-run's key syntax\n"
+    "  --version      print the version (and the git commit it was built from) and exit\n"
     "GLUT's own options (-display, -geometry, ...) are passed on.\n";
 
 int usage_error(const std::string& message) {
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (a == "--version") {  // before the display is opened, so it works without one
+      std::printf("agvsim %s\n", agv::version_text());
       return 0;
     }
     if (a == "--record") {

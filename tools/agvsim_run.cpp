@@ -10,6 +10,7 @@
 #include "app/input/pointer.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
+#include "base/version.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
 #include "render/image_export.h"
@@ -83,9 +84,11 @@ int main(int argc, char** argv) {
   std::vector<CLI::Option*> export_opts(exports.size());
   for (std::size_t i = 0; i < exports.size(); ++i)
     export_opts[i] = cli.add_option(exports[i].option, export_paths[i], exports[i].help);
+  cli.set_version_flag("--version", std::string("agvsim-run ") + version_text(),
+                       "print the version (and the git commit it was built from) and exit");
   try {
     cli.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, --version
     return cli.exit(e);
   } catch (const CLI::ParseError& e) {
     return fail(std::string(e.what()) + " (see --help)");
