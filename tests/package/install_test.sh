@@ -2,12 +2,14 @@
 # cmake --install into a temporary prefix gives a tree that runs on its own: it names no path of the
 # source or build tree, and its programs run with both trees hidden (a private mount namespace with an
 # empty file system over them). Exit 77 (skipped) when no such namespace can be made here; every other
-# check has passed by then. Usage: install_test.sh SOURCE_DIR BUILD_DIR VERSION PROGRAM...
+# check has passed by then. Usage: install_test.sh SOURCE_DIR BUILD_DIR VERSION plain|sanitized PROGRAM...
+# (a sanitized build names its source files in the sanitizers' reports, so the name check is left out)
 set -euo pipefail
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
 version=$3
-shift 3
+kind=$4
+shift 4
 programs=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -15,7 +17,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 case $tmp/ in "$source_dir"/* | "$build_dir"/*) fail "the temporary directory $tmp lies in the tree" ;; esac
 prefix=$tmp/prefix
-cmake --install "$build_dir" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
+# Stripped, as the package is: debug information names the source files by design.
+cmake --install "$build_dir" --prefix "$prefix" --strip >"$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
 
 expected=(share/agvsim/scenes/default.agvsim.json share/agvsim/scenes/seven-obstacles.agvsim.json
   share/doc/agvsim/copyright share/doc/agvsim/changelog.gz)
@@ -32,7 +35,9 @@ if [ -f "$prefix/share/icons/hicolor/scalable/apps/agvsim.svg" ]; then
 fi
 
 # No file of the tree may name the source or build directory (a run path, a compiled-in file name).
-if grep -rlaF -e "$source_dir" -e "$build_dir" "$prefix"; then fail "the files above name the tree"; fi
+if [ "$kind" = plain ] && grep -rlaF -e "$source_dir" -e "$build_dir" "$prefix"; then
+  fail "the files above name the tree"
+fi
 for program in "${programs[@]}"; do
   if readelf -d "$prefix/bin/$program" | grep -E 'R(UN)?PATH'; then fail "$program keeps a run path"; fi
 done
