@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/input/entry_line.h"
+#include "app/paths/travel.h"
 #include "app/records.h"
 #include "app/route/route_workspace.h"
 #include "app/scene/scene_document.h"
@@ -29,6 +30,8 @@ struct AppState {
   PathSlot forward_samples;
   // The run path's distance, curvature and continuous heading per sample, for the plot panel.
   PathProfile run_profile;
+  // Travel times, the run path's speed profile and the models on it (app/paths/path_speed.h).
+  TravelRecords travel;
   std::array<Pose, MAX_PATH_SAMPLES> forward_poses{};  // scratch of the sampling
   TrajectoryTables tracks;
   std::array<PathSlot, PATH_SLOTS> paths{};

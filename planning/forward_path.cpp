@@ -161,14 +161,21 @@ Pose forward_path_end(const Pose& start, const ForwardPath& path) {
   return p;
 }
 
-int sample_forward_path(const Pose& start, const ForwardPath& path, double step, std::span<Pose> out) {
+int sample_forward_path(const Pose& start, const ForwardPath& path, double step, std::span<Pose> out,
+                        std::span<double> s, std::span<double> curvature) {
   if (out.empty()) return 0;
   out[0] = start;
+  const auto measure = [&](int j, double distance, double k) {
+    const auto at = static_cast<std::size_t>(j);
+    if (at < s.size()) s[at] = distance;
+    if (at < curvature.size()) curvature[at] = k;
+  };
+  measure(0, 0.0, 0.0);
   if (path.word < 0 || !(step > 0.0)) return 0;
   const auto& kind = FORWARD_WORD_KINDS[static_cast<std::size_t>(path.word)];
-  const auto intervals = [&](double s) {
+  const auto intervals = [&](double size) {
     long long n = 0;
-    for (double l : path.length) n += l > 0.0 ? static_cast<long long>(std::ceil(l / s)) : 0;
+    for (double l : path.length) n += l > 0.0 ? static_cast<long long>(std::ceil(l / size)) : 0;
     return n;
   };
   const long long room = static_cast<long long>(out.size()) - 1;
@@ -176,14 +183,20 @@ int sample_forward_path(const Pose& start, const ForwardPath& path, double step,
   if (intervals(step) > room) step = path.total_length / static_cast<double>(std::max(1LL, room - 3));
   int at = 0;
   Pose p = start;
+  double before = 0.0;
   for (int i = 0; i < 3; ++i) {
     const double l = path.length[i];
     if (!(l > 0.0)) continue;
     const int n = static_cast<int>(std::ceil(l / step));
+    const double k = kind[i] / path.radius;
+    // A sample where two segments meet belongs to the later one.
+    measure(at, before, k);
     for (int j = 1; j <= n && at < room; ++j) {
       out[static_cast<std::size_t>(++at)] = drive(p, kind[i], l * j / n, path.radius);
+      measure(at, before + l * j / n, k);
     }
     p = drive(p, kind[i], l, path.radius);
+    before += l;
   }
   return at;
 }

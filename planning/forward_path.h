@@ -49,7 +49,9 @@ Pose forward_path_end(const Pose& start, const ForwardPath& path);
 
 // Poses along the path from start to its end, evenly spaced about `step` apart within each segment (the
 // step grows when the path would need more than out.size() poses). Returns the index of the last pose
-// written, 0 for an empty output or path.
-int sample_forward_path(const Pose& start, const ForwardPath& path, double step, std::span<Pose> out);
+// written, 0 for an empty output or path. Where given, s and curvature receive each pose's distance from
+// the start (m) and its signed curvature (1/m; a pose where two segments meet takes the later one's).
+int sample_forward_path(const Pose& start, const ForwardPath& path, double step, std::span<Pose> out,
+                        std::span<double> s = {}, std::span<double> curvature = {});
 
 }  // namespace agv

@@ -26,8 +26,8 @@ double steering_rate(double phi, double phi_ref) {
   return 0.0;
 }
 
-double two_wheel_differential(int i, MotionState& s) {
-  const double v = REFERENCE_SPEED;
+double two_wheel_differential(int i, const SegmentTargets& targets, MotionState& s) {
+  const double v = targets.speed;
   const double b = WHEEL_TREAD;
   const double kappa_ref = s[CURVATURE_TARGET];
   switch (i) {
@@ -58,9 +58,9 @@ double two_wheel_differential(int i, MotionState& s) {
   }
 }
 
-double front_steer_front_drive(int i, const MotionState& s) {
-  const double v = REFERENCE_SPEED;
-  const double l = DEFAULT_WHEELBASE;
+double front_steer_front_drive(int i, const SegmentTargets& targets, const MotionState& s) {
+  const double v = targets.speed;
+  const double l = targets.wheelbase;
   const double phi_ref = s[STEER_TARGET];
   const double phi = s[STEER_ANGLE];
   switch (i) {
@@ -89,9 +89,9 @@ double front_steer_front_drive(int i, const MotionState& s) {
   }
 }
 
-double front_steer_rear_drive(int i, const MotionState& s) {
-  const double v = REFERENCE_SPEED;
-  const double l = DEFAULT_WHEELBASE;
+double front_steer_rear_drive(int i, const SegmentTargets& targets, const MotionState& s) {
+  const double v = targets.speed;
+  const double l = targets.wheelbase;
   const double kappa_ref = s[CURVATURE_TARGET];
   const double phi = s[STEER_ANGLE];
   switch (i) {
@@ -120,6 +120,71 @@ double front_steer_rear_drive(int i, const MotionState& s) {
   }
 }
 
+// h times the derivatives of components 0..10 at once, each by the same expression as
+// compute_motion_derivative and with its side effects, so that a step gives the same bits; the sines and
+// cosines several components share are evaluated once.
+void scaled_derivatives(double h, int model, int kind, const SegmentTargets& targets, MotionState& s,
+                        std::array<double, INTEGRATED>& k) {
+  s[STEER_TARGET] = kind * targets.path_steer_angle;
+  s[CURVATURE_TARGET] = kind * targets.path_curvature;
+  const double v = targets.speed;
+  const double l = targets.wheelbase;
+  const double phi_ref = s[STEER_TARGET];
+  const double kappa_ref = s[CURVATURE_TARGET];
+  const double phi = s[STEER_ANGLE];
+  const double cos_ref = std::cos(s[REF_HEADING]);
+  const double sin_ref = std::sin(s[REF_HEADING]);
+  const double cos_veh = std::cos(s[VEH_HEADING]);
+  const double sin_veh = std::sin(s[VEH_HEADING]);
+  switch (model) {
+    case TWO_WHEEL_DIFFERENTIAL: {
+      const double b = WHEEL_TREAD;
+      k[REF_DISTANCE] = h * v;
+      k[REF_HEADING] = h * (v * kappa_ref);
+      k[REF_X] = h * (v * cos_ref);
+      k[REF_Y] = h * (v * sin_ref);
+      k[VEH_DISTANCE] = h * v;
+      k[VEH_HEADING] = h * (v * kappa_ref);
+      k[VEH_X] = h * (v * cos_veh);
+      k[VEH_Y] = h * (v * sin_veh);
+      k[WHEEL_FIRST_TRAVEL] = h * (v * (1.0 - b * kappa_ref / 2.0));
+      k[WHEEL_SECOND_TRAVEL] = h * (v * (1.0 + b * kappa_ref / 2.0));
+      s[STEER_ANGLE] = s[STEER_TARGET];
+      k[STEER_ANGLE] = h * 0.0;
+      return;
+    }
+    case FRONT_STEER_FRONT_DRIVE: {
+      const double cos_phi_ref = std::cos(phi_ref);
+      const double cos_phi = std::cos(phi);
+      k[REF_DISTANCE] = h * (v * cos_phi_ref);
+      k[REF_HEADING] = h * (v * std::sin(phi_ref) / l);
+      k[REF_X] = h * (v * cos_phi_ref * cos_ref);
+      k[REF_Y] = h * (v * cos_phi_ref * sin_ref);
+      k[VEH_DISTANCE] = h * (v * cos_phi);
+      k[VEH_HEADING] = h * (v * std::sin(phi) / l);
+      k[VEH_X] = h * (v * cos_phi * cos_veh);
+      k[VEH_Y] = h * (v * cos_phi * sin_veh);
+      k[WHEEL_FIRST_TRAVEL] = h * (v * cos_phi);
+      k[WHEEL_SECOND_TRAVEL] = h * v;
+      k[STEER_ANGLE] = h * steering_rate(phi, phi_ref);
+      return;
+    }
+    default:
+      k[REF_DISTANCE] = h * v;
+      k[REF_HEADING] = h * (v * kappa_ref);
+      k[REF_X] = h * (v * cos_ref);
+      k[REF_Y] = h * (v * sin_ref);
+      k[VEH_DISTANCE] = h * v;
+      k[VEH_HEADING] = h * (v * std::tan(phi) / l);
+      k[VEH_X] = h * (v * cos_veh);
+      k[VEH_Y] = h * (v * sin_veh);
+      k[WHEEL_FIRST_TRAVEL] = h * v;
+      k[WHEEL_SECOND_TRAVEL] = h * v;
+      k[STEER_ANGLE] = h * steering_rate(phi, phi_ref);
+      return;
+  }
+}
+
 }  // namespace
 
 double compute_motion_derivative(int i, int model, int kind, const SegmentTargets& targets,
@@ -128,11 +193,11 @@ double compute_motion_derivative(int i, int model, int kind, const SegmentTarget
   state[CURVATURE_TARGET] = kind * targets.path_curvature;
   switch (model) {
     case TWO_WHEEL_DIFFERENTIAL:
-      return two_wheel_differential(i, state);
+      return two_wheel_differential(i, targets, state);
     case FRONT_STEER_FRONT_DRIVE:
-      return front_steer_front_drive(i, state);
+      return front_steer_front_drive(i, targets, state);
     default:
-      return front_steer_rear_drive(i, state);
+      return front_steer_rear_drive(i, targets, state);
   }
 }
 
@@ -145,7 +210,7 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   MotionState y2{};
   MotionState y3{};
 
-  for (int i = 0; i < INTEGRATED; ++i) k[i] = h * compute_motion_derivative(i, model, kind, targets, in);
+  scaled_derivatives(h, model, kind, targets, in, k);
   for (int i = 0; i < INTEGRATED; ++i) {
     y1[i] = in[i] + GILL_HALF * k[i];
     q[i] = GILL_THREE * (GILL_HALF * k[i]) - GILL_HALF * k[i];
@@ -153,7 +218,7 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   y1[STEER_TARGET] = in[STEER_TARGET];
   y1[CURVATURE_TARGET] = in[CURVATURE_TARGET];
 
-  for (int i = 0; i < INTEGRATED; ++i) k[i] = h * compute_motion_derivative(i, model, kind, targets, y1);
+  scaled_derivatives(h, model, kind, targets, y1, k);
   for (int i = 0; i < INTEGRATED; ++i) {
     const double r = (k[i] - q[i]) * GILL_A;
     y2[i] = y1[i] + r;
@@ -162,7 +227,7 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   y2[STEER_TARGET] = y1[STEER_TARGET];
   y2[CURVATURE_TARGET] = y1[CURVATURE_TARGET];
 
-  for (int i = 0; i < INTEGRATED; ++i) k[i] = h * compute_motion_derivative(i, model, kind, targets, y2);
+  scaled_derivatives(h, model, kind, targets, y2, k);
   for (int i = 0; i < INTEGRATED; ++i) {
     const double r = (k[i] - q[i]) * GILL_B;
     y3[i] = y2[i] + r;
@@ -171,14 +236,14 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   y3[STEER_TARGET] = y2[STEER_TARGET];
   y3[CURVATURE_TARGET] = y2[CURVATURE_TARGET];
 
-  for (int i = 0; i < INTEGRATED; ++i) k[i] = h * compute_motion_derivative(i, model, kind, targets, y3);
+  scaled_derivatives(h, model, kind, targets, y3, k);
   for (int i = 0; i < INTEGRATED; ++i) {
     const double r = (k[i] - GILL_TWO * q[i]) * GILL_SIXTH;
     out[i] = y3[i] + r;
   }
   out[STEER_TARGET] = y3[STEER_TARGET];
   out[CURVATURE_TARGET] = y3[CURVATURE_TARGET];
-  out[VEH_CURVATURE] = std::tan(out[STEER_ANGLE]) / DEFAULT_WHEELBASE;
+  out[VEH_CURVATURE] = std::tan(out[STEER_ANGLE]) / targets.wheelbase;
 }
 
 }  // namespace agv

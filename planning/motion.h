@@ -3,6 +3,9 @@
 
 #include <array>
 
+#include "base/vehicle_profile.h"
+#include "planning/free_space.h"
+
 namespace agv {
 
 // Components of a MotionState: the reference point and the vehicle (travelled distance, heading,
@@ -38,10 +41,13 @@ inline constexpr int VEHICLE_MODELS = 3;
 inline constexpr double WHEEL_TREAD = 1.0;
 inline constexpr double STEER_RATE_MAX = 2.0;
 
-// Segment targets: phi_ref = kind * steer_angle, kappa_ref = kind * curvature.
+// Segment targets: phi_ref = kind * steer_angle, kappa_ref = kind * curvature; the speed v the models
+// drive at and the front-steer models' wheelbase l. The defaults are the free-space path's.
 struct SegmentTargets {
   double path_steer_angle = 0.0;
   double path_curvature = 0.0;
+  double speed = REFERENCE_SPEED;        // m/s
+  double wheelbase = DEFAULT_WHEELBASE;  // m
 };
 
 // Time derivative of component i (0..10). Writes STEER_TARGET and CURVATURE_TARGET of state first; for

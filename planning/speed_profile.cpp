@@ -12,7 +12,7 @@ std::size_t at(int j) { return static_cast<std::size_t>(j); }
 
 // Time over ds from speed v0 to v1 at constant acceleration. Two stops in a row (a cusp right after
 // another stop) leave no speed at either end: the vehicle then accelerates and brakes within the step.
-double step_time(double ds, double v0, double v1, const SpeedLimits& limits) {
+double step_time(double ds, double v0, double v1, const VehicleProfile& limits) {
   if (ds <= 0.0) return 0.0;
   if (v0 + v1 > 0.0) return 2.0 * ds / (v0 + v1);
   const double a = limits.max_accel;
@@ -23,14 +23,14 @@ double step_time(double ds, double v0, double v1, const SpeedLimits& limits) {
 
 }  // namespace
 
-double lateral_speed_limit(double curvature, const SpeedLimits& limits) {
+double lateral_speed_limit(double curvature, const VehicleProfile& limits) {
   const double k = std::fabs(curvature);
   if (!(k > 0.0)) return limits.max_speed;
   return std::min(limits.max_speed, std::sqrt(limits.max_lateral_accel / k));
 }
 
 void speed_profile(std::span<const double> s, std::span<const double> curvature, std::span<const int> stops,
-                   const SpeedLimits& limits, SpeedProfile& out) {
+                   const VehicleProfile& limits, SpeedProfile& out) {
   assert(s.size() == curvature.size());
   const int n = static_cast<int>(std::min({s.size(), curvature.size(), out.v.size()}));
   out.last = std::max(n - 1, 0);

@@ -6,16 +6,9 @@
 #include <span>
 
 #include "base/constants.h"
+#include "base/vehicle_profile.h"
 
 namespace agv {
-
-// The limits the profile keeps; m/s and m/s^2, each > 0.
-struct SpeedLimits {
-  double max_speed = 1.0;
-  double max_accel = 0.5;
-  double max_decel = 0.5;
-  double max_lateral_accel = 0.5;
-};
 
 struct SpeedProfile {
   int last = 0;  // index of the last sample profiled
@@ -28,14 +21,15 @@ struct SpeedProfile {
 };
 
 // max_speed, or less where |curvature| (1/m) would need more than max_lateral_accel.
-double lateral_speed_limit(double curvature, const SpeedLimits& limits);
+double lateral_speed_limit(double curvature, const VehicleProfile& limits);
 
+// The limits kept are the vehicle's max_speed, max_accel, max_decel and max_lateral_accel (each > 0).
 // Profiles samples 0..s.size() - 1 (at most MAX_PATH_SAMPLES) from their distances s (m, non-decreasing)
 // and curvatures (1/m, as many), stopping at 0, at the last sample and at every index in stops (the
 // cusps; indices outside the samples are ignored). Between two samples the acceleration is constant, so
 // the speed squared is linear in s there: the passes keep |v1^2 - v0^2| / (2 ds) within max_accel and
 // max_decel exactly, and the time of the step is 2 ds / (v0 + v1).
 void speed_profile(std::span<const double> s, std::span<const double> curvature, std::span<const int> stops,
-                   const SpeedLimits& limits, SpeedProfile& out);
+                   const VehicleProfile& limits, SpeedProfile& out);
 
 }  // namespace agv

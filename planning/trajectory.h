@@ -38,13 +38,17 @@ inline constexpr std::array<std::string_view, TRACK_COLUMNS> TRACK_COLUMN_NAMES 
     "distance", "heading", "x", "y", "phi", "kappa"};
 inline constexpr std::array<std::string_view, WHEEL_COLUMNS> WHEEL_COLUMN_NAMES = {"first", "second", "phi"};
 
-// Indexed [model index 0..2][row 0..MAX_PATH_STEPS-1]; row j is the state after j steps.
-struct TrajectoryTables {
+// The four tables, indexed [model index 0..2][row 0..MAX_PATH_STEPS-1].
+struct TrackTables {
   std::array<std::array<TrackRow, MAX_PATH_STEPS>, VEHICLE_MODELS> reference_track{};
   std::array<std::array<TrackRow, MAX_PATH_STEPS>, VEHICLE_MODELS> vehicle_track{};
   std::array<std::array<WheelRow, MAX_PATH_STEPS>, VEHICLE_MODELS> wheel_track{};
   // vehicle_track minus reference_track, column by column
   std::array<std::array<TrackRow, MAX_PATH_STEPS>, VEHICLE_MODELS> track_deviation{};
+};
+
+// The free-space path's tables: row j is the state after j steps.
+struct TrajectoryTables : TrackTables {
   // Working states, reused for each model.
   std::array<MotionState, MAX_PATH_STEPS> work{};
 };

@@ -5,6 +5,7 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
 #include "app/paths/path_profile.h"
+#include "app/paths/path_speed.h"
 #include "app/route/route.h"
 #include "app/scene/scene_document.h"
 #include "geometry/placement.h"
@@ -271,6 +272,7 @@ void after_key(AppState& app, InteractionMode mode_before) {
   if (mode_before != MODE_RUN || app.ui.mode != MODE_RUN) {
     update_collision_marks(app);
     update_cusp_marks(app);
+    update_travel_times(app);
   }
   update_candidate_marks(app);
   keep_run_sample_on_path(app);

@@ -449,7 +449,10 @@ void plan_forward_path(AppState& app) {
   app.forward_path = shortest_forward_path(app.P0, app.Pf, app.free_path.radius);
   std::array<Pose, MAX_PATH_SAMPLES>& poses = app.forward_poses;
   PathSlot& out = app.forward_samples;
-  out.sample_count = sample_forward_path(app.P0, app.forward_path, SAMPLE_STEP, poses);
+  PathProfile& profile = app.travel.forward_profile;
+  out.sample_count =
+      sample_forward_path(app.P0, app.forward_path, SAMPLE_STEP, poses, profile.s, profile.curvature);
+  profile.last = out.sample_count;
   out.length = app.forward_path.total_length;
   for (int j = 0; j <= out.sample_count; ++j) {
     const Pose& p = poses[static_cast<std::size_t>(j)];

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/paths/path_speed.h"
+
 namespace agv {
 namespace {
 
@@ -97,6 +99,7 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
 void update_run_profile(AppState& app) {
   const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
   path_profile(app, r, app.run_profile);
+  update_run_travel(app);
 }
 
 void path_profile(const AppState& app, int p, PathProfile& out) {

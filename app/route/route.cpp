@@ -13,6 +13,7 @@
 #include "app/paths/collision_marks.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
+#include "app/paths/path_speed.h"
 #include "app/paths/piece_measures.h"
 #include "base/parallel_jobs.h"
 #include "planning/tangents.h"
@@ -525,6 +526,9 @@ KeyResult route_key(AppState& app) {
   if (!compute_shortest_route(app) && !app.ui.only_reversing_routes) note_no_route(app);
   update_collision_marks(app);
   update_cusp_marks(app);
+  update_travel_times(app);
+  note_route_travel_time(
+      app, app.route.route_steps > 0 && !app.ui.no_route_found && !app.ui.only_reversing_routes);
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
 #include "app/paths/path_profile.h"
+#include "app/paths/path_speed.h"
 #include "app/route/route.h"
 #include "geometry/placement.h"
 #include "planning/tangents.h"
@@ -270,6 +271,7 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
   if (ui.run_path > ui.path_number) ui.run_path = 0;
   update_collision_marks(app);
   update_cusp_marks(app);
+  update_travel_times(app);
   update_candidate_marks(app);
   update_run_profile(app);
   return applied;

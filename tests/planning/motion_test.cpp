@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "base/constants.h"
 #include "base/vehicle_profile.h"
@@ -173,6 +175,67 @@ TEST(GillStep, IntegratesCurvedMotionToHighOrder) {
   EXPECT_NEAR(out[1], HALF_PI, 1e-8);
   EXPECT_NEAR(out[2], 1.0, 1e-8);
   EXPECT_NEAR(out[3], 1.0, 1e-8);
+}
+
+// The step as the design writes it: every component's derivative evaluated on its own, in order.
+void plain_gill_step(double h, int model, int kind, const SegmentTargets& t, MotionState& in,
+                     MotionState& out) {
+  constexpr int N = 11;
+  std::array<double, N> k{}, q{};
+  MotionState y1{}, y2{}, y3{};
+  for (int i = 0; i < N; ++i) k[i] = h * compute_motion_derivative(i, model, kind, t, in);
+  for (int i = 0; i < N; ++i) {
+    y1[i] = in[i] + 0.5 * k[i];
+    q[i] = 3.0 * (0.5 * k[i]) - 0.5 * k[i];
+  }
+  y1[11] = in[11];
+  y1[12] = in[12];
+  for (int i = 0; i < N; ++i) k[i] = h * compute_motion_derivative(i, model, kind, t, y1);
+  for (int i = 0; i < N; ++i) {
+    const double r = (k[i] - q[i]) * 0.292893219;
+    y2[i] = y1[i] + r;
+    q[i] = (3.0 * r + q[i]) - 0.292893219 * k[i];
+  }
+  y2[11] = y1[11];
+  y2[12] = y1[12];
+  for (int i = 0; i < N; ++i) k[i] = h * compute_motion_derivative(i, model, kind, t, y2);
+  for (int i = 0; i < N; ++i) {
+    const double r = (k[i] - q[i]) * 1.70710678;
+    y3[i] = y2[i] + r;
+    q[i] = (3.0 * r + q[i]) - 1.70710678 * k[i];
+  }
+  y3[11] = y2[11];
+  y3[12] = y2[12];
+  for (int i = 0; i < N; ++i) k[i] = h * compute_motion_derivative(i, model, kind, t, y3);
+  for (int i = 0; i < N; ++i) out[i] = y3[i] + (k[i] - 2.0 * q[i]) * 0.16666667;
+  out[11] = y3[11];
+  out[12] = y3[12];
+  out[13] = std::tan(out[10]) / t.wheelbase;
+}
+
+// The step evaluates all components of a stage at once; it must give the bits of the plain step, the
+// design's speed and wheelbase or others.
+TEST(GillStep, GivesTheBitsOfThePlainStep) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  for (int trial = 0; trial < 3000; ++trial) {
+    SegmentTargets t = targets_for_radius(0.3 + std::fabs(u(rng)));
+    if (trial % 2) {
+      t.speed = 0.05 + std::fabs(u(rng));
+      t.wheelbase = 0.3 + std::fabs(u(rng));
+    }
+    const int model = 1 + trial % 3;
+    const int kind = trial % 5 == 0 ? 0 : (trial % 4 < 2 ? 1 : -1);
+    const double h = 0.001 + std::fabs(u(rng)) / 10;
+    MotionState a{};
+    for (double& c : a) c = u(rng);
+    MotionState b = a;
+    MotionState out_a{}, out_b{};
+    gill_step(h, model, kind, t, a, out_a);
+    plain_gill_step(h, model, kind, t, b, out_b);
+    ASSERT_EQ(std::memcmp(out_a.data(), out_b.data(), sizeof out_a), 0) << trial;
+    ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << trial;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Reference {
 };
 
 Reference reference_profile(const std::vector<double>& s, const std::vector<double>& k,
-                            const std::vector<int>& cusps, const SpeedLimits& lim) {
+                            const std::vector<int>& cusps, const VehicleProfile& lim) {
   const std::size_t n = s.size();
   std::vector<std::size_t> ends{0};
   for (int c : cusps) ends.push_back(static_cast<std::size_t>(c));
@@ -55,6 +55,15 @@ Reference reference_profile(const std::vector<double>& s, const std::vector<doub
   return r;
 }
 
+VehicleProfile limits(double speed, double accel, double decel, double lateral) {
+  VehicleProfile v;
+  v.max_speed = speed;
+  v.max_accel = accel;
+  v.max_decel = decel;
+  v.max_lateral_accel = lateral;
+  return v;
+}
+
 struct Sampled {
   std::vector<double> s, k;
   std::vector<int> cusps;
@@ -74,7 +83,7 @@ Sampled pieces(std::initializer_list<std::pair<double, double>> list, double ste
   return p;
 }
 
-std::unique_ptr<SpeedProfile> profile(const Sampled& p, const SpeedLimits& lim) {
+std::unique_ptr<SpeedProfile> profile(const Sampled& p, const VehicleProfile& lim) {
   auto out = std::make_unique<SpeedProfile>();
   speed_profile(p.s, p.k, p.cusps, lim, *out);
   return out;
@@ -84,8 +93,8 @@ TEST(SpeedProfile, MatchesThePlainReferenceAndKeepsEveryLimitOnRandomPaths) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int trial = 0; trial < 300; ++trial) {
-    const SpeedLimits lim{0.2 + 2.0 * unit(rng), 0.1 + 2.0 * unit(rng), 0.1 + 2.0 * unit(rng),
-                          0.1 + 2.0 * unit(rng)};
+    const VehicleProfile lim =
+        limits(0.2 + 2.0 * unit(rng), 0.1 + 2.0 * unit(rng), 0.1 + 2.0 * unit(rng), 0.1 + 2.0 * unit(rng));
     const int n = 2 + static_cast<int>(unit(rng) * (trial % 10 == 0 ? MAX_PATH_SAMPLES - 2 : 400));
     Sampled p{{0.0}, {0.0}, {}};
     for (int j = 1; j < n; ++j) {
@@ -121,7 +130,7 @@ TEST(SpeedProfile, MatchesThePlainReferenceAndKeepsEveryLimitOnRandomPaths) {
 }
 
 TEST(SpeedProfile, ClosedFormCases) {
-  const SpeedLimits lim{1.0, 0.5, 0.5, 0.5};
+  const VehicleProfile lim = limits(1.0, 0.5, 0.5, 0.5);
   // 10 m straight: 2 s up to 1 m/s over 1 m, 8 s at 1 m/s, 2 s down.
   const auto straight = profile(pieces({{10.0, 0.0}}), lim);
   EXPECT_NEAR(straight->travel_time, 12.0, 1e-9);
@@ -154,7 +163,7 @@ TEST(SpeedProfile, ClosedFormCases) {
 }
 
 TEST(SpeedProfile, DegenerateInputs) {
-  const SpeedLimits lim{};
+  const VehicleProfile lim;
   SpeedProfile out;
   out.travel_time = 5.0;
   speed_profile({}, {}, {}, lim, out);

@@ -1,0 +1,28 @@
+// Travel under the scene's vehicle: the speed profile and travel time of stored paths, F4's path and the
+// route, and the vehicle models on the run path.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/paths/travel.h"
+
+namespace agv {
+
+// The speed profile of the stored path in slot p, measured by profile (path_profile of that slot), under
+// the vehicle's limits, stopping at the path's cusps. The lateral limit takes the profile's curvature,
+// which includes the kinks of contour corners as their heading change over the step.
+void path_speed(const AppState& app, int p, const PathProfile& profile, SpeedProfile& out);
+
+// travel_time of slots 0..path_number and of F4's path; call wherever the paths or the vehicle change.
+void update_travel_times(AppState& app);
+
+// route_travel_time: the current path's after F2 stored a route there, 0 when it stored none.
+void note_route_travel_time(AppState& app, bool stored);
+
+// run_speed, and run_tracks for a built run path in mode 'A' (or always, with any_mode), from the run
+// profile; recomputed only when the run path, its profile or the vehicle changed since.
+void update_run_travel(AppState& app, bool any_mode = false);
+
+// True when the run path is a built path whose models run_tracks holds (rows 0..run_rows).
+bool run_tracks_current(const AppState& app);
+
+}  // namespace agv

@@ -1,0 +1,89 @@
+#include "planning/path_following.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+namespace agv {
+namespace {
+
+std::size_t at(int j) { return static_cast<std::size_t>(j); }
+
+SegmentTargets step_targets(double curvature, double speed, double wheelbase) {
+  SegmentTargets t;
+  t.path_curvature = curvature;
+  t.path_steer_angle = std::atan(wheelbase * curvature);
+  t.speed = speed;
+  t.wheelbase = wheelbase;
+  return t;
+}
+
+// The reference columns 0..3 of state at sample j, and the targets of the step that starts there.
+void set_reference(const TimedPath& path, int j, double wheelbase, MotionState& state) {
+  const Pose& p = path.poses[at(j)];
+  state[REF_DISTANCE] = path.s[at(j)];
+  state[REF_HEADING] = p.theta;
+  state[REF_X] = p.x;
+  state[REF_Y] = p.y;
+  state[CURVATURE_TARGET] = path.curvature[at(j)];
+  state[STEER_TARGET] = std::atan(wheelbase * path.curvature[at(j)]);
+}
+
+void write_row(const MotionState& s, int q, int row, TrackTables& out) {
+  TrackRow& ref = out.reference_track[at(q)][at(row)];
+  TrackRow& veh = out.vehicle_track[at(q)][at(row)];
+  ref = {s[REF_DISTANCE], s[REF_HEADING], s[REF_X], s[REF_Y], s[STEER_TARGET], s[CURVATURE_TARGET]};
+  veh = {s[VEH_DISTANCE], s[VEH_HEADING], s[VEH_X], s[VEH_Y], s[STEER_ANGLE], s[VEH_CURVATURE]};
+  out.wheel_track[at(q)][at(row)] = {s[WHEEL_FIRST_TRAVEL], s[WHEEL_SECOND_TRAVEL], s[STEER_ANGLE]};
+  for (int c = 0; c < TRACK_COLUMNS; ++c) out.track_deviation[at(q)][at(row)][at(c)] = veh[at(c)] - ref[at(c)];
+}
+
+}  // namespace
+
+int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out) {
+  const std::size_t n = std::min({path.poses.size(), path.s.size(), path.curvature.size(), path.t.size(),
+                                  static_cast<std::size_t>(MAX_PATH_STEPS)});
+  if (n == 0) return -1;
+  const int last = static_cast<int>(n) - 1;
+  for (int q = 0; q < VEHICLE_MODELS; ++q) {
+    const int model = q + 1;
+    MotionState state{};
+    const Pose& p0 = path.poses[0];
+    state[VEH_HEADING] = p0.theta;
+    state[VEH_X] = p0.x;
+    state[VEH_Y] = p0.y;
+    set_reference(path, 0, wheelbase, state);
+    state[VEH_CURVATURE] = 0.0;
+    write_row(state, q, 0, out);
+    std::size_t cusp = 0;
+    for (int j = 1; j <= last; ++j) {
+      const double ds = path.s[at(j)] - path.s[at(j - 1)];
+      const double dt = path.t[at(j)] - path.t[at(j - 1)];
+      const double curvature = path.curvature[at(j - 1)];
+      const StepSplit split = split_duration(dt, TIME_STEP);
+      if (split.n > 0 && ds > 0.0) {
+        double speed = ds / dt;
+        if (model == FRONT_STEER_FRONT_DRIVE) speed /= std::cos(std::atan(wheelbase * curvature));
+        const SegmentTargets targets = step_targets(curvature, speed, wheelbase);
+        MotionState next{};
+        for (int k = 0; k < split.n; ++k) {
+          gill_step(split.h, model, 1, targets, state, next);
+          state = next;
+        }
+      }
+      while (cusp < path.cusps.size() && path.cusps[cusp] < j) ++cusp;
+      if (cusp < path.cusps.size() && path.cusps[cusp] == j) {
+        // Backing up from here: turn the vehicle with the reference and mirror its steering.
+        state[VEH_HEADING] += path.poses[at(j)].theta - state[REF_HEADING];
+        state[STEER_ANGLE] = -state[STEER_ANGLE];
+        state[VEH_CURVATURE] = std::tan(state[STEER_ANGLE]) / wheelbase;
+      }
+      set_reference(path, j, wheelbase, state);
+      write_row(state, q, j, out);
+    }
+  }
+  return last;
+}
+
+}  // namespace agv

@@ -1,0 +1,127 @@
+#include "planning/path_following.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "planning/speed_profile.h"
+
+namespace agv {
+namespace {
+
+// A path of arcs and straights, (length, curvature) each, sampled SAMPLE_STEP apart and timed by its
+// speed profile.
+struct Built {
+  std::vector<Pose> poses;
+  std::vector<double> s, k, t;
+  std::vector<int> cusps;
+  TimedPath timed() const { return {poses, s, k, t, cusps}; }
+};
+
+Built build(std::initializer_list<std::pair<double, double>> pieces, const VehicleProfile& vehicle) {
+  Built b;
+  Pose p{0.0, 0.0, 0.3};
+  b.poses.push_back(p);
+  b.s.push_back(0.0);
+  for (auto [length, curvature] : pieces) {
+    const int n = std::max(1, static_cast<int>(std::lround(length / SAMPLE_STEP)));
+    const double ds = length / n;
+    b.k.push_back(curvature);  // the step from the piece's first sample on
+    for (int j = 1; j <= n; ++j) {
+      const double th = p.theta + curvature * ds;
+      if (curvature == 0.0) {
+        p = {p.x + ds * std::cos(p.theta), p.y + ds * std::sin(p.theta), th};
+      } else {
+        p = {p.x + (std::sin(th) - std::sin(p.theta)) / curvature,
+             p.y - (std::cos(th) - std::cos(p.theta)) / curvature, th};
+      }
+      b.poses.push_back(p);
+      b.s.push_back(b.s.back() + ds);
+      if (j < n) b.k.push_back(curvature);
+    }
+  }
+  b.k.push_back(b.k.back());
+  auto speed = std::make_unique<SpeedProfile>();
+  speed_profile(b.s, b.k, b.cusps, vehicle, *speed);
+  b.t.assign(speed->t.begin(), speed->t.begin() + static_cast<long>(b.s.size()));
+  return b;
+}
+
+struct Deviation {
+  double position = 0.0, heading = 0.0;
+};
+
+Deviation largest(const TrackTables& t, int q, int last) {
+  Deviation d;
+  for (int j = 0; j <= last; ++j) {
+    const auto& row = t.track_deviation[q][j];
+    EXPECT_TRUE(std::isfinite(row[TRACK_X]) && std::isfinite(row[TRACK_Y]) && std::isfinite(row[TRACK_HEADING]));
+    d.position = std::max(d.position, std::hypot(row[TRACK_X], row[TRACK_Y]));
+    d.heading = std::max(d.heading, std::fabs(row[TRACK_HEADING]));
+  }
+  return d;
+}
+
+VehicleProfile slow_vehicle() {
+  VehicleProfile v;
+  v.max_speed = 0.5;
+  return v;
+}
+
+TEST(FollowTimedPath, ReferenceColumnsAreThePathAndDifferentialDriveRepeatsIt) {
+  const VehicleProfile v = slow_vehicle();
+  const Built b = build({{1.0, 0.0}, {2.0, 1 / 1.5}, {2.0, -1 / 1.5}, {1.0, 0.0}}, v);
+  auto tables = std::make_unique<TrackTables>();
+  const int last = follow_timed_path(b.timed(), v.wheelbase, *tables);
+  ASSERT_EQ(last, static_cast<int>(b.s.size()) - 1);
+  for (int q = 0; q < VEHICLE_MODELS; ++q) {
+    for (int j = 0; j <= last; ++j) {
+      const TrackRow& ref = tables->reference_track[q][j];
+      EXPECT_EQ(ref[TRACK_DISTANCE], b.s[j]);
+      EXPECT_EQ(ref[TRACK_X], b.poses[j].x);
+      EXPECT_EQ(ref[TRACK_HEADING], b.poses[j].theta);
+      EXPECT_DOUBLE_EQ(ref[TRACK_KAPPA], b.k[j]);
+    }
+  }
+  // No steering dynamics: the vehicle is where the path is, to integration error.
+  EXPECT_LT(largest(*tables, 0, last).position, 1e-6);
+  EXPECT_LT(largest(*tables, 0, last).heading, 1e-6);
+  EXPECT_NEAR(tables->vehicle_track[0][last][TRACK_DISTANCE], b.s.back(), 1e-7);
+}
+
+// The models are open loop, as on the free-space path: what the steering lag costs stays. Entering an
+// arc from a straight, the rear-drive model steers at STEER_RATE_MAX up to phi_ref, falling behind in
+// heading by v (kappa T + ln(cos(rate T)) / (rate l)) with T = phi_ref / rate.
+TEST(FollowTimedPath, SteeredModelsLagAsTheirSteeringRateSaysAndMoreOnTightArcs) {
+  const VehicleProfile v = slow_vehicle();
+  const double R = 1.5;
+  const Built gentle = build({{1.0, 0.0}, {HALF_PI * R, 1 / R}, {1.0, 0.0}}, v);
+  const Built tight = build({{1.0, 0.0}, {1.0, 1 / 0.4}, {1.0, -1 / 0.4}, {1.0, 0.0}}, v);
+  auto a = std::make_unique<TrackTables>();
+  auto b = std::make_unique<TrackTables>();
+  const int la = follow_timed_path(gentle.timed(), v.wheelbase, *a);
+  const int lb = follow_timed_path(tight.timed(), v.wheelbase, *b);
+
+  const double phi_ref = std::atan(v.wheelbase / R);
+  const double T = phi_ref / STEER_RATE_MAX;
+  const double lag = 0.5 * (T / R + std::log(std::cos(STEER_RATE_MAX * T)) / (STEER_RATE_MAX * v.wheelbase));
+  // Its steering then settles a little above phi_ref (the full-rate law within the Gill stages), so
+  // the lag is largest where the steering reaches the target.
+  EXPECT_NEAR(largest(*a, 2, la).heading, lag, 0.03 * lag);
+
+  for (int q : {1, 2}) {
+    const Deviation g = largest(*a, q, la);
+    const Deviation t = largest(*b, q, lb);
+    SCOPED_TRACE(q);
+    EXPECT_GT(g.position, 1e-3);
+    EXPECT_LT(g.position, 0.2);
+    EXPECT_GT(t.position, 2 * g.position);
+    EXPECT_GT(t.heading, 2 * g.heading);
+  }
+}
+
+}  // namespace
+}  // namespace agv
