@@ -36,7 +36,8 @@ void write_row(const MotionState& s, int q, int row, TrackTables& out) {
   ref = {s[REF_DISTANCE], s[REF_HEADING], s[REF_X], s[REF_Y], s[STEER_TARGET], s[CURVATURE_TARGET]};
   veh = {s[VEH_DISTANCE], s[VEH_HEADING], s[VEH_X], s[VEH_Y], s[STEER_ANGLE], s[VEH_CURVATURE]};
   out.wheel_track[at(q)][at(row)] = {s[WHEEL_FIRST_TRAVEL], s[WHEEL_SECOND_TRAVEL], s[STEER_ANGLE]};
-  for (int c = 0; c < TRACK_COLUMNS; ++c) out.track_deviation[at(q)][at(row)][at(c)] = veh[at(c)] - ref[at(c)];
+  for (int c = 0; c < TRACK_COLUMNS; ++c)
+    out.track_deviation[at(q)][at(row)][at(c)] = veh[at(c)] - ref[at(c)];
 }
 
 }  // namespace

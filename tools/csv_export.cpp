@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/paths/path_profile.h"
+#include "app/paths/path_speed.h"
 #include "planning/trajectory.h"
 
 namespace agv {
@@ -49,9 +50,10 @@ std::string paths_csv(const AppState& app) {
   out += '\n';
   const int last_slot = std::clamp(app.ui.path_number, 0, PATH_SLOTS - 1);
   const auto profile = std::make_unique<PathProfile>();
+  const auto speed = std::make_unique<SpeedProfile>();
   for (int slot = 0; slot <= last_slot; ++slot) {
     const PathSlot& path = app.paths[slot];
-    path_profile(app, slot, *profile);
+    slot_speed(app, slot, *profile, *speed);
     const int last = profile->last;
     for (int j = 0; j <= last; ++j) {
       const PathSample& s = path.samples[j];
@@ -63,6 +65,8 @@ std::string paths_csv(const AppState& app) {
       append_double(out, s.heading);
       append_double(out, profile->s[j]);
       append_double(out, profile->curvature[j]);
+      append_double(out, speed->t[j]);
+      append_double(out, speed->v[j]);
       out += '\n';
     }
   }

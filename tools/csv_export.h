@@ -9,8 +9,9 @@ namespace agv {
 
 // Header line of paths_csv (without the line feed).
 // s is the distance travelled from sample 0 (m), curvature signed (1/m), as app/paths/path_profile.h measures
-// them.
-inline constexpr const char* PATHS_CSV_HEADER = "slot,sample,x,y,heading,s,curvature";
+// them; t (s) and v (m/s) the time and speed at the sample under the vehicle's limits
+// (app/paths/path_speed.h).
+inline constexpr const char* PATHS_CSV_HEADER = "slot,sample,x,y,heading,s,curvature,t,v";
 
 // Header line of tracks_csv (without the line feed): model,row, then each table's columns by their
 // names, prefixed ref_, veh_, wheel_ and dev_.

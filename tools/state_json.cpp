@@ -7,6 +7,7 @@
 #include "app/input/pointer.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
+#include "app/paths/path_speed.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -26,10 +27,23 @@ Json step_json(const ChainStep& s) {
               {"tangent_length", s.tangent_length}, {"tangent_samples", s.tangent_samples}};
 }
 
+// The time (s) and speed (m/s) at every sample, as arrays "t" and "v".
+void add_speed_arrays(Json& j, const SpeedProfile& speed) {
+  Json t = Json::array();
+  Json v = Json::array();
+  for (int i = 0; i <= speed.last; ++i) {
+    t.push_back(speed.t[static_cast<std::size_t>(i)]);
+    v.push_back(speed.v[static_cast<std::size_t>(i)]);
+  }
+  j["t"] = std::move(t);
+  j["v"] = std::move(v);
+}
+
 Json path_json(const AppState& app, const PathSlot& path, int slot, bool with_samples) {
   Json j{{"slot", slot},
          {"sample_count", path.sample_count},
          {"length", path.length},
+         {"travel_time", app.travel.travel_time[static_cast<std::size_t>(slot)]},
          {"chain_length", path.chain_length}};
   // Steps up to the last entered pair, and the entry after it when that holds the closing arc.
   Json steps = Json::array();
@@ -55,6 +69,9 @@ Json path_json(const AppState& app, const PathSlot& path, int slot, bool with_sa
     }
     j["s"] = std::move(s);
     j["curvature"] = std::move(curvature);
+    const auto speed = std::make_unique<SpeedProfile>();
+    path_speed(app, slot, *profile, *speed);
+    add_speed_arrays(j, *speed);
   }
   return j;
 }
@@ -237,16 +254,39 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   }
   j["paths"] = std::move(paths);
   j["tangents"] = tangents_json(app.tangents);
-  j["route"] = route_json(app.route, ui.no_route_found, ui.only_reversing_routes);
-  j["free_space_path"] = free_space_json(app.free_path, app.free_steps);
+  // Times under the vehicle's limits; with the samples, also the time and speed at each sample of the
+  // path each one is (the route's path slot, slot 0 for the free-space path).
+  const auto profile = std::make_unique<PathProfile>();
+  const auto speed = std::make_unique<SpeedProfile>();
+  const TravelRecords& travel = app.travel;
+  Json route = route_json(app.route, ui.no_route_found, ui.only_reversing_routes);
+  route["travel_time"] = travel.route_travel_time;
+  if (options.samples && travel.route_slot >= 0) {
+    route["slot"] = travel.route_slot;
+    slot_speed(app, travel.route_slot, *profile, *speed);
+    add_speed_arrays(route, *speed);
+  }
+  j["route"] = std::move(route);
+  Json free_path = free_space_json(app.free_path, app.free_steps);
+  free_path["travel_time"] = travel.travel_time[FREE_SPACE_PATH];
+  if (options.samples) {
+    slot_speed(app, FREE_SPACE_PATH, *profile, *speed);
+    add_speed_arrays(free_path, *speed);
+  }
+  j["free_space_path"] = std::move(free_path);
   if (app.forward_path.word >= 0) {
     const ForwardPath& f = app.forward_path;
-    j["shortest_forward_path"] =
-        Json{{"word", std::string(FORWARD_WORD_NAMES[static_cast<std::size_t>(f.word)])},
-             {"lengths", Json::array({f.length[0], f.length[1], f.length[2]})},
-             {"total_length", f.total_length},
-             {"radius", f.radius},
-             {"shown", app.ui.show_forward_path}};
+    Json forward{{"word", std::string(FORWARD_WORD_NAMES[static_cast<std::size_t>(f.word)])},
+                 {"lengths", Json::array({f.length[0], f.length[1], f.length[2]})},
+                 {"total_length", f.total_length},
+                 {"radius", f.radius},
+                 {"shown", app.ui.show_forward_path},
+                 {"travel_time", travel.forward_travel_time}};
+    if (options.samples) {
+      forward_path_speed(app, *speed);
+      add_speed_arrays(forward, *speed);
+    }
+    j["shortest_forward_path"] = std::move(forward);
   }
   if (options.world) j["world"] = world_json(app.world);
   if (options.tracks) j["tracks"] = tracks_json(app.tracks, app.free_steps);

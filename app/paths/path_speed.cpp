@@ -32,9 +32,12 @@ bool same_source(const AppState& app, int r) {
   const PathProfile& p = app.run_profile;
   if (tr.source_slot != r || tr.source_last != p.last || !(tr.source_vehicle == app.vehicle)) return false;
   const std::size_t n = count_of(p.last);
-  const auto same = [n](const auto& a, const auto& b) { return std::memcmp(a.data(), b.data(), n * sizeof a[0]) == 0; };
-  return same(tr.source_samples, app.paths[static_cast<std::size_t>(r)].samples) && same(tr.source_profile.s, p.s) &&
-         same(tr.source_profile.curvature, p.curvature) && same(tr.source_profile.heading, p.heading);
+  const auto same = [n](const auto& a, const auto& b) {
+    return std::memcmp(a.data(), b.data(), n * sizeof a[0]) == 0;
+  };
+  return same(tr.source_samples, app.paths[static_cast<std::size_t>(r)].samples) &&
+         same(tr.source_profile.s, p.s) && same(tr.source_profile.curvature, p.curvature) &&
+         same(tr.source_profile.heading, p.heading);
 }
 
 void keep_source(AppState& app, int r) {
@@ -78,7 +81,8 @@ void path_speed(const AppState& app, int p, const PathProfile& profile, SpeedPro
   const int count = cusps_of(app.paths[static_cast<std::size_t>(slot_of(p))], stops);
   // The curvature measure of the path profile: the kinks of sharp contour corners are in it as the
   // heading change over the step's length.
-  profile_speed(profile, std::span<const int>(stops).first(static_cast<std::size_t>(count)), app.vehicle, out);
+  profile_speed(profile, std::span<const int>(stops).first(static_cast<std::size_t>(count)), app.vehicle,
+                out);
 }
 
 void update_travel_times(AppState& app) {
@@ -87,13 +91,12 @@ void update_travel_times(AppState& app) {
   const int last = std::clamp(app.ui.path_number, 0, PATH_SLOTS - 1);
   for (int p = 0; p <= last; ++p) {
     if (app.paths[static_cast<std::size_t>(p)].sample_count <= 0) continue;
-    path_profile(app, p, tr.profile);
-    path_speed(app, p, tr.profile, tr.speed);
+    slot_speed(app, p, tr.profile, tr.speed);
     tr.travel_time[static_cast<std::size_t>(p)] = tr.speed.travel_time;
   }
   tr.forward_travel_time = 0.0;
   if (app.forward_path.word >= 0) {
-    profile_speed(tr.forward_profile, {}, app.vehicle, tr.speed);
+    forward_path_speed(app, tr.speed);
     tr.forward_travel_time = tr.speed.travel_time;
   }
 }
@@ -101,6 +104,16 @@ void update_travel_times(AppState& app) {
 void note_route_travel_time(AppState& app, bool stored) {
   const int p = slot_of(app.ui.current_path);
   app.travel.route_travel_time = stored ? app.travel.travel_time[static_cast<std::size_t>(p)] : 0.0;
+  app.travel.route_slot = stored ? p : -1;
+}
+
+void slot_speed(const AppState& app, int p, PathProfile& profile, SpeedProfile& out) {
+  path_profile(app, p, profile);
+  path_speed(app, p, profile, out);
+}
+
+void forward_path_speed(const AppState& app, SpeedProfile& out) {
+  profile_speed(app.travel.forward_profile, {}, app.vehicle, out);
 }
 
 void update_run_travel(AppState& app, bool any_mode) {

@@ -12,10 +12,17 @@ namespace agv {
 // which includes the kinks of contour corners as their heading change over the step.
 void path_speed(const AppState& app, int p, const PathProfile& profile, SpeedProfile& out);
 
+// path_profile and path_speed of slot p together (profile is the scratch they share).
+void slot_speed(const AppState& app, int p, PathProfile& profile, SpeedProfile& out);
+
+// The speed profile of F4's path (no cusps; only meaningful while app.forward_path.word >= 0).
+void forward_path_speed(const AppState& app, SpeedProfile& out);
+
 // travel_time of slots 0..path_number and of F4's path; call wherever the paths or the vehicle change.
 void update_travel_times(AppState& app);
 
-// route_travel_time: the current path's after F2 stored a route there, 0 when it stored none.
+// route_travel_time and route_slot: the current path's after F2 stored a route there; 0 and -1 when it
+// stored none.
 void note_route_travel_time(AppState& app, bool stored);
 
 // run_speed, and run_tracks for a built run path in mode 'A' (or always, with any_mode), from the run

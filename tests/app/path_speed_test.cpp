@@ -49,7 +49,8 @@ TEST(PathSpeed, ABuiltPathWithACuspStopsThereAndItsModelsFollowIt) {
   for (int q = 0; q < VEHICLE_MODELS; ++q) {
     for (int j = 0; j <= last; ++j) {
       const TrackRow& dev = app.travel.run_tracks.track_deviation[q][j];
-      ASSERT_TRUE(std::isfinite(dev[TRACK_X]) && std::isfinite(dev[TRACK_Y]) && std::isfinite(dev[TRACK_HEADING]));
+      ASSERT_TRUE(std::isfinite(dev[TRACK_X]) && std::isfinite(dev[TRACK_Y]) &&
+                  std::isfinite(dev[TRACK_HEADING]));
       EXPECT_EQ(app.travel.run_tracks.reference_track[q][j][TRACK_X], app.paths[1].samples[j].x);
     }
   }
@@ -65,7 +66,8 @@ TEST(PathSpeed, EveryPathHasItsTimeUnderTheVehicleAndTheTimesFollowTheVehicle) {
   scene.type("\r\rTS 1\ry1 F\ryc");
   AppState& app = scene.app();
   ASSERT_EQ(app.ui.path_number, 2);
-  for (int p = 0; p <= 1; ++p) expect_plausible_time(app.travel.travel_time[p], app.paths[p].length, app.vehicle);
+  for (int p = 0; p <= 1; ++p)
+    expect_plausible_time(app.travel.travel_time[p], app.paths[p].length, app.vehicle);
   EXPECT_EQ(app.travel.travel_time[2], 0.0);  // not built yet
   ASSERT_GE(app.forward_path.word, 0);
   expect_plausible_time(app.travel.forward_travel_time, app.forward_path.total_length, app.vehicle);

@@ -58,7 +58,8 @@ Deviation largest(const TrackTables& t, int q, int last) {
   Deviation d;
   for (int j = 0; j <= last; ++j) {
     const auto& row = t.track_deviation[q][j];
-    EXPECT_TRUE(std::isfinite(row[TRACK_X]) && std::isfinite(row[TRACK_Y]) && std::isfinite(row[TRACK_HEADING]));
+    EXPECT_TRUE(std::isfinite(row[TRACK_X]) && std::isfinite(row[TRACK_Y]) &&
+                std::isfinite(row[TRACK_HEADING]));
     d.position = std::max(d.position, std::hypot(row[TRACK_X], row[TRACK_Y]));
     d.heading = std::max(d.heading, std::fabs(row[TRACK_HEADING]));
   }

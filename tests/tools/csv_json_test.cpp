@@ -70,19 +70,23 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
 
   std::string header;
   const std::vector<Cells> paths = read_csv(dir_ / "paths.csv", header);
-  EXPECT_EQ(header, "slot,sample,x,y,heading,s,curvature");
+  EXPECT_EQ(header, "slot,sample,x,y,heading,s,curvature,t,v");
   std::size_t at = 0;
   for (const Json& slot : json_["paths"]) {
     const int k = slot["slot"].get<int>();
     const Json& samples = slot["samples"];
     const Json& s = slot["s"];
     const Json& curvature = slot["curvature"];
+    const Json& t = slot["t"];
+    const Json& v = slot["v"];
     ASSERT_EQ(s.size(), samples.size());
     ASSERT_EQ(curvature.size(), samples.size());
+    ASSERT_EQ(t.size(), samples.size());
+    ASSERT_EQ(v.size(), samples.size());
     for (std::size_t j = 0; j < samples.size(); ++j, ++at) {
       ASSERT_LT(at, paths.size());
       const Cells& row = paths[at];
-      ASSERT_EQ(row.size(), 7u);
+      ASSERT_EQ(row.size(), 9u);
       ASSERT_EQ(row[0], std::to_string(k));
       ASSERT_EQ(row[1], std::to_string(j));
       for (int c = 0; c < 3; ++c) {
@@ -90,7 +94,13 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
       }
       EXPECT_EQ(bits(row[5]), bits(s[j].get<double>())) << "slot " << k << " sample " << j;
       EXPECT_EQ(bits(row[6]), bits(curvature[j].get<double>())) << "slot " << k << " sample " << j;
+      EXPECT_EQ(bits(row[7]), bits(t[j].get<double>())) << "slot " << k << " sample " << j;
+      EXPECT_EQ(bits(row[8]), bits(v[j].get<double>())) << "slot " << k << " sample " << j;
     }
+    // The time runs on to the path's travel time, stopped at both ends.
+    EXPECT_EQ(t.back().get<double>(), slot["travel_time"].get<double>()) << "slot " << k;
+    EXPECT_EQ(v[0].get<double>(), 0.0);
+    EXPECT_EQ(v.back().get<double>(), 0.0);
     // A path with samples ends at its own length; s never runs backwards.
     EXPECT_EQ(s[0].get<double>(), 0.0);
     if (slot["sample_count"].get<int>() > 0) {
