@@ -58,7 +58,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "The OpenGL window (agvsim) is driven by keys and the mouse, with scene files,"
   "undo and recorded sessions. The headless runner (agvsim-run) replays keys"
   "through the same code and exports the state as JSON and CSV and the last"
-  "frame as SVG or PNG.")
+  "frame as SVG or PNG. The batch program (agvsim-batch) evaluates thousands of"
+  "variants of a scene on every core, or in shards across machines, into a CSV"
+  "row per variant, a JSON summary and a picture.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
