@@ -140,18 +140,21 @@ int main(int argc, char** argv) {
       ->required();
   CLI::Option* variants_opt = cli.add_option("--variants", variants, "the number of variants of the scene");
   CLI::Option* seed_opt = cli.add_option("--seed", seed, "the run's seed (default 1); variant v has its own");
-  CLI::Option* jo_opt = cli.add_option("--jitter-obstacles", jitter_obstacles_text,
-                                       "METRES,DEGREES: how far each obstacle moves and turns at most (default 0,0)");
-  CLI::Option* jp_opt =
-      cli.add_option("--jitter-poses", jitter_poses_text, "METRES,DEGREES: the same for P0 and Pf (default none)");
+  CLI::Option* jo_opt =
+      cli.add_option("--jitter-obstacles", jitter_obstacles_text,
+                     "METRES,DEGREES: how far each obstacle moves and turns at most (default 0,0)");
+  CLI::Option* jp_opt = cli.add_option("--jitter-poses", jitter_poses_text,
+                                       "METRES,DEGREES: the same for P0 and Pf (default none)");
   CLI::Option* jobs_opt = cli.add_option("--jobs", jobs, "variants evaluated at once (default every core)");
   CLI::Option* shard_opt = cli.add_option("--shard", shard_text, "K/N: evaluate the K-th of N equal shares");
   CLI::Option* only_opt = cli.add_option("--only", only, "evaluate variant K alone (rebuilds its row)");
-  CLI::Option* csv_opt = cli.add_option("--csv", csv_path, "write the rows to FILE, or - for standard output");
+  CLI::Option* csv_opt =
+      cli.add_option("--csv", csv_path, "write the rows to FILE, or - for standard output");
   CLI::Option* json_opt = cli.add_option("--json", json_path, "write the summary as JSON");
   CLI::Option* svg_opt = cli.add_option("--svg", svg_path, "write the summary picture as an 800 x 800 SVG");
-  CLI::Option* scenes_opt = cli.add_option(
-      "--write-scenes", scenes_dir, "write each variant's scene, its route stored, into this existing directory");
+  CLI::Option* scenes_opt =
+      cli.add_option("--write-scenes", scenes_dir,
+                     "write each variant's scene, its route stored, into this existing directory");
   cli.add_flag("--merge", merge, "merge shard CSV files (given as SCENE) into the whole run's outputs");
   cli.set_version_flag("--version", std::string("agvsim-batch ") + version_text(),
                        "print the version (and the git commit it was built from) and exit");
@@ -168,10 +171,12 @@ int main(int argc, char** argv) {
   const bool jittered = variants_opt->count() > 0;
   Jitter jitter_obstacles, jitter_poses;
   if (merge) {
-    for (const CLI::Option* o : {variants_opt, seed_opt, jo_opt, jp_opt, jobs_opt, shard_opt, only_opt, scenes_opt})
+    for (const CLI::Option* o :
+         {variants_opt, seed_opt, jo_opt, jp_opt, jobs_opt, shard_opt, only_opt, scenes_opt})
       if (o->count() > 0) return fail("--merge takes shard CSV files and outputs only, not " + o->get_name());
   } else if (jittered) {
-    if (inputs.size() != 1) return fail("--variants varies one scene; " + std::to_string(inputs.size()) + " given");
+    if (inputs.size() != 1)
+      return fail("--variants varies one scene; " + std::to_string(inputs.size()) + " given");
     if (variants < 1 || variants > MAX_VARIANTS)
       return fail("--variants must be 1 to " + std::to_string(MAX_VARIANTS));
     if (!parse_jitter(jitter_obstacles_text, jitter_obstacles))
@@ -193,7 +198,8 @@ int main(int argc, char** argv) {
     last = k * total / n;
   }
   if (only_opt->count() > 0) {
-    if (only < first || only > last) return fail("--only " + std::to_string(only) + " is not among the variants");
+    if (only < first || only > last)
+      return fail("--only " + std::to_string(only) + " is not among the variants");
     first = last = only;
   }
   if (scenes_opt->count() > 0) {
@@ -210,7 +216,8 @@ int main(int argc, char** argv) {
   std::size_t svg_out = svg_opt->count() > 0 ? outputs.add(svg_path, "--svg") : NONE;
   std::vector<std::size_t> scene_outs;
   if (scenes_opt->count() > 0) {
-    for (long v = first; v <= last; ++v) scene_outs.push_back(outputs.add(scene_name(scenes_dir, v), "--write-scenes"));
+    for (long v = first; v <= last; ++v)
+      scene_outs.push_back(outputs.add(scene_name(scenes_dir, v), "--write-scenes"));
   }
   {
     std::string error;
@@ -231,9 +238,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const long expected = static_cast<long>(i) + 1;
       if (rows[i].variant == expected) continue;
-      if (rows[i].variant < expected) return fail("--merge: variant " + std::to_string(rows[i].variant) + " is given twice");
-      return fail("--merge: variants " + std::to_string(expected) + " to " + std::to_string(rows[i].variant - 1) +
-                  " are missing (a shard left out?)");
+      if (rows[i].variant < expected)
+        return fail("--merge: variant " + std::to_string(rows[i].variant) + " is given twice");
+      return fail("--merge: variants " + std::to_string(expected) + " to " +
+                  std::to_string(rows[i].variant - 1) + " are missing (a shard left out?)");
     }
   } else {
     // The base scene through the real loader first: a bad one is refused before any variant is made.

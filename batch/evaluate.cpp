@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "app/input/keys.h"
-#include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
@@ -13,7 +12,9 @@
 
 namespace agv::batch {
 
-bool failed_to_evaluate(std::string_view status) { return status == STATUS_REFUSED || status == STATUS_ERROR; }
+bool failed_to_evaluate(std::string_view status) {
+  return status == STATUS_REFUSED || status == STATUS_ERROR;
+}
 
 Evaluator::Evaluator() : pristine_(make_app_state()) {
   NullConsole console;
@@ -50,15 +51,9 @@ VariantRow Evaluator::evaluate(std::string_view scene, std::string* saved) {
     path_profile(app, slot, profile_);
     const int n = profile_.last + 1;
     for (int i = 0; i < n; ++i)
-      row.max_curvature = std::max(row.max_curvature, std::abs(profile_.curvature[static_cast<std::size_t>(i)]));
-    std::array<int, MAX_PATH_SAMPLES> cusps{};
-    const int cusp_count = std::min(path_cusps(path, cusps), MAX_PATH_SAMPLES);
-    const SpeedLimits limits{app.vehicle.max_speed, app.vehicle.max_accel, app.vehicle.max_decel,
-                             app.vehicle.max_lateral_accel};
-    const auto count = static_cast<std::size_t>(n);
-    speed_profile({profile_.s.data(), count}, {profile_.curvature.data(), count},
-                  {cusps.data(), static_cast<std::size_t>(cusp_count)}, limits, speed_);
-    row.travel_time = speed_.travel_time;
+      row.max_curvature =
+          std::max(row.max_curvature, std::abs(profile_.curvature[static_cast<std::size_t>(i)]));
+    row.travel_time = app.travel.route_travel_time;
   }
   if (saved) *saved = prepare_scene_save(app).text;
   return row;

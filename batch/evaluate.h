@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "planning/speed_profile.h"
 
 namespace agv::batch {
 
@@ -30,7 +29,7 @@ struct VariantRow {
   std::string reason;  // the loader's refusal or the status line's notice; empty when ok
   bool has_route = false;
   double length = 0.0;         // m
-  double travel_time = 0.0;    // s, under the vehicle's speed limits, stop to stop
+  double travel_time = 0.0;    // s, the route's travel time under the vehicle's limits
   double max_curvature = 0.0;  // 1/m, the largest |curvature| over the route's samples
   int steps = 0;               // tangent steps of the route (0: the free-space path)
   int samples = 0;             // the route's last sample index
@@ -50,7 +49,6 @@ class Evaluator {
   std::unique_ptr<AppState> pristine_;
   std::unique_ptr<AppState> work_;
   PathProfile profile_;
-  SpeedProfile speed_;
 };
 
 }  // namespace agv::batch

@@ -10,7 +10,8 @@ namespace agv::batch {
 
 namespace {
 
-constexpr std::string_view HEADER = "variant,seed,status,reason,length,travel_time,max_curvature,steps,samples";
+constexpr std::string_view HEADER =
+    "variant,seed,status,reason,length,travel_time,max_curvature,steps,samples";
 constexpr std::size_t COLUMNS = 9;
 
 void append_text(std::string& out, std::string_view s) {
@@ -118,8 +119,10 @@ bool parse_csv(std::string_view text, std::vector<VariantRow>& rows, std::string
       error = "line " + std::to_string(line) + ": " + why;
       return false;
     };
-    if (!split_record(text, pos, fields)) return bad("not a complete CSV record (every line ends in a line feed)");
-    if (fields.size() != COLUMNS) return bad(std::to_string(fields.size()) + " fields, not " + std::to_string(COLUMNS));
+    if (!split_record(text, pos, fields))
+      return bad("not a complete CSV record (every line ends in a line feed)");
+    if (fields.size() != COLUMNS)
+      return bad(std::to_string(fields.size()) + " fields, not " + std::to_string(COLUMNS));
     VariantRow row;
     if (!parse_long(fields[0], row.variant) || row.variant < 1) return bad("variant '" + fields[0] + "'");
     row.seed = fields[1];

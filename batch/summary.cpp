@@ -29,12 +29,9 @@ Json distribution(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   double sum = 0.0;
   for (double v : values) sum += v;
-  return Json{{"min", values.front()},
-              {"p05", percentile(values, 5)},
-              {"p50", percentile(values, 50)},
-              {"p95", percentile(values, 95)},
-              {"max", values.back()},
-              {"mean", sum / static_cast<double>(values.size())}};
+  return Json{{"min", values.front()},         {"p05", percentile(values, 5)},
+              {"p50", percentile(values, 50)}, {"p95", percentile(values, 95)},
+              {"max", values.back()},          {"mean", sum / static_cast<double>(values.size())}};
 }
 
 // Wilson's score interval for k successes in n trials at 95 %.
@@ -116,7 +113,8 @@ Color status_color(std::string_view status) {
 std::string summary_json(const std::vector<VariantRow>& rows) {
   Json counts = Json::object();
   for (std::string_view s : STATUSES) {
-    counts[std::string(s)] = std::count_if(rows.begin(), rows.end(), [&](const VariantRow& r) { return r.status == s; });
+    counts[std::string(s)] =
+        std::count_if(rows.begin(), rows.end(), [&](const VariantRow& r) { return r.status == s; });
   }
   const long n = static_cast<long>(rows.size());
   const long ok = counts[std::string(STATUS_OK)].get<long>();
@@ -146,7 +144,8 @@ std::string summary_svg(const std::vector<VariantRow>& rows) {
   canvas.set_color(COLOR_BLACK);
   canvas.text(-0.9, 0.9,
               std::to_string(n) + " variants, " + std::to_string(ok) + " with a route (" +
-                  number_text(n == 0 ? 0.0 : 100.0 * static_cast<double>(ok) / static_cast<double>(n)) + " %)");
+                  number_text(n == 0 ? 0.0 : 100.0 * static_cast<double>(ok) / static_cast<double>(n)) +
+                  " %)");
   draw_histogram(canvas, route_values(rows, &VariantRow::length), -0.85, 0.3, 1.7, 0.45, "route length (m)");
   draw_histogram(canvas, route_values(rows, &VariantRow::travel_time), -0.85, -0.4, 1.7, 0.45,
                  "travel time (s)");
@@ -161,8 +160,10 @@ std::string summary_svg(const std::vector<VariantRow>& rows) {
     std::string_view worst = STATUS_OK;
     for (long i = first; i < last; ++i) {
       const std::string& s = rows[static_cast<std::size_t>(i)].status;
-      if (failed_to_evaluate(s)) worst = STATUS_ERROR;
-      else if (s != STATUS_OK && worst == STATUS_OK) worst = STATUS_NO_ROUTE;
+      if (failed_to_evaluate(s))
+        worst = STATUS_ERROR;
+      else if (s != STATUS_OK && worst == STATUS_OK)
+        worst = STATUS_NO_ROUTE;
     }
     canvas.set_color(status_color(worst));
     const double x0 = left + width * static_cast<double>(c) / static_cast<double>(columns);

@@ -37,8 +37,8 @@ std::uint64_t VariantRandom::next() {
 
 double VariantRandom::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 
-nlohmann::ordered_json make_variant(const nlohmann::ordered_json& base, std::uint64_t seed, const Jitter& obstacles,
-                                    const Jitter* poses) {
+nlohmann::ordered_json make_variant(const nlohmann::ordered_json& base, std::uint64_t seed,
+                                    const Jitter& obstacles, const Jitter* poses) {
   nlohmann::ordered_json doc = base;
   VariantRandom random(seed);
   for (auto& obstacle : doc["obstacles"]) jitter_pose(obstacle, random, obstacles);

@@ -35,7 +35,7 @@ class VariantRandom {
 // scaled, the direction uniform) and turned by an angle uniform in [-degrees, +degrees]. Three draws
 // per pose in that order, none for a pose not jittered. The base's paths are dropped: their stored
 // candidates belong to the base's geometry and would not build on a variant.
-nlohmann::ordered_json make_variant(const nlohmann::ordered_json& base, std::uint64_t seed, const Jitter& obstacles,
-                                    const Jitter* poses);
+nlohmann::ordered_json make_variant(const nlohmann::ordered_json& base, std::uint64_t seed,
+                                    const Jitter& obstacles, const Jitter* poses);
 
 }  // namespace agv::batch

@@ -29,9 +29,23 @@ RunResult batch(const fs::path& dir, std::vector<std::string> args) {
 }
 
 std::vector<std::string> run_args(const fs::path& out, const std::string& extra_jobs) {
-  return {SEVEN,         "--variants", "12", "--seed", "5", "--jitter-obstacles", "0.3,8", "--jitter-poses",
-          "0.2,3",       "--jobs",     extra_jobs,          "--csv", (out / "rows.csv").string(),
-          "--json",      (out / "summary.json").string(),  "--svg", (out / "summary.svg").string()};
+  return {SEVEN,
+          "--variants",
+          "12",
+          "--seed",
+          "5",
+          "--jitter-obstacles",
+          "0.3,8",
+          "--jitter-poses",
+          "0.2,3",
+          "--jobs",
+          extra_jobs,
+          "--csv",
+          (out / "rows.csv").string(),
+          "--json",
+          (out / "summary.json").string(),
+          "--svg",
+          (out / "summary.svg").string()};
 }
 
 std::vector<VariantRow> rows_of(const fs::path& csv) {
@@ -60,8 +74,9 @@ TEST(BatchProgram, SameBytesForAnyJobsAndForMergedShards) {
     shards.push_back(csv);
   }
   // Given in another order: merged by variant.
-  r = batch(dir, {shards[2], shards[0], shards[1], "--merge", "--csv", (dir / "merged/rows.csv").string(),
-                  "--json", (dir / "merged/summary.json").string(), "--svg", (dir / "merged/summary.svg").string()});
+  r = batch(
+      dir, {shards[2], shards[0], shards[1], "--merge", "--csv", (dir / "merged/rows.csv").string(), "--json",
+            (dir / "merged/summary.json").string(), "--svg", (dir / "merged/summary.svg").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* file : {"rows.csv", "summary.json", "summary.svg"}) {
     const std::string whole = read_file(dir / "one" / file);
@@ -99,8 +114,9 @@ TEST(BatchProgram, SameBytesForAnyJobsAndForMergedShards) {
 TEST(BatchProgram, RowsAgreeWithTheRunnerOnTheirWrittenScenes) {
   const fs::path dir = fresh_test_directory("agvsim-batch");
   fs::create_directories(dir / "scenes");
-  const RunResult r = batch(dir, {SEVEN, "--variants", "9", "--seed", "11", "--jitter-obstacles", "0.4,10",
-                                  "--csv", (dir / "rows.csv").string(), "--write-scenes", (dir / "scenes").string()});
+  const RunResult r =
+      batch(dir, {SEVEN, "--variants", "9", "--seed", "11", "--jitter-obstacles", "0.4,10", "--csv",
+                  (dir / "rows.csv").string(), "--write-scenes", (dir / "scenes").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<VariantRow> rows = rows_of(dir / "rows.csv");
   ASSERT_EQ(rows.size(), 9u);
@@ -115,12 +131,15 @@ TEST(BatchProgram, RowsAgreeWithTheRunnerOnTheirWrittenScenes) {
     ASSERT_EQ(row.status, "ok") << v;
     ASSERT_EQ(doc["paths"].size(), 1u);
     EXPECT_EQ(doc["paths"][0]["length"].get<double>(), row.length);
-    const RunResult run = run_program(AGVSIM_RUN_PATH, {"--scene", scene.string(), "--keys", "\\<F2>", "--json", "-"},
-                                      (dir / "run.err").string());
+    const RunResult run =
+        run_program(AGVSIM_RUN_PATH, {"--scene", scene.string(), "--keys", "\\<F2>", "--json", "-"},
+                    (dir / "run.err").string());
     ASSERT_EQ(run.status, 0) << run.err;
     const auto state = nlohmann::json::parse(run.out);
     EXPECT_TRUE(state["route"]["found"].get<bool>());
     EXPECT_EQ(state["route"]["length"].get<double>(), row.length) << v;
+    EXPECT_EQ(state["route"]["travel_time"].get<double>(), row.travel_time) << v;
+    EXPECT_GT(row.travel_time, row.length / 1.0) << v;  // never faster than the default top speed
     EXPECT_EQ(static_cast<int>(state["route"]["steps"].size()), row.steps) << v;
   }
 }
@@ -132,7 +151,8 @@ TEST(BatchProgram, BadVariantsAreRowsAndTheStatusSaysSo) {
   walled["paths"] = nlohmann::json::array();
   write_file(dir / "walled.json", walled.dump());
   // A list of scene files: a routeless one, a good one, a missing one.
-  RunResult r = batch(dir, {(dir / "walled.json").string(), DEFAULT, (dir / "missing.json").string(), "--csv", "-"});
+  RunResult r =
+      batch(dir, {(dir / "walled.json").string(), DEFAULT, (dir / "missing.json").string(), "--csv", "-"});
   EXPECT_EQ(r.status, 3) << r.err;  // one could not be evaluated
   std::vector<VariantRow> rows;
   std::string error;
@@ -170,8 +190,10 @@ TEST(BatchProgram, BadCommandLinesAndBaseScenesAreRefusedUnwritten) {
       {{(dir / "bad.json").string(), "--variants", "5", "--csv", csv, "--json", json}, "refused"},
       {{(dir / "none.json").string(), "--variants", "5", "--csv", csv, "--json", json}, "none.json"},
       {{DEFAULT, "--variants", "0", "--csv", csv, "--json", json}, "--variants"},
-      {{DEFAULT, "--variants", "5", "--jitter-obstacles", "0.2", "--csv", csv, "--json", json}, "METRES,DEGREES"},
-      {{DEFAULT, "--variants", "5", "--jitter-poses", "-1,2", "--csv", csv, "--json", json}, "METRES,DEGREES"},
+      {{DEFAULT, "--variants", "5", "--jitter-obstacles", "0.2", "--csv", csv, "--json", json},
+       "METRES,DEGREES"},
+      {{DEFAULT, "--variants", "5", "--jitter-poses", "-1,2", "--csv", csv, "--json", json},
+       "METRES,DEGREES"},
       {{DEFAULT, "--variants", "5", "--shard", "4/3", "--csv", csv, "--json", json}, "K/N"},
       {{DEFAULT, "--variants", "2", "--shard", "1/3", "--csv", csv, "--json", json}, "more shards"},
       {{DEFAULT, "--variants", "5", "--only", "6", "--csv", csv, "--json", json}, "--only"},
@@ -180,7 +202,8 @@ TEST(BatchProgram, BadCommandLinesAndBaseScenesAreRefusedUnwritten) {
       {{DEFAULT, DEFAULT, "--variants", "5", "--csv", csv, "--json", json}, "one scene"},
       {{DEFAULT, "--variants", "5", "--json", json}, "--csv"},
       {{csv, "--merge", "--variants", "5", "--csv", json}, "--merge"},
-      {{DEFAULT, "--variants", "5", "--write-scenes", (dir / "nodir").string(), "--csv", csv}, "existing directory"},
+      {{DEFAULT, "--variants", "5", "--write-scenes", (dir / "nodir").string(), "--csv", csv},
+       "existing directory"},
       {{DEFAULT, "--variants", "5", "--csv", (dir / "nodir/x.csv").string(), "--json", json}, "nodir"},
   };
   for (const Case& c : cases) {
