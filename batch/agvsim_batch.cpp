@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -208,20 +210,22 @@ int main(int argc, char** argv) {
       return fail("--write-scenes '" + scenes_dir + "' is not an existing directory");
   }
 
-  // Every target planned and checked together: a refused one costs nothing and writes nothing.
-  OutputFiles outputs;
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  std::size_t csv_out = outputs.add(csv_path, "--csv");
-  std::size_t json_out = json_opt->count() > 0 ? outputs.add(json_path, "--json") : NONE;
-  std::size_t svg_out = svg_opt->count() > 0 ? outputs.add(svg_path, "--svg") : NONE;
-  std::vector<std::size_t> scene_outs;
-  if (scenes_opt->count() > 0) {
-    for (long v = first; v <= last; ++v)
-      scene_outs.push_back(outputs.add(scene_name(scenes_dir, v), "--write-scenes"));
-  }
+  // Every target planned and checked together before any work: a refused one costs nothing and writes
+  // nothing. The scenes are planned again once known, for the variants that have one.
+  const auto plan = [&](OutputFiles& outputs, const std::vector<long>& scene_variants) {
+    outputs.add(csv_path, "--csv");
+    if (json_opt->count() > 0) outputs.add(json_path, "--json");
+    if (svg_opt->count() > 0) outputs.add(svg_path, "--svg");
+    for (long v : scene_variants) outputs.add(scene_name(scenes_dir, v), "--write-scenes");
+  };
+  std::vector<long> scene_variants;
+  if (scenes_opt->count() > 0)
+    for (long v = first; v <= last; ++v) scene_variants.push_back(v);
   {
+    OutputFiles planned;
+    plan(planned, scene_variants);
     std::string error;
-    if (!outputs.check(error)) return fail(error);
+    if (!planned.check(error)) return fail(error);
   }
 
   std::vector<VariantRow> rows;
@@ -257,7 +261,7 @@ int main(int argc, char** argv) {
     }
     const long count = last - first + 1;
     rows.resize(static_cast<std::size_t>(count));
-    if (!scene_outs.empty()) scenes.resize(static_cast<std::size_t>(count));
+    if (!scene_variants.empty()) scenes.resize(static_cast<std::size_t>(count));
     Progress progress(count);
     struct Worker {
       std::unique_ptr<Evaluator> evaluator;
@@ -279,6 +283,8 @@ int main(int argc, char** argv) {
           row.reason = error;
         }
         if (row.status.empty()) row = worker.evaluator->evaluate(text, saved);
+        // A refused variant's scene is the document the loader refused, to see why.
+        if (saved && saved->empty()) *saved = std::move(text);
         if (jittered) row.seed = std::to_string(s);
       } catch (const std::exception& e) {
         row = VariantRow{};
@@ -297,10 +303,18 @@ int main(int argc, char** argv) {
     csv += csv_row(row);
     any_failed = any_failed || failed_to_evaluate(row.status);
   }
-  outputs.set_bytes(csv_out, std::move(csv));
-  if (json_out != NONE) outputs.set_bytes(json_out, summary_json(rows));
-  if (svg_out != NONE) outputs.set_bytes(svg_out, summary_svg(rows));
-  for (std::size_t i = 0; i < scene_outs.size(); ++i) outputs.set_bytes(scene_outs[i], std::move(scenes[i]));
+  // A scene file that could not be read has no scene to write.
+  std::vector<long> written;
+  for (std::size_t i = 0; i < scenes.size(); ++i)
+    if (!scenes[i].empty()) written.push_back(rows[i].variant);
+  OutputFiles outputs;
+  plan(outputs, written);
+  std::size_t target = 0;
+  outputs.set_bytes(target++, std::move(csv));
+  if (json_opt->count() > 0) outputs.set_bytes(target++, summary_json(rows));
+  if (svg_opt->count() > 0) outputs.set_bytes(target++, summary_svg(rows));
+  for (std::string& scene : scenes)
+    if (!scene.empty()) outputs.set_bytes(target++, std::move(scene));
   std::string error;
   if (!outputs.commit(error)) {
     std::cerr << "agvsim-batch: " << error << "\n";

@@ -166,7 +166,10 @@ TEST(BatchProgram, BadVariantsAreRowsAndTheStatusSaysSo) {
   r = batch(dir, {(dir / "walled.json").string(), "--csv", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
   // Variants moved beyond what the loader takes are refused, each a row naming the member.
-  r = batch(dir, {DEFAULT, "--variants", "3", "--jitter-obstacles", "5000,0", "--csv", "-"});
+  // Their written scenes are the documents refused, which the runner refuses for the same reason.
+  fs::create_directories(dir / "scenes");
+  r = batch(dir, {DEFAULT, "--variants", "3", "--jitter-obstacles", "5000,0", "--csv", "-", "--write-scenes",
+                  (dir / "scenes").string()});
   EXPECT_EQ(r.status, 3);
   rows.clear();
   ASSERT_TRUE(parse_csv(r.out, rows, error)) << error;
@@ -175,6 +178,18 @@ TEST(BatchProgram, BadVariantsAreRowsAndTheStatusSaysSo) {
     EXPECT_EQ(row.status, "refused");
     EXPECT_EQ(row.reason.rfind("/obstacles/", 0), 0u) << row.reason;
   }
+  const RunResult run =
+      run_program(AGVSIM_RUN_PATH, {"--scene", (dir / "scenes/variant-000002.agvsim.json").string()},
+                  (dir / "run.err").string());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(rows[1].reason), std::string::npos) << run.err;
+  // A scene file that cannot be read has no scene to write.
+  fs::create_directories(dir / "listed");
+  r = batch(dir, {DEFAULT, (dir / "missing.json").string(), "--csv", "-", "--write-scenes",
+                  (dir / "listed").string()});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(fs::exists(dir / "listed/variant-000001.agvsim.json"));
+  EXPECT_FALSE(fs::exists(dir / "listed/variant-000002.agvsim.json"));
 }
 
 TEST(BatchProgram, BadCommandLinesAndBaseScenesAreRefusedUnwritten) {
