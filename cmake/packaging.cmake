@@ -3,6 +3,11 @@
 # are data for the user.
 include(GNUInstallDirs)
 
+# Installing and packaging take the build as it is, never rebuild it: cpack would otherwise build the
+# tree (with the commit the programs print) while the package test runs beside the others. Build first
+# (scripts/package.sh does).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(AGVSIM_PACKAGE_MAINTAINER "agvsim developers <agvsim@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 
