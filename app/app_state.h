@@ -1,4 +1,6 @@
-// The one application state: every table of the system, created once at start-up.
+// The one application state, created once at start-up, in four parts: constant assets, the scene (what a
+// document defines and the tables derived from it), the session (mode, cursor, entry line, view,
+// pointer, status, history) and scratch. Each part is a plain value type of fixed-capacity arrays.
 #pragma once
 
 #include <array>
@@ -18,54 +20,89 @@
 
 namespace agv {
 
-struct AppState {
+// Built once at start-up and only read after that.
+struct Assets {
   ShapeLibrary shapes;
+};
+
+// What a scene document defines (poses, obstacles, paths) and every table derived from it.
+struct Scene {
+  Pose P0 = DEFAULT_P0;
+  Pose Pf = DEFAULT_PF;
+  // The vehicle the scene is planned for.
+  VehicleProfile vehicle;
+  PosesFixed poses_fixed = POSES_FIXED;
+  int obstacle_count = 3;  // instance k occupies world slot k
+  int path_number = 1;     // path slots 1..path_number are built or being built
   WorldContours world;
   TangentTable tangents;
   FreeSpacePath free_path;
   FreePathSteps free_steps;
+  TrajectoryTables tracks;
   // The shortest forward path between P0 and Pf with the free-space path's radius, and its samples for
   // drawing (x, y, heading; no steps). Computed when Pf is confirmed; word -1 before.
   ForwardPath forward_path;
   PathSlot forward_samples;
+  std::array<PathSlot, PATH_SLOTS> paths{};
+  // Per path slot: comes closer to an obstacle than the clearance.
+  std::array<bool, PATH_SLOTS> collides{};
+  // Per path slot: the heading reverses somewhere (app/paths/cusps.h).
+  std::array<bool, PATH_SLOTS> reverses{};
+  // What the scene document reads beside the tables (app/scene/scene_document.h).
+  SceneRecords records;
+};
+
+// The user's session over the scene: what survives a scene load (view aside) and what follows the cursor.
+struct Session {
+  InteractionState ui;
+  ViewTransform view;
+  EntryLine entry;
+  // The window's size and the pointer, kept across scene resets.
+  PointerState pointer;
+  SceneHistory history;
   // The run path's distance, curvature and continuous heading per sample, for the plot panel.
   PathProfile run_profile;
   // Travel times, the run path's speed profile and the models on it (app/paths/path_speed.h).
   TravelRecords travel;
-  std::array<Pose, MAX_PATH_SAMPLES> forward_poses{};  // scratch of the sampling
-  TrajectoryTables tracks;
-  std::array<PathSlot, PATH_SLOTS> paths{};
-  InteractionState ui;
-  ViewTransform view;
-  Pose P0 = DEFAULT_P0;
-  Pose Pf = DEFAULT_PF;
-  // The vehicle the scene is planned for (part of the scene's definition).
-  VehicleProfile vehicle;
-  EntryLine entry;
-  // Per path slot: comes closer to an obstacle than the clearance (kept current by key handling).
-  std::array<bool, PATH_SLOTS> collides{};
-  // Per path slot: the heading reverses somewhere (app/paths/cusps.h, kept current by key handling).
-  std::array<bool, PATH_SLOTS> reverses{};
   // Mode 'T', choosing a candidate: accepting candidate j would add a cusp to the current path.
   std::array<bool, MAX_PAIR_TANGENTS> candidate_reverses{};
-  // Scratch copy of the current path while the candidates are tried for the marks above.
-  PathSlot trial_path;
-  // The window's size and the pointer, kept across scene resets.
-  PointerState pointer;
-  // What the scene document reads beside the tables (app/scene/scene_document.h).
-  SceneRecords records;
-  SceneHistory history;
-  // Scratch of the route search (app/route/route.h) and the collision marks (app/paths/collision_marks.h).
+};
+
+// Work buffers, never read as results.
+struct Scratch {
+  // The route search (app/route/route.h) and the collision marks (app/paths/collision_marks.h).
   RouteWorkspace route;
+  // A copy of the current path while the candidates are tried for the candidate marks.
+  PathSlot trial_path;
+  std::array<Pose, MAX_PATH_SAMPLES> forward_poses{};  // of the forward path's sampling
+  TangentTable pair_order;  // a pair's list computed afresh, in the order typing it gives
+};
+
+struct AppState {
+  Assets assets;
+  Session session;
+  Scratch scratch;
+
+  Scene& scene() { return scenes_[live_]; }
+  const Scene& scene() const { return scenes_[live_]; }
+  // A second scene that a load or a save's trial builds into, so that a refused document leaves the
+  // scene as it was; take_spare_scene makes it the scene (and the old scene the spare) without a copy.
+  Scene& spare_scene() { return scenes_[1 - live_]; }
+  void take_spare_scene() { live_ = 1 - live_; }
+
+ private:
+  std::array<Scene, 2> scenes_{};
+  int live_ = 0;
 };
 
 // Obstacle k (1..7) is in the scene: within the numbers in use and not removed (a removed obstacle
 // leaves its number vacant, with empty tables, so that the later ones keep theirs).
-inline bool obstacle_placed(const AppState& app, int k) {
-  return k >= 1 && k <= app.ui.obstacle_count && k <= MAX_OBSTACLES && holds_obstacle(app.world.slots[k]);
+inline bool obstacle_placed(const Scene& scene, int k) {
+  return k >= 1 && k <= scene.obstacle_count && k <= MAX_OBSTACLES && holds_obstacle(scene.world.slots[k]);
 }
+inline bool obstacle_placed(const AppState& app, int k) { return obstacle_placed(app.scene(), k); }
 
-// Allocates the state (a few MB of fixed tables) on the heap, zeroed to its start values.
+// Allocates the state (fixed tables of some MB) on the heap, zeroed to its start values.
 std::unique_ptr<AppState> make_app_state();
 
 }  // namespace agv

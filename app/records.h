@@ -54,9 +54,7 @@ struct InteractionState {
   PoseStep pose_step = EDITING_P0;
   ObstacleStep obstacle_step = CHOOSING_SHAPE;
   TangentState tangent_state = ENTERING_PAIR;
-  PosesFixed poses_fixed = POSES_FIXED;
   ObstaclesDone obstacles_done = OBSTACLES_DONE;
-  int obstacle_count = 3;  // instance k occupies world slot k
   int edited_type = 0;
   std::array<Pose, 7> edit_pose{};  // index 1..6, per shape type
   // Mode 'O', sub-step 1: the obstacle the keys and the pointer move (1..7): the one just placed, or one
@@ -64,7 +62,6 @@ struct InteractionState {
   int edited_slot = 0;
   int run_path = 0;
   int run_sample = 0;
-  int path_number = 1;
   int current_path = 0;
   int chain_step = 0;
   int candidate_index = 0;

@@ -72,14 +72,14 @@ void echo_console_key(Console& console, int key) {
 }  // namespace
 
 void build_libraries(AppState& app, Console& console) {
-  build_shape_library(app.shapes, app.world, console);
-  build_limit_contours(app.shapes, app.world, console);
+  build_shape_library(app.assets.shapes, app.scene().world, console);
+  build_limit_contours(app.assets.shapes, app.scene().world, console);
 }
 
 void reset_scene(AppState& app, Console& console) {
-  app.view = ViewTransform{0.1, 0.0, 0.0};
+  app.session.view = ViewTransform{0.1, 0.0, 0.0};
 
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   ui.mode = MODE_POSES;
   ui.pose_step = EDITING_P0;
   ui.obstacle_step = CHOOSING_SHAPE;
@@ -87,7 +87,7 @@ void reset_scene(AppState& app, Console& console) {
   ui.candidate_index = 0;
   ui.run_sample = 0;  // run_path keeps its program-start value
 
-  for (PathSlot& path : app.paths) {
+  for (PathSlot& path : app.scene().paths) {
     path.chain_length = 0;
     for (ChainStep& step : path.steps) {
       step.first_slot = 0;
@@ -96,27 +96,28 @@ void reset_scene(AppState& app, Console& console) {
       step.arrive_index = 0;
     }
   }
-  ui.path_number = 1;
+  app.scene().path_number = 1;
 
-  reset_entry_line(app.entry, ENTRY_RESET_LENGTH);
+  reset_entry_line(app.session.entry, ENTRY_RESET_LENGTH);
 
-  app.P0 = DEFAULT_P0;
-  app.Pf = DEFAULT_PF;
+  app.scene().P0 = DEFAULT_P0;
+  app.scene().Pf = DEFAULT_PF;
 
   // Results ignored: a refusal is reported on the console by planning itself.
-  plan_free_space_path(app.P0, app.Pf, app.free_path, app.free_steps, console);
-  discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
+  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
+                       console);
+  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
 
-  place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
-  place_turning_circles(app.world, FINAL_LEFT_SLOT, app.Pf);
+  place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0);
+  place_turning_circles(app.scene().world, FINAL_LEFT_SLOT, app.scene().Pf);
 
-  ui.obstacle_count = static_cast<int>(DEFAULT_OBSTACLES.size());
-  for (int k = 1; k <= ui.obstacle_count; ++k) {
+  app.scene().obstacle_count = static_cast<int>(DEFAULT_OBSTACLES.size());
+  for (int k = 1; k <= app.scene().obstacle_count; ++k) {
     const DefaultObstacle& o = DEFAULT_OBSTACLES[k - 1];
     place_scene_obstacle(app, k, o.shape, Pose{o.position.x, o.position.y, o.theta});
   }
 
-  ui.poses_fixed = POSES_FIXED;
+  app.scene().poses_fixed = POSES_FIXED;
   ui.obstacles_done = OBSTACLES_DONE;
 
   for (std::string_view text : GUIDE) console.print(text);

@@ -22,11 +22,12 @@ void BM_CandidateMarks(benchmark::State& state) {
   agv::AppState& app = s.app();
   for (auto _ : state) {
     agv::update_candidate_marks(app);
-    benchmark::DoNotOptimize(app.candidate_reverses);
+    benchmark::DoNotOptimize(app.session.candidate_reverses);
   }
   int marked = 0;
-  for (bool m : app.candidate_reverses) marked += m ? 1 : 0;
-  state.counters["candidates"] = app.tangents.at(app.ui.pair_first, app.ui.pair_second).count;
+  for (bool m : app.session.candidate_reverses) marked += m ? 1 : 0;
+  state.counters["candidates"] =
+      app.scene().tangents.at(app.session.ui.pair_first, app.session.ui.pair_second).count;
   state.counters["marked"] = marked;
 }
 BENCHMARK(BM_CandidateMarks)->Unit(benchmark::kMicrosecond);
@@ -39,10 +40,10 @@ void BM_CuspMarksAndProfile(benchmark::State& state) {
   for (auto _ : state) {
     agv::update_cusp_marks(app);
     agv::update_run_profile(app);
-    benchmark::DoNotOptimize(app.reverses);
-    benchmark::DoNotOptimize(app.run_profile);
+    benchmark::DoNotOptimize(app.scene().reverses);
+    benchmark::DoNotOptimize(app.session.run_profile);
   }
-  state.counters["samples"] = app.run_profile.last + 1;
+  state.counters["samples"] = app.session.run_profile.last + 1;
 }
 BENCHMARK(BM_CuspMarksAndProfile)->Unit(benchmark::kMicrosecond);
 

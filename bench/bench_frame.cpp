@@ -46,9 +46,9 @@ void report(benchmark::State& state, const agv::RecordedFrame& f) {
 void BM_DrawFrameRecording_Choosing(benchmark::State& state) {
   Busy busy;
   const agv::AppState& app = busy.scene.app();
-  state.counters["obstacles"] = app.ui.obstacle_count;
-  state.counters["candidates"] = app.tangents.at(agv::START_CIRCLES_SLOT, 4).count;
-  state.counters["path_number"] = app.ui.path_number;
+  state.counters["obstacles"] = app.scene().obstacle_count;
+  state.counters["candidates"] = app.scene().tangents.at(agv::START_CIRCLES_SLOT, 4).count;
+  state.counters["path_number"] = app.scene().path_number;
   agv::RecordingCanvas canvas;
   for (auto _ : state) {
     agv::draw_frame(app, canvas);

@@ -24,20 +24,20 @@ void route(benchmark::State& state, bool seven) {
   Scene s;
   s.type(scene_keys(seven));
   agv::AppState& app = s.app();
-  app.route.threads = static_cast<int>(state.range(0));
+  app.scratch.route.threads = static_cast<int>(state.range(0));
   bool found = false;
   for (auto _ : state) {
     found = agv::compute_shortest_route(app);
     benchmark::DoNotOptimize(found);
   }
   if (!found) state.SkipWithError("no route");
-  state.counters["obstacles"] = app.ui.obstacle_count;
-  state.counters["threads"] = app.route.stats.threads;
-  state.counters["scans"] = app.route.stats.pairs;
-  state.counters["evaluations"] = static_cast<double>(app.route.stats.evaluations);
-  state.counters["moves"] = app.route.stats.moves;
-  state.counters["steps"] = app.route.route_steps;
-  state.counters["length_m"] = app.route.route_length;
+  state.counters["obstacles"] = app.scene().obstacle_count;
+  state.counters["threads"] = app.scratch.route.stats.threads;
+  state.counters["scans"] = app.scratch.route.stats.pairs;
+  state.counters["evaluations"] = static_cast<double>(app.scratch.route.stats.evaluations);
+  state.counters["moves"] = app.scratch.route.stats.moves;
+  state.counters["steps"] = app.scratch.route.route_steps;
+  state.counters["length_m"] = app.scratch.route.route_length;
 }
 
 void BM_RouteDefaultScene(benchmark::State& state) { route(state, false); }
@@ -50,7 +50,7 @@ BENCHMARK(BM_RouteSevenObstacles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 void BM_RouteSearchSevenObstacles(benchmark::State& state) {
   Scene s;
   s.type(scene_keys(true));
-  s.app().route.threads = static_cast<int>(state.range(0));
+  s.app().scratch.route.threads = static_cast<int>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(agv::find_shortest_route(s.app()));
 }
 BENCHMARK(BM_RouteSearchSevenObstacles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -70,11 +70,11 @@ void BM_CollisionMarks(benchmark::State& state) {
   }
   for (auto _ : state) {
     agv::update_collision_marks(app);
-    benchmark::DoNotOptimize(app.collides);
+    benchmark::DoNotOptimize(app.scene().collides);
   }
   int marked = 0;
-  for (bool c : app.collides) marked += c ? 1 : 0;
-  state.counters["paths"] = app.ui.path_number + 1;
+  for (bool c : app.scene().collides) marked += c ? 1 : 0;
+  state.counters["paths"] = app.scene().path_number + 1;
   state.counters["marked"] = marked;
 }
 BENCHMARK(BM_CollisionMarks)->Unit(benchmark::kMicrosecond);

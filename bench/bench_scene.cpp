@@ -27,7 +27,7 @@ void build(Scene& s) {
 
 int built_steps(const agv::AppState& app) {
   int steps = 0;
-  for (int p = 1; p <= app.ui.path_number; ++p) steps += app.records.accepted_steps[p];
+  for (int p = 1; p <= app.scene().path_number; ++p) steps += app.scene().records.accepted_steps[p];
   return steps;
 }
 
@@ -40,8 +40,8 @@ void BM_LoadScene(benchmark::State& state) {
   bool loaded = true;
   for (auto _ : state) loaded = loaded && agv::load_scene(target.app(), console, doc).loaded;
   if (!loaded) state.SkipWithError("refused");
-  state.counters["obstacles"] = target.app().ui.obstacle_count;
-  state.counters["paths"] = target.app().ui.path_number;
+  state.counters["obstacles"] = target.app().scene().obstacle_count;
+  state.counters["paths"] = target.app().scene().path_number;
   state.counters["steps"] = built_steps(target.app());
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
@@ -56,7 +56,7 @@ void BM_Undo(benchmark::State& state) {
     s.type("\x19");
     state.ResumeTiming();
   }
-  state.counters["levels"] = s.app().history.count;
+  state.counters["levels"] = s.app().session.history.count;
   state.counters["steps"] = built_steps(s.app());
 }
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);

@@ -52,34 +52,34 @@ void end_frame(Canvas& c) { c.present(); }
 
 void draw_obstacle(const AppState& app, Canvas& c, int k, Vec2 origin, double zoom) {
   if (!obstacle_placed(app, k)) return;  // a removed obstacle's vacant number
-  const WorldSlot& slot = app.world.slots[k];
+  const WorldSlot& slot = app.scene().world.slots[k];
   fill_obstacle(c, slot, origin, zoom, COLOR_RED);
   draw_contour(c, slot, origin, zoom, COLOR_BLUE);
   draw_disk_label(c, map(slot.label_anchor, origin, zoom), zoom, k, COLOR_BLACK);
 }
 
-int obstacle_count(const AppState& app) { return std::clamp(app.ui.obstacle_count, 0, MAX_OBSTACLES); }
-int path_number(const AppState& app) { return std::clamp(app.ui.path_number, 0, PATH_SLOTS - 1); }
+int obstacle_count(const AppState& app) { return std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES); }
+int path_number(const AppState& app) { return std::clamp(app.scene().path_number, 0, PATH_SLOTS - 1); }
 
 void draw_obstacle_group(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   for (int k = 1; k <= obstacle_count(app); ++k) draw_obstacle(app, c, k, origin, zoom);
 }
 
 void draw_pose_agv(const AppState& app, Canvas& c, const Pose& p) {
-  draw_agv(c, app.view, {p.x, p.y}, p.theta, 0.0, COLOR_RED);
+  draw_agv(c, app.session.view, {p.x, p.y}, p.theta, 0.0, COLOR_RED);
 }
 
 void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   draw_obstacle_group(app, c, origin, zoom);
-  switch (app.ui.pose_step) {
+  switch (app.session.ui.pose_step) {
     case EDITING_P0:
-      draw_pose_agv(app, c, app.P0);
+      draw_pose_agv(app, c, app.scene().P0);
       break;
     case EDITING_PF:
-      draw_pose_agv(app, c, app.P0);
-      draw_contour(c, app.world.slots[START_LEFT_SLOT], origin, zoom, COLOR_BLUE);
-      draw_contour(c, app.world.slots[START_RIGHT_SLOT], origin, zoom, COLOR_BLUE);
-      draw_pose_agv(app, c, app.Pf);
+      draw_pose_agv(app, c, app.scene().P0);
+      draw_contour(c, app.scene().world.slots[START_LEFT_SLOT], origin, zoom, COLOR_BLUE);
+      draw_contour(c, app.scene().world.slots[START_RIGHT_SLOT], origin, zoom, COLOR_BLUE);
+      draw_pose_agv(app, c, app.scene().Pf);
       break;
     case POSES_CONFIRMED:
       draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
@@ -97,7 +97,7 @@ std::string_view pose_prompt(TextBuffer& buffer, std::string_view head, const Po
 }
 
 void draw_mode_p_texts(const AppState& app, Canvas& c) {
-  const PoseStep step = app.ui.pose_step;
+  const PoseStep step = app.session.ui.pose_step;
   if (step == POSES_CONFIRMED) {
     text(c, -0.9, 0.9, "Obstacle Set :'O', Tangential Set : 'T'");
     return;
@@ -106,8 +106,8 @@ void draw_mode_p_texts(const AppState& app, Canvas& c) {
   const bool start = step == EDITING_P0;
   TextBuffer buffer{};
   text(c, -0.9, 0.9,
-       start ? pose_prompt(buffer, "(1-1) Set AGV Start Positon/Direction P0", app.P0)
-             : pose_prompt(buffer, "(1-2) Set AGV Final Positon/Direction Pf", app.Pf));
+       start ? pose_prompt(buffer, "(1-1) Set AGV Start Positon/Direction P0", app.scene().P0)
+             : pose_prompt(buffer, "(1-2) Set AGV Final Positon/Direction Pf", app.scene().Pf));
   text(c, -0.9, 0.85, "      Move AGV   up/down by 'Y','y',    and rigtht/left by 'X','x'");
   text(c, -0.9, 0.8, "      Rotate AGV CCW/CW  by 'R','r'");
   if (start) {
@@ -118,14 +118,14 @@ void draw_mode_p_texts(const AppState& app, Canvas& c) {
 }
 
 void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
-  if (app.ui.poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
-  if (app.ui.obstacles_done != OBSTACLES_DONE)
-    draw_shape_palette(c, app.shapes, {0.0, 0.0}, 0.1, zoom, COLOR_RED);
+  if (app.scene().poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  if (app.session.ui.obstacles_done != OBSTACLES_DONE)
+    draw_shape_palette(c, app.assets.shapes, {0.0, 0.0}, 0.1, zoom, COLOR_RED);
   for (int k = 1; k <= obstacle_count(app); ++k) draw_obstacle(app, c, k, origin, zoom);
 }
 
 void draw_mode_o_texts(const AppState& app, Canvas& c) {
-  const InteractionState& ui = app.ui;
+  const InteractionState& ui = app.session.ui;
   if (ui.obstacles_done != OBSTACLES_DONE) {
     switch (ui.obstacle_step) {
       case CHOOSING_SHAPE:
@@ -137,8 +137,8 @@ void draw_mode_o_texts(const AppState& app, Canvas& c) {
         text(c, -0.6, 0.8, "(2-4) If Obstacle Arrangement OK,  Hit  Return key");
         // 'i' takes back the last obstacle; one selected among the others is removed with Delete.
         text(c, -0.6, 0.75,
-             ui.edited_slot == ui.obstacle_count ? "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'"
-                                                 : "(2-5) To Remove Chosen Obstacle,  Hit  Delete");
+             ui.edited_slot == app.scene().obstacle_count ? "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'"
+                                                          : "(2-5) To Remove Chosen Obstacle,  Hit  Delete");
         if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
           TextBuffer buffer{};
           const Pose& p = ui.edit_pose[ui.edited_type];
@@ -174,11 +174,11 @@ bool valid_point(int i) { return i >= 0 && i < MAX_CONTOUR_POINTS; }
 void draw_candidate(const AppState& app, Canvas& c, int I1, int I2, const TangentCandidate& t, Vec2 origin,
                     double zoom, double width, double marker, Color colour) {
   if (!valid_point(t.first_index) || !valid_point(t.second_index)) return;
-  const Vec2 A = app.world.slots[I1].contour.points[t.first_index];
-  const Vec2 B = app.world.slots[I2].contour.points[t.second_index];
+  const Vec2 A = app.scene().world.slots[I1].contour.points[t.first_index];
+  const Vec2 B = app.scene().world.slots[I2].contour.points[t.second_index];
   draw_segment(c, map(A, origin, zoom), map(B, origin, zoom), width, colour);
-  fill_marker(c, app.view, A, marker, colour);
-  fill_marker(c, app.view, B, marker, colour);
+  fill_marker(c, app.session.view, A, marker, colour);
+  fill_marker(c, app.session.view, B, marker, colour);
 }
 
 // A candidate whose acceptance would make the path reverse: purple dashes over its blue line and purple
@@ -186,18 +186,18 @@ void draw_candidate(const AppState& app, Canvas& c, int I1, int I2, const Tangen
 void mark_reversing_candidate(const AppState& app, Canvas& c, int I1, int I2, const TangentCandidate& t,
                               Vec2 origin, double zoom) {
   if (!valid_point(t.first_index) || !valid_point(t.second_index)) return;
-  const Vec2 A = map(app.world.slots[I1].contour.points[t.first_index], origin, zoom);
-  const Vec2 B = map(app.world.slots[I2].contour.points[t.second_index], origin, zoom);
+  const Vec2 A = map(app.scene().world.slots[I1].contour.points[t.first_index], origin, zoom);
+  const Vec2 B = map(app.scene().world.slots[I2].contour.points[t.second_index], origin, zoom);
   const auto at = [&](double f) { return Vec2{A.x + f * (B.x - A.x), A.y + f * (B.y - A.y)}; };
   for (int k = 0; k < REVERSING_DASHES; ++k) {
     const double from = (k + 0.5 - REVERSING_DASH / 2) / REVERSING_DASHES;
     draw_segment(c, at(from), at(from + REVERSING_DASH / REVERSING_DASHES), CANDIDATE_WIDTH,
                  REVERSING_CANDIDATE_COLOUR);
   }
-  fill_marker(c, app.view, app.world.slots[I1].contour.points[t.first_index], CANDIDATE_MARKER,
-              REVERSING_CANDIDATE_COLOUR);
-  fill_marker(c, app.view, app.world.slots[I2].contour.points[t.second_index], CANDIDATE_MARKER,
-              REVERSING_CANDIDATE_COLOUR);
+  fill_marker(c, app.session.view, app.scene().world.slots[I1].contour.points[t.first_index],
+              CANDIDATE_MARKER, REVERSING_CANDIDATE_COLOUR);
+  fill_marker(c, app.session.view, app.scene().world.slots[I2].contour.points[t.second_index],
+              CANDIDATE_MARKER, REVERSING_CANDIDATE_COLOUR);
 }
 
 // The entry line as a terminated string within its capacity.
@@ -208,24 +208,26 @@ std::string_view entry_text(const EntryLine& line) {
 
 void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const int p = path_number(app);
-  const PathSlot& path = app.paths[p];
+  const PathSlot& path = app.scene().paths[p];
   const ChainStep& step = path.steps[std::clamp(path.chain_length, 0, MAX_CHAIN_STEPS - 1)];
   const int I1 = step.first_slot;
   const int I2 = step.second_slot;
 
-  if (app.ui.poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
+  if (app.scene().poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
   draw_obstacle_group(app, c, origin, zoom);
-  for (int k = 1; k <= p - 1; ++k) draw_path_samples(c, app.paths[k], origin, zoom, 0.006, COLOR_GREEN);
+  for (int k = 1; k <= p - 1; ++k)
+    draw_path_samples(c, app.scene().paths[k], origin, zoom, 0.006, COLOR_GREEN);
   draw_path_samples(c, path, origin, zoom, 0.008, COLOR_RED);
-  if (app.ui.tangent_state != CHOOSING_CANDIDATE || !valid_slot(I1) || !valid_slot(I2)) return;
-  const TangentPair& pair = app.tangents.at(I1, I2);
+  if (app.session.ui.tangent_state != CHOOSING_CANDIDATE || !valid_slot(I1) || !valid_slot(I2)) return;
+  const TangentPair& pair = app.scene().tangents.at(I1, I2);
   const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
   for (int j = 0; j < count; ++j) {
     draw_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom, CANDIDATE_WIDTH, CANDIDATE_MARKER,
                    COLOR_BLUE);
-    if (app.candidate_reverses[j]) mark_reversing_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom);
+    if (app.session.candidate_reverses[j])
+      mark_reversing_candidate(app, c, I1, I2, pair.candidates[j], origin, zoom);
   }
-  const int h = app.ui.candidate_index;
+  const int h = app.session.ui.candidate_index;
   if (h >= 0 && h < count) {
     draw_candidate(app, c, I1, I2, pair.candidates[h], origin, zoom, HIGHLIGHT_WIDTH, HIGHLIGHT_MARKER,
                    COLOR_RED);
@@ -234,21 +236,21 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
 
 void draw_mode_t_texts(const AppState& app, Canvas& c) {
   const int p = path_number(app);
-  const PathSlot& path = app.paths[p];
+  const PathSlot& path = app.scene().paths[p];
   const ChainStep& step = path.steps[std::clamp(path.chain_length, 0, MAX_CHAIN_STEPS - 1)];
   const int I2 = step.second_slot;
   text(c, -0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT");
-  if (app.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
-  if (app.ui.only_reversing_routes) text(c, -0.85, 0.7, ONLY_REVERSING_ROUTES);
+  if (app.session.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
+  if (app.session.ui.only_reversing_routes) text(c, -0.85, 0.7, ONLY_REVERSING_ROUTES);
 
-  switch (app.ui.tangent_state) {
+  switch (app.session.ui.tangent_state) {
     case ENTERING_PAIR:
       text(c, -0.85, 0.85, "I1 I2=");
-      if (app.entry.text[0] != 'X') text(c, -0.73, 0.85, entry_text(app.entry));
+      if (app.session.entry.text[0] != 'X') text(c, -0.73, 0.85, entry_text(app.session.entry));
       break;
     case CHOOSING_CANDIDATE:
       text(c, -0.85, 0.85, "I1 I2=");
-      text(c, -0.74, 0.85, entry_text(app.entry));
+      text(c, -0.74, 0.85, entry_text(app.session.entry));
       text(c, -0.1, 0.85, "If Chosen Line Inadequate, Hit 'i'");
       text(c, -0.1, 0.8, "Hit SP Key to Change Red Line Successively");
       text(c, -0.1, 0.75, "If Chosen Line OK, Hit 'y'");
@@ -294,46 +296,46 @@ double length_width(const LengthText& length) {
 
 void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const int p = path_number(app);
-  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
+  const int r = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
 
   draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
   draw_obstacle_group(app, c, origin, zoom);
   for (int k = 1; k <= p; ++k) {
-    if (k != r) draw_path_samples(c, app.paths[k], origin, zoom, 0.005, COLOR_GREEN);
+    if (k != r) draw_path_samples(c, app.scene().paths[k], origin, zoom, 0.005, COLOR_GREEN);
   }
-  const PathSlot& run = app.paths[r];
+  const PathSlot& run = app.scene().paths[r];
   draw_path_samples(c, run, origin, zoom, 0.007, COLOR_RED);
   // The run sample can lie past the end of a path rebuilt since it was run (the key A keeps it): the
   // AGV then stands at the path's last sample rather than on samples that are not part of it.
   const int last = std::clamp(run.sample_count, 0, MAX_PATH_SAMPLES - 1);
-  const PathSample& s = run.samples[std::clamp(app.ui.run_sample, 0, last)];
-  draw_agv(c, app.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
+  const PathSample& s = run.samples[std::clamp(app.session.ui.run_sample, 0, last)];
+  draw_agv(c, app.session.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
 }
 
 void draw_mode_a_texts(const AppState& app, Canvas& c) {
   const int p = path_number(app);
-  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
+  const int r = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
   text(c, -0.9, 0.9, "Path Length[m]");
   LengthText length = LENGTH_TEXT_START;
   for (int k = 0; k <= p; ++k) {
     const double y = 0.85 - 0.05 * k;
     draw_path_label(c, k, -0.9, y);
-    format_length(app.paths[k].length, length);
+    format_length(app.scene().paths[k].length, length);
     text(c, -0.8, y, std::string_view(length.data(), length.size()));
-    const bool collides = app.collides[k];
-    const bool reverses = app.reverses[k];
+    const bool collides = app.scene().collides[k];
+    const bool reverses = app.scene().reverses[k];
     const std::string_view mark =
         collides ? (reverses ? COLLISION_AND_CUSP_MARK : COLLISION_MARK) : (reverses ? CUSP_MARK : "");
     if (!mark.empty()) text(c, -0.8 + length_width(length), y, mark);
   }
   text(c, -0.65, 0.85, ": Free Space Path");
-  if (app.ui.show_forward_path && app.forward_path.word >= 0) {
+  if (app.session.ui.show_forward_path && app.scene().forward_path.word >= 0) {
     // Its own line under the table: length and word.
     const double y = 0.85 - 0.05 * (p + 1);
     text(c, -0.9, y, "SF=");
-    format_length(app.forward_path.total_length, length);
+    format_length(app.scene().forward_path.total_length, length);
     text(c, -0.8, y, std::string_view(length.data(), length.size()));
-    const std::string_view word = FORWARD_WORD_NAMES[static_cast<std::size_t>(app.forward_path.word)];
+    const std::string_view word = FORWARD_WORD_NAMES[static_cast<std::size_t>(app.scene().forward_path.word)];
     std::array<char, 40> line{};
     const int n = std::snprintf(line.data(), line.size(), ": Shortest Forward Path %.*s",
                                 static_cast<int>(word.size()), word.data());
@@ -347,8 +349,8 @@ void draw_mode_a_texts(const AppState& app, Canvas& c) {
 
 // The world position of the pointer in the top right corner, once the pointer has been seen.
 void draw_pointer_position(const AppState& app, Canvas& c) {
-  if (!app.pointer.seen) return;
-  const Vec2 w = pixel_to_world(app, app.pointer.x, app.pointer.y);
+  if (!app.session.pointer.seen) return;
+  const Vec2 w = pixel_to_world(app, app.session.pointer.x, app.session.pointer.y);
   TextBuffer buffer{};
   const int n = std::snprintf(buffer.data(), buffer.size(), "%.2f, %.2f m", w.x, w.y);
   text(c, POINTER_TEXT_X, POINTER_TEXT_Y,
@@ -358,7 +360,7 @@ void draw_pointer_position(const AppState& app, Canvas& c) {
 // The fixed texts: drawn after the world so that nothing the view moves can cover them.
 void draw_fixed_texts(const AppState& app, Canvas& c) {
   draw_title(c);
-  switch (app.ui.mode) {
+  switch (app.session.ui.mode) {
     case MODE_POSES:
       draw_mode_p_texts(app, c);
       break;
@@ -380,23 +382,23 @@ void draw_fixed_texts(const AppState& app, Canvas& c) {
 }  // namespace
 
 void draw_pose_overlay(const AppState& app, Canvas& c, Vec2 origin, double zoom, Color colour) {
-  draw_path_samples(c, app.paths[FREE_SPACE_PATH], origin, zoom, 0.006, colour);
-  if (app.ui.show_forward_path && app.forward_path.word >= 0) {
+  draw_path_samples(c, app.scene().paths[FREE_SPACE_PATH], origin, zoom, 0.006, colour);
+  if (app.session.ui.show_forward_path && app.scene().forward_path.word >= 0) {
     // Narrower and on top, so that where it coincides with the free-space path both stay visible.
-    draw_path_samples(c, app.forward_samples, origin, zoom, 0.004, FORWARD_PATH_COLOUR);
+    draw_path_samples(c, app.scene().forward_samples, origin, zoom, 0.004, FORWARD_PATH_COLOUR);
   }
-  fill_marker(c, app.view, {app.P0.x, app.P0.y}, POSE_MARKER, COLOR_RED);
-  fill_marker(c, app.view, {app.Pf.x, app.Pf.y}, POSE_MARKER, colour);
-  for (const Pose* p : {&app.P0, &app.Pf}) {
+  fill_marker(c, app.session.view, {app.scene().P0.x, app.scene().P0.y}, POSE_MARKER, COLOR_RED);
+  fill_marker(c, app.session.view, {app.scene().Pf.x, app.scene().Pf.y}, POSE_MARKER, colour);
+  for (const Pose* p : {&app.scene().P0, &app.scene().Pf}) {
     const Vec2 tip = map({p->x + std::cos(p->theta), p->y + std::sin(p->theta)}, origin, zoom);
     fill_arrow(c, 4 * zoom, tip, zoom, p->theta, colour);
   }
-  draw_turning_circles(c, START_LEFT_SLOT, app.P0, app.Pf, origin, zoom);
-  draw_turning_circles(c, FINAL_LEFT_SLOT, app.P0, app.Pf, origin, zoom);
-  draw_disk_label(c, map(app.world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), zoom, START_LEFT_SLOT,
-                  COLOR_BLACK);
-  draw_disk_label(c, map(app.world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), zoom, FINAL_LEFT_SLOT,
-                  COLOR_BLACK);
+  draw_turning_circles(c, START_LEFT_SLOT, app.scene().P0, app.scene().Pf, origin, zoom);
+  draw_turning_circles(c, FINAL_LEFT_SLOT, app.scene().P0, app.scene().Pf, origin, zoom);
+  draw_disk_label(c, map(app.scene().world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), zoom,
+                  START_LEFT_SLOT, COLOR_BLACK);
+  draw_disk_label(c, map(app.scene().world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), zoom,
+                  FINAL_LEFT_SLOT, COLOR_BLACK);
 }
 
 void draw_frame(const AppState& app, Canvas& canvas) {
@@ -404,13 +406,13 @@ void draw_frame(const AppState& app, Canvas& canvas) {
   // Text takes the lit near-black only while lighting is on; turning it on here gives the title of
   // the very first frame the same colour as every later text (it would be white on white otherwise).
   canvas.set_lighting(true);
-  const double zoom = app.view.zoom;
-  const Vec2 origin{app.view.pan_x, app.view.pan_y};
+  const double zoom = app.session.view.zoom;
+  const Vec2 origin{app.session.view.pan_x, app.session.view.pan_y};
   draw_grid(canvas, origin, 0.0, GRID_HALF_CELLS, zoom, zoom);
   text(canvas, origin.x + 0.01, origin.y - 0.05, "O");
-  fill_obstacle(canvas, app.world.slots[FRAME_SLOT], origin, zoom, COLOR_RED);
-  draw_contour(canvas, app.world.slots[FRAME_SLOT], origin, zoom, COLOR_BLUE);
-  switch (app.ui.mode) {
+  fill_obstacle(canvas, app.scene().world.slots[FRAME_SLOT], origin, zoom, COLOR_RED);
+  draw_contour(canvas, app.scene().world.slots[FRAME_SLOT], origin, zoom, COLOR_BLUE);
+  switch (app.session.ui.mode) {
     case MODE_POSES:
       draw_mode_p(app, canvas, origin, zoom);
       break;
@@ -429,7 +431,7 @@ void draw_frame(const AppState& app, Canvas& canvas) {
   draw_fixed_texts(app, canvas);
   draw_plot_panel(app, canvas);  // over the lower window in mode 'A' when asked for; else nothing
   // After the panel, so that neither the world nor the panel covers it; only the help lies over it.
-  const std::string_view status = status_text(app.ui.status);
+  const std::string_view status = status_text(app.session.ui.status);
   if (!status.empty()) text(canvas, STATUS_X, STATUS_Y, status);
   draw_help(app, canvas);
   end_frame(canvas);

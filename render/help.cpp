@@ -108,8 +108,8 @@ std::span<const HelpLine> mode_help(InteractionMode mode) {
 std::span<const HelpLine> common_help() { return COMMON_HELP; }
 
 void draw_help(const AppState& app, Canvas& c) {
-  if (!app.ui.help) return;
-  const std::span<const HelpLine> own = mode_help(app.ui.mode);
+  if (!app.session.ui.help) return;
+  const std::span<const HelpLine> own = mode_help(app.session.ui.mode);
   const std::span<const HelpLine> common = common_help();
   // Title, the mode's lines, a gap, the common lines, and half a line of margin at each end.
   const double height = LINE_STEP * (static_cast<double>(own.size() + common.size()) + 3.0);
@@ -121,7 +121,7 @@ void draw_help(const AppState& app, Canvas& c) {
                                    {BOX_LEFT, BOX_TOP - height}}};
   draw_outline(c, frame, FRAME_WIDTH, COLOR_BLUE);
   double y = BOX_TOP - LINE_STEP;
-  draw_text(c, KEYS_X, y, HELVETICA_18, mode_title(app.ui.mode));
+  draw_text(c, KEYS_X, y, HELVETICA_18, mode_title(app.session.ui.mode));
   for (std::span<const HelpLine> lines : {own, common}) {
     y -= LINE_STEP / 2;
     for (const HelpLine& line : lines) {

@@ -151,7 +151,7 @@ void mark_at(Canvas& c, const PlotBox& box, double s, Color colour) {
 // A built run path: its own heading and curvature against s, with its cusps marked. The vehicle models
 // are only ever run on the free-space path, so they have nothing to show for it.
 void draw_run_path_panel(const AppState& app, Canvas& c) {
-  const PathProfile& p = app.run_profile;
+  const PathProfile& p = app.session.run_profile;
   const int last = std::clamp(p.last, 0, MAX_PATH_SAMPLES - 1);
   double s_hi = p.s[static_cast<std::size_t>(last)];
   double h_lo = p.heading[0], h_hi = p.heading[0], k_lo = 0.0, k_hi = 0.0;
@@ -168,12 +168,13 @@ void draw_run_path_panel(const AppState& app, Canvas& c) {
   k_hi = std::min(k_hi, RUN_CURVATURE_LIMIT);
 
   draw_panel_background(c);
-  const PathSlot& path = app.paths[static_cast<std::size_t>(std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1))];
+  const PathSlot& path =
+      app.scene().paths[static_cast<std::size_t>(std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1))];
   std::array<int, MAX_PATH_SAMPLES> cusps{};
   const int cusp_count = std::min(path_cusps(path, cusps), MAX_PATH_SAMPLES);
   char buf[96];
-  std::snprintf(buf, sizeof buf, "path %d: heading and curvature against s, %d cusp%s (red)", app.ui.run_path,
-                cusp_count, cusp_count == 1 ? "" : "s");
+  std::snprintf(buf, sizeof buf, "path %d: heading and curvature against s, %d cusp%s (red)",
+                app.session.ui.run_path, cusp_count, cusp_count == 1 ? "" : "s");
   c.text(LEGEND_LEFT, LEGEND_BASELINE, buf);
   c.text(LEGEND_LEFT, MAXIMA_BASELINE, "The vehicle models follow the free-space path L0 only.");
 
@@ -195,7 +196,7 @@ void draw_run_path_panel(const AppState& app, Canvas& c) {
     if (j < 0 || j > last) continue;
     for (const PlotBox* box : {&heading, &curvature}) mark_at(c, *box, s_of(j), COLOR_RED);
   }
-  const int j = app.ui.run_sample;
+  const int j = app.session.ui.run_sample;
   if (j >= 0 && j <= last) {
     for (const PlotBox* box : {&heading, &curvature}) mark_at(c, *box, s_of(j), COLOR_BLACK);
   }
@@ -292,10 +293,10 @@ PlotAxis nice_axis(double lo, double hi, int intervals) {
 }
 
 void draw_plot_panel(const AppState& app, Canvas& c) {
-  if (!app.ui.plot_panel || app.ui.mode != MODE_RUN) return;
-  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
+  if (!app.session.ui.plot_panel || app.session.ui.mode != MODE_RUN) return;
+  const int r = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
   // An empty path has nothing to plot: the models' panel stays.
-  const PathSlot& run = app.paths[static_cast<std::size_t>(r)];
+  const PathSlot& run = app.scene().paths[static_cast<std::size_t>(r)];
   if (run.sample_count > 0 && !is_free_space_copy(run, r)) {
     draw_run_path_panel(app, c);
     return;
@@ -305,7 +306,7 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
   bool any = false;
   double s_lo = 0.0, s_hi = 0.0, pos_hi = 0.0, head_lo = 0.0, head_hi = 0.0, steer_lo = 0.0, steer_hi = 0.0;
   for (int q = 0; q < PLOT_MODELS; ++q) {
-    sum[q] = summarize_deviation(app.tracks, app.free_steps, q);
+    sum[q] = summarize_deviation(app.scene().tracks, app.scene().free_steps, q);
     const ModelDeviationSummary& m = sum[q];
     if (!m.current) continue;
     s_lo = any ? std::min(s_lo, m.distance_min) : m.distance_min;
@@ -329,7 +330,7 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
   draw_axes(c, heading, column_left(1), "heading deviation [rad]", true);
   draw_axes(c, steering, column_left(2), "phi [rad], grey: phi_ref", true);
 
-  const TrajectoryTables& t = app.tracks;
+  const TrajectoryTables& t = app.scene().tracks;
   for (int q = 0; q < PLOT_MODELS; ++q) {
     if (!sum[q].current) continue;
     const auto& ref = t.reference_track[q];
@@ -353,9 +354,10 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
   }
 
   // The AGV on the free-space path: slot 0 holds model 1's reference poses, so sample j is row j.
-  const int j = app.ui.run_sample;
-  if (app.ui.run_path == FREE_SPACE_PATH && sum[0].current && app.paths[FREE_SPACE_PATH].sample_count > 0 &&
-      j >= 0 && j <= std::min(sum[0].last_row, app.paths[FREE_SPACE_PATH].sample_count)) {
+  const int j = app.session.ui.run_sample;
+  if (app.session.ui.run_path == FREE_SPACE_PATH && sum[0].current &&
+      app.scene().paths[FREE_SPACE_PATH].sample_count > 0 && j >= 0 &&
+      j <= std::min(sum[0].last_row, app.scene().paths[FREE_SPACE_PATH].sample_count)) {
     const double s = t.reference_track[0][j][TRACK_DISTANCE];
     for (const PlotBox* box : {&position, &heading, &steering}) {
       const double x = box->map(s, box->y.lo).x;

@@ -53,7 +53,7 @@ struct PlotAxis {
 };
 PlotAxis nice_axis(double lo, double hi, int intervals = 4);
 
-// Draws the panel when app.ui.plot_panel is set in mode 'A'; otherwise nothing. Call it last in the
+// Draws the panel when app.session.ui.plot_panel is set in mode 'A'; otherwise nothing. Call it last in the
 // frame, before present.
 void draw_plot_panel(const AppState& app, Canvas& canvas);
 

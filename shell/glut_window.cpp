@@ -60,9 +60,9 @@ void finish_key(const KeyResult& result, WindowContext& ctx) {
     std::string error;
     SceneSave saved;
     if (save_scene_file(ctx.app, ctx.options.scene_path, error, &saved)) {
-      set_status(ctx.app.ui.status, saved_message(saved, ctx.options.scene_path));
+      set_status(ctx.app.session.ui.status, saved_message(saved, ctx.options.scene_path));
     } else {
-      set_status(ctx.app.ui.status, "Not saved: " + error);
+      set_status(ctx.app.session.ui.status, "Not saved: " + error);
     }
   }
   if (result.redraw) draw_frame(ctx.app, ctx.canvas);

@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
       }
       for (const std::string& w : load.warnings)
         std::fprintf(stderr, "agvsim: scene '%s': %s\n", scene_path.c_str(), w.c_str());
-      agv::report_scene_load(app->ui.status, load, scene_path);
+      agv::report_scene_load(app->session.ui.status, load, scene_path);
     } else {
-      agv::set_status(app->ui.status, "New scene " + scene_path + ": Ctrl+S creates it");
+      agv::set_status(app->session.ui.status, "New scene " + scene_path + ": Ctrl+S creates it");
     }
   }
 

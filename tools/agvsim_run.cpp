@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   auto app = make_app_state();
   CaptureConsole console(console_keys[0].code);
   start_up(*app, console);
-  app->route.forward_only = !allow_reversal;
+  app->scratch.route.forward_only = !allow_reversal;
   if (scene_opt->count() > 0) {
     std::string text;
     std::string error;
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     if (!load.loaded) return fail("scene '" + scene_path + "' refused: " + refusal_message(load.refusal));
     for (const std::string& w : load.warnings)
       std::cerr << "agvsim-run: scene '" << scene_path << "': " << w << "\n";
-    report_scene_load(app->ui.status, load, scene_path);
+    report_scene_load(app->session.ui.status, load, scene_path);
   }
 
   RecordingCanvas canvas;
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
                         : k.special ? handle_special_key(*app, console, k.code)
                                     : handle_key(*app, console, static_cast<unsigned char>(k.code));
-    if (r.save) set_status(app->ui.status, "Not saved: the runner writes the scene only with --save-scene");
+    if (r.save)
+      set_status(app->session.ui.status, "Not saved: the runner writes the scene only with --save-scene");
     frames.after_key(*app, r);
     ended = r.quit;
   };
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
   if (scene_out != NONE) {
     scene = prepare_scene_save(*app);
     if (!scene.left_out.empty()) {
-      set_status(app->ui.status, saved_message(scene, save_scene_path));
+      set_status(app->session.ui.status, saved_message(scene, save_scene_path));
       std::cerr << "agvsim-run: --save-scene '" << save_scene_path << "': " << left_out_note(scene) << "\n";
       for (std::size_t i = 0; i < scene.left_out.size(); ++i) {
         std::cerr << "agvsim-run: path " << scene.left_out[i] << ": " << refusal_message(scene.reasons[i])

@@ -48,11 +48,11 @@ std::string tracks_csv_header() {
 std::string paths_csv(const AppState& app) {
   std::string out = PATHS_CSV_HEADER;
   out += '\n';
-  const int last_slot = std::clamp(app.ui.path_number, 0, PATH_SLOTS - 1);
+  const int last_slot = std::clamp(app.scene().path_number, 0, PATH_SLOTS - 1);
   const auto profile = std::make_unique<PathProfile>();
   const auto speed = std::make_unique<SpeedProfile>();
   for (int slot = 0; slot <= last_slot; ++slot) {
-    const PathSlot& path = app.paths[slot];
+    const PathSlot& path = app.scene().paths[slot];
     slot_speed(app, slot, *profile, *speed);
     const int last = profile->last;
     for (int j = 0; j <= last; ++j) {
@@ -76,9 +76,9 @@ std::string paths_csv(const AppState& app) {
 std::string tracks_csv(const AppState& app) {
   std::string out = tracks_csv_header();
   out += '\n';
-  const TrajectoryTables& t = app.tracks;
+  const TrajectoryTables& t = app.scene().tracks;
   for (int q = 0; q < VEHICLE_MODELS; ++q) {
-    const int last = current_track_rows(app.free_steps, q);
+    const int last = current_track_rows(app.scene().free_steps, q);
     for (int j = 0; j <= last; ++j) {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%d,%d", q + 1, j);

@@ -5,7 +5,7 @@
 namespace agv {
 
 bool key_may_keep_frame(const AppState& app, const ScriptKey& key) {
-  const InteractionState& ui = app.ui;
+  const InteractionState& ui = app.session.ui;
   if (key.pointer) return false;
   if (key.special) return true;
   if (ui.mode == MODE_TANGENTS && ui.tangent_state == STEP_CONFIRMED) return true;

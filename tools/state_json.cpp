@@ -43,7 +43,7 @@ Json path_json(const AppState& app, const PathSlot& path, int slot, bool with_sa
   Json j{{"slot", slot},
          {"sample_count", path.sample_count},
          {"length", path.length},
-         {"travel_time", app.travel.travel_time[static_cast<std::size_t>(slot)]},
+         {"travel_time", app.session.travel.travel_time[static_cast<std::size_t>(slot)]},
          {"chain_length", path.chain_length}};
   // Steps up to the last entered pair, and the entry after it when that holds the closing arc.
   Json steps = Json::array();
@@ -195,15 +195,15 @@ Json route_json(const RouteWorkspace& route, bool not_found, bool only_reversing
 }  // namespace
 
 Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& options) {
-  const InteractionState& ui = app.ui;
+  const InteractionState& ui = app.session.ui;
   Json j;
   j["mode"] = one_char(ui.mode);
   j["pose_step"] = ui.pose_step;
   j["obstacle_step"] = ui.obstacle_step;
   j["tangent_state"] = ui.tangent_state;
-  j["poses_fixed"] = one_char(ui.poses_fixed);
+  j["poses_fixed"] = one_char(app.scene().poses_fixed);
   j["obstacles_done"] = one_char(ui.obstacles_done);
-  j["obstacle_count"] = ui.obstacle_count;
+  j["obstacle_count"] = app.scene().obstacle_count;
   j["edited_type"] = ui.edited_type;
   // The pose of the edited type, where keys and the pointer move the obstacle being placed.
   if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
@@ -213,8 +213,8 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["edited_obstacle"] = ui.edited_slot;
   // Obstacles 1..obstacle_count as placed (shape and pose); null for a removed obstacle's vacant number.
   Json obstacles = Json::array();
-  for (int k = 1; k <= ui.obstacle_count && k <= MAX_OBSTACLES; ++k) {
-    const SceneObstacle& o = app.records.obstacles[static_cast<std::size_t>(k)];
+  for (int k = 1; k <= app.scene().obstacle_count && k <= MAX_OBSTACLES; ++k) {
+    const SceneObstacle& o = app.scene().records.obstacles[static_cast<std::size_t>(k)];
     if (!obstacle_placed(app, k)) {
       obstacles.push_back(nullptr);
       continue;
@@ -222,16 +222,17 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
     obstacles.push_back(Json{{"number", k}, {"shape", o.shape}, {"pose", pose_json(o.pose)}});
   }
   j["obstacles"] = std::move(obstacles);
-  j["P0"] = pose_json(app.P0);
-  j["Pf"] = pose_json(app.Pf);
-  j["view"] = Json{{"zoom", app.view.zoom}, {"pan", Json::array({app.view.pan_x, app.view.pan_y})}};
-  if (app.pointer.seen) {
-    const Vec2 w = pixel_to_world(app, app.pointer.x, app.pointer.y);
-    j["pointer"] =
-        Json{{"pixel", Json::array({app.pointer.x, app.pointer.y})}, {"world", Json::array({w.x, w.y})}};
+  j["P0"] = pose_json(app.scene().P0);
+  j["Pf"] = pose_json(app.scene().Pf);
+  j["view"] = Json{{"zoom", app.session.view.zoom},
+                   {"pan", Json::array({app.session.view.pan_x, app.session.view.pan_y})}};
+  if (app.session.pointer.seen) {
+    const Vec2 w = pixel_to_world(app, app.session.pointer.x, app.session.pointer.y);
+    j["pointer"] = Json{{"pixel", Json::array({app.session.pointer.x, app.session.pointer.y})},
+                        {"world", Json::array({w.x, w.y})}};
   }
   j["help"] = ui.help;
-  j["path_number"] = ui.path_number;
+  j["path_number"] = app.scene().path_number;
   j["current_path"] = ui.current_path;
   j["chain_step"] = ui.chain_step;
   j["candidate_index"] = ui.candidate_index;
@@ -241,25 +242,25 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["run_path"] = ui.run_path;
   j["run_sample"] = ui.run_sample;
   // text: the typed characters; buffer: the whole stored line up to its terminator.
-  j["entry_line"] =
-      Json{{"text", std::string(app.entry.text.data(), static_cast<std::size_t>(app.entry.cursor))},
-           {"cursor", app.entry.cursor},
-           {"buffer", std::string(app.entry.text.data())}};
+  j["entry_line"] = Json{{"text", std::string(app.session.entry.text.data(),
+                                              static_cast<std::size_t>(app.session.entry.cursor))},
+                         {"cursor", app.session.entry.cursor},
+                         {"buffer", std::string(app.session.entry.text.data())}};
   Json paths = Json::array();
-  for (int p = 0; p <= ui.path_number && p < PATH_SLOTS; ++p) {
-    Json path = path_json(app, app.paths[p], p, options.samples);
-    path["collides"] = app.collides[p];
-    path["cusps"] = cusps_json(app.paths[p]);
+  for (int p = 0; p <= app.scene().path_number && p < PATH_SLOTS; ++p) {
+    Json path = path_json(app, app.scene().paths[p], p, options.samples);
+    path["collides"] = app.scene().collides[p];
+    path["cusps"] = cusps_json(app.scene().paths[p]);
     paths.push_back(std::move(path));
   }
   j["paths"] = std::move(paths);
-  j["tangents"] = tangents_json(app.tangents);
+  j["tangents"] = tangents_json(app.scene().tangents);
   // Times under the vehicle's limits; with the samples, also the time and speed at each sample of the
   // path each one is (the route's path slot, slot 0 for the free-space path).
   const auto profile = std::make_unique<PathProfile>();
   const auto speed = std::make_unique<SpeedProfile>();
-  const TravelRecords& travel = app.travel;
-  Json route = route_json(app.route, ui.no_route_found, ui.only_reversing_routes);
+  const TravelRecords& travel = app.session.travel;
+  Json route = route_json(app.scratch.route, ui.no_route_found, ui.only_reversing_routes);
   route["travel_time"] = travel.route_travel_time;
   if (options.samples && travel.route_slot >= 0) {
     route["slot"] = travel.route_slot;
@@ -267,20 +268,20 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
     add_speed_arrays(route, *speed);
   }
   j["route"] = std::move(route);
-  Json free_path = free_space_json(app.free_path, app.free_steps);
+  Json free_path = free_space_json(app.scene().free_path, app.scene().free_steps);
   free_path["travel_time"] = travel.travel_time[FREE_SPACE_PATH];
   if (options.samples) {
     slot_speed(app, FREE_SPACE_PATH, *profile, *speed);
     add_speed_arrays(free_path, *speed);
   }
   j["free_space_path"] = std::move(free_path);
-  if (app.forward_path.word >= 0) {
-    const ForwardPath& f = app.forward_path;
+  if (app.scene().forward_path.word >= 0) {
+    const ForwardPath& f = app.scene().forward_path;
     Json forward{{"word", std::string(FORWARD_WORD_NAMES[static_cast<std::size_t>(f.word)])},
                  {"lengths", Json::array({f.length[0], f.length[1], f.length[2]})},
                  {"total_length", f.total_length},
                  {"radius", f.radius},
-                 {"shown", app.ui.show_forward_path},
+                 {"shown", app.session.ui.show_forward_path},
                  {"travel_time", travel.forward_travel_time}};
     if (options.samples) {
       forward_path_speed(app, *speed);
@@ -288,8 +289,8 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
     }
     j["shortest_forward_path"] = std::move(forward);
   }
-  if (options.world) j["world"] = world_json(app.world);
-  if (options.tracks) j["tracks"] = tracks_json(app.tracks, app.free_steps);
+  if (options.world) j["world"] = world_json(app.scene().world);
+  if (options.tracks) j["tracks"] = tracks_json(app.scene().tracks, app.scene().free_steps);
   j["status"] = std::string(status_text(ui.status));
   j["console"] = run.console;
   j["frames"] = run.frames;

@@ -49,39 +49,40 @@ bool move_pose(Pose& pose, unsigned char key) {
 }  // namespace
 
 void confirm_final_pose(AppState& app, Console& console) {
-  place_turning_circles(app.world, FINAL_LEFT_SLOT, app.Pf);
+  place_turning_circles(app.scene().world, FINAL_LEFT_SLOT, app.scene().Pf);
   // Failures are reported on the console by planning itself.
-  plan_free_space_path(app.P0, app.Pf, app.free_path, app.free_steps, console);
-  discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
-  app.paths[FREE_SPACE_PATH].length = app.free_path.total_length;
+  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
+                       console);
+  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
+  app.scene().paths[FREE_SPACE_PATH].length = app.scene().free_path.total_length;
   copy_free_space_path(app);
   plan_forward_path(app);
-  app.ui.pose_step = POSES_CONFIRMED;
-  app.ui.poses_fixed = POSES_FIXED;
+  app.session.ui.pose_step = POSES_CONFIRMED;
+  app.scene().poses_fixed = POSES_FIXED;
 }
 
 namespace {
 
 KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   switch (ui.pose_step) {
     case EDITING_P0:
       if (key == LINE_FEED) {
-        place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
+        place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0);
         ui.pose_step = EDITING_PF;
       } else {
-        move_pose(app.P0, key);
+        move_pose(app.scene().P0, key);
       }
       break;
     case EDITING_PF:
       if (key == LINE_FEED) {
         confirm_final_pose(app, console);
       } else {
-        move_pose(app.Pf, key);
+        move_pose(app.scene().Pf, key);
       }
       break;
     case POSES_CONFIRMED:
-      ui.path_number = 1;
+      app.scene().path_number = 1;
       ui.current_path = 1;
       ui.chain_step = 0;
       break;
@@ -92,7 +93,7 @@ KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
 // The number a new obstacle takes: the lowest one a removed obstacle left vacant, else the next after
 // the last; 0 when all seven are taken.
 int free_obstacle_slot(const AppState& app) {
-  const int count = app.ui.obstacle_count;
+  const int count = app.scene().obstacle_count;
   for (int k = 1; k <= count && k <= MAX_OBSTACLES; ++k) {
     if (!obstacle_placed(app, k)) return k;
   }
@@ -100,7 +101,7 @@ int free_obstacle_slot(const AppState& app) {
 }
 
 void remove_edited_obstacle(AppState& app) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   const int k = ui.edited_slot;
   if (!obstacle_placed(app, k)) return;
   place_scene_obstacle(app, k, NO_OBSTACLE, Pose{});
@@ -112,10 +113,10 @@ void remove_edited_obstacle(AppState& app) {
 }
 
 KeyResult obstacle_key(AppState& app, unsigned char key) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   ui.obstacles_done = OBSTACLES_PLACING;
   if (key == 'i') {
-    if (ui.obstacle_count > 0) ui.obstacle_count -= 1;
+    if (app.scene().obstacle_count > 0) app.scene().obstacle_count -= 1;
     trim_obstacle_count(app);
     ui.obstacle_step = CHOOSING_SHAPE;
   }
@@ -134,7 +135,7 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
         ui.edited_type = type;
         ui.edit_pose[type] = Pose{0.0, 0.0, 0.0};
         ui.obstacle_step = MOVING_OBSTACLE;
-        ui.obstacle_count = std::max(ui.obstacle_count, k);
+        app.scene().obstacle_count = std::max(app.scene().obstacle_count, k);
         ui.edited_slot = k;
         place_edited_obstacle(app);
       } else if (key == KEY_DELETE) {
@@ -157,7 +158,7 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
         ui.obstacles_done = OBSTACLES_PLACING;
       } else if (key == 'n') {
         ui.obstacles_done = OBSTACLES_DONE;
-        ui.path_number = 1;
+        app.scene().path_number = 1;
         ui.current_path = 1;
         ui.chain_step = 0;
       } else if (key == KEY_DELETE) {
@@ -169,16 +170,16 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
 }
 
 KeyResult run_key(AppState& app, unsigned char key) {
-  InteractionState& ui = app.ui;
-  ViewTransform& view = app.view;
+  InteractionState& ui = app.session.ui;
+  ViewTransform& view = app.session.view;
   if (key == 'h') {
     ui.run_path += 1;
-    if (ui.run_path > ui.path_number) ui.run_path = 0;
+    if (ui.run_path > app.scene().path_number) ui.run_path = 0;
     ui.run_sample = 0;
   }
   if (key == 's') {
     ui.run_sample += RUN_ADVANCE;
-    const int last = app.paths[ui.run_path].sample_count;
+    const int last = app.scene().paths[ui.run_path].sample_count;
     if (ui.run_sample > last) ui.run_sample = last;
     if (ui.run_sample < 0) ui.run_sample = 0;
   }
@@ -210,21 +211,21 @@ KeyResult run_key(AppState& app, unsigned char key) {
 }
 
 KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   if (key == CARRIAGE_RETURN) key = LINE_FEED;
   switch (key) {
     case 'P':
       ui.mode = MODE_POSES;
-      ui.poses_fixed = POSES_EDITED;
-      app.entry.cursor = 0;
+      app.scene().poses_fixed = POSES_EDITED;
+      app.session.entry.cursor = 0;
       ui.pose_step = EDITING_P0;
       return {};
     case 'O':
       ui.mode = MODE_OBSTACLES;
-      ui.obstacle_count = 0;
+      app.scene().obstacle_count = 0;
       ui.obstacle_step = CHOOSING_SHAPE;
       ui.obstacles_done = OBSTACLES_PLACING;
-      app.entry.cursor = 0;
+      app.session.entry.cursor = 0;
       return {};
     case 'T':
       ui.mode = MODE_TANGENTS;
@@ -258,8 +259,8 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
 // A path rebuilt since it was run (the key A keeps run_path and run_sample) can be shorter than the
 // kept sample: the sample is brought back onto the path, so nothing reports a sample it does not have.
 void keep_run_sample_on_path(AppState& app) {
-  InteractionState& ui = app.ui;
-  const int last = app.paths[static_cast<std::size_t>(ui.run_path)].sample_count;
+  InteractionState& ui = app.session.ui;
+  const int last = app.scene().paths[static_cast<std::size_t>(ui.run_path)].sample_count;
   if (ui.run_sample > last) ui.run_sample = last;
   if (ui.run_sample < 0) ui.run_sample = 0;
 }
@@ -268,8 +269,8 @@ void keep_run_sample_on_path(AppState& app) {
 // collision marks as they are, so holding 's' costs no clearance checks. Then the undo history takes
 // the scene when the key changed it.
 void after_key(AppState& app, InteractionMode mode_before) {
-  if (app.ui.mode == MODE_TANGENTS) note_accepted_steps(app);
-  if (mode_before != MODE_RUN || app.ui.mode != MODE_RUN) {
+  if (app.session.ui.mode == MODE_TANGENTS) note_accepted_steps(app);
+  if (mode_before != MODE_RUN || app.session.ui.mode != MODE_RUN) {
     update_collision_marks(app);
     update_cusp_marks(app);
     update_travel_times(app);
@@ -282,15 +283,15 @@ void after_key(AppState& app, InteractionMode mode_before) {
 
 // F7: mode 'O' as the key O enters it, but with the obstacles kept (O drops them all).
 void enter_obstacles_kept(AppState& app) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   ui.mode = MODE_OBSTACLES;
   ui.obstacle_step = CHOOSING_SHAPE;
   ui.obstacles_done = OBSTACLES_PLACING;
-  app.entry.cursor = 0;
+  app.session.entry.cursor = 0;
 }
 
 KeyResult control_key(AppState& app, Console& console, unsigned char key) {
-  StatusLine& status = app.ui.status;
+  StatusLine& status = app.session.ui.status;
   switch (key) {
     case KEY_CTRL_Z:
       set_status(status, undo_scene(app, console) ? "Undone" : "Nothing to undo");
@@ -309,7 +310,7 @@ KeyResult control_key(AppState& app, Console& console, unsigned char key) {
 }  // namespace
 
 void place_edited_obstacle(AppState& app) {
-  const InteractionState& ui = app.ui;
+  const InteractionState& ui = app.session.ui;
   const Pose& pose = ui.edit_pose[ui.edited_type];
   place_scene_obstacle(app, ui.edited_slot, ui.edited_type, pose);
 }
@@ -320,10 +321,10 @@ void zoom_view(ViewTransform& view, bool in) {
 }
 
 KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
-  const InteractionMode mode_before = app.ui.mode;
-  clear_notices(app.ui);  // a notice lasts until the next key
-  if (app.ui.help) {
-    app.ui.help = false;  // the key only closes the help
+  const InteractionMode mode_before = app.session.ui.mode;
+  clear_notices(app.session.ui);  // a notice lasts until the next key
+  if (app.session.ui.help) {
+    app.session.ui.help = false;  // the key only closes the help
     return {};
   }
   if (key == KEY_CTRL_S || key == KEY_CTRL_Y || key == KEY_CTRL_Z) return control_key(app, console, key);
@@ -334,7 +335,7 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
 }
 
 KeyResult handle_special_key(AppState& app, Console&, int key) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   clear_notices(ui);
   if (key == SPECIAL_KEY_F1) {
     ui.help = !ui.help;

@@ -7,7 +7,8 @@
 namespace agv {
 
 // What keeps a point from the AGV: the obstacle (1..obstacle_count) whose limit contour it lies inside,
-// FRAME_SLOT when it lies outside the wall's limit contour, 0 when nothing. Prepares app.route.clearance.
+// FRAME_SLOT when it lies outside the wall's limit contour, 0 when nothing. Prepares
+// app.scratch.route.clearance.
 int blocking_contour(AppState& app, Vec2 p);
 
 // After a key or pointer event in modes 'P' and 'O', when the event left no notice of its own: the pose

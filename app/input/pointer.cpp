@@ -19,10 +19,10 @@ constexpr int MAX_WHEEL_STEPS = 10;  // of one event; a scripted wheel of +1000 
 
 // The pose a left press moves in the current mode and sub-step, or none.
 Pose* edited_pose(AppState& app) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   if (ui.mode == MODE_POSES) {
-    if (ui.pose_step == EDITING_P0) return &app.P0;
-    if (ui.pose_step == EDITING_PF) return &app.Pf;
+    if (ui.pose_step == EDITING_P0) return &app.scene().P0;
+    if (ui.pose_step == EDITING_PF) return &app.scene().Pf;
     return nullptr;
   }
   if (ui.mode == MODE_OBSTACLES && ui.obstacle_step == MOVING_OBSTACLE &&
@@ -34,8 +34,8 @@ Pose* edited_pose(AppState& app) {
 
 // An obstacle follows its pose as it does after a key, with the collision marks kept current.
 void pose_changed(AppState& app) {
-  clear_status(app.ui.status);  // the notice about the poses is made again for the new pose
-  if (app.ui.mode != MODE_OBSTACLES) return;
+  clear_status(app.session.ui.status);  // the notice about the poses is made again for the new pose
+  if (app.session.ui.mode != MODE_OBSTACLES) return;
   place_edited_obstacle(app);
   update_collision_marks(app);
 }
@@ -56,11 +56,11 @@ Vec2 world_to_view(const ViewTransform& v, Vec2 w) {
 // Mode 'T' while choosing: the candidate whose drawn line passes nearest the pointer, within
 // PICK_PIXELS, measured in window pixels as the user sees the lines.
 void pick_candidate(AppState& app, double px, double py) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   const int I1 = ui.pair_first;
   const int I2 = ui.pair_second;
   if (I1 < 0 || I1 >= WORLD_SLOTS || I2 < 0 || I2 >= WORLD_SLOTS) return;
-  const TangentPair& pair = app.tangents.at(I1, I2);
+  const TangentPair& pair = app.scene().tangents.at(I1, I2);
   const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
   int best = -1;
   double best_distance = PICK_PIXELS;
@@ -70,10 +70,12 @@ void pick_candidate(AppState& app, double px, double py) {
         t.second_index >= MAX_CONTOUR_POINTS) {
       continue;
     }
-    const Vec2 a = view_to_pixel(app.pointer,
-                                 world_to_view(app.view, app.world.slots[I1].contour.points[t.first_index]));
-    const Vec2 b = view_to_pixel(app.pointer,
-                                 world_to_view(app.view, app.world.slots[I2].contour.points[t.second_index]));
+    const Vec2 a = view_to_pixel(
+        app.session.pointer,
+        world_to_view(app.session.view, app.scene().world.slots[I1].contour.points[t.first_index]));
+    const Vec2 b = view_to_pixel(
+        app.session.pointer,
+        world_to_view(app.session.view, app.scene().world.slots[I2].contour.points[t.second_index]));
     const double d = distance_to_segment({px, py}, a, b);
     if (d <= best_distance) {
       best = j;
@@ -86,13 +88,13 @@ void pick_candidate(AppState& app, double px, double py) {
 // The placed obstacle under the pointer: inside its outline, or the nearest outline within PICK_PIXELS;
 // of overlapping ones the last drawn (the higher number). 0 when none.
 int obstacle_under(const AppState& app, Vec2 w) {
-  const PointerState& p = app.pointer;
-  const double pixels_per_metre = app.view.zoom * std::min(p.window_width, p.window_height) / 2.0;
+  const PointerState& p = app.session.pointer;
+  const double pixels_per_metre = app.session.view.zoom * std::min(p.window_width, p.window_height) / 2.0;
   int best = 0;
   double best_pixels = PICK_PIXELS;
-  for (int k = 1; k <= app.ui.obstacle_count && k <= MAX_OBSTACLES; ++k) {
+  for (int k = 1; k <= app.scene().obstacle_count && k <= MAX_OBSTACLES; ++k) {
     if (!obstacle_placed(app, k)) continue;
-    const double d = outline_distance(app.world, k, w) * pixels_per_metre;
+    const double d = outline_distance(app.scene().world, k, w) * pixels_per_metre;
     if (d <= best_pixels) {
       best = k;
       best_pixels = d;
@@ -104,12 +106,12 @@ int obstacle_under(const AppState& app, Vec2 w) {
 // Mode 'O' with no obstacle being moved: a press on a placed obstacle makes it the one being edited, and
 // the drag that follows carries it along. False when the press hit none.
 bool select_obstacle(AppState& app, const PointerEvent& e) {
-  InteractionState& ui = app.ui;
-  PointerState& p = app.pointer;
+  InteractionState& ui = app.session.ui;
+  PointerState& p = app.session.pointer;
   const Vec2 w = pixel_to_world(app, e.x, e.y);
   const int k = obstacle_under(app, w);
   if (k == 0) return false;
-  const SceneObstacle& o = app.records.obstacles[k];
+  const SceneObstacle& o = app.scene().records.obstacles[k];
   ui.edited_slot = k;
   ui.edited_type = o.shape;
   ui.edit_pose[o.shape] = o.pose;
@@ -128,7 +130,7 @@ void carry_to(AppState& app, const PointerEvent& e) {
   Pose* pose = edited_pose(app);
   if (pose == nullptr) return;
   const Vec2 w = pixel_to_world(app, e.x, e.y);
-  const PointerState& p = app.pointer;
+  const PointerState& p = app.session.pointer;
   const Vec2 to{p.grab_origin.x + (w.x - p.grab_at.x), p.grab_origin.y + (w.y - p.grab_at.y)};
   if (to.x == pose->x && to.y == pose->y) return;  // a release where the press was: only the selection
   pose->x = to.x;
@@ -137,12 +139,12 @@ void carry_to(AppState& app, const PointerEvent& e) {
 }
 
 void press_left(AppState& app, const PointerEvent& e) {
-  PointerState& p = app.pointer;
-  if (app.ui.mode == MODE_TANGENTS && app.ui.tangent_state == CHOOSING_CANDIDATE) {
+  PointerState& p = app.session.pointer;
+  if (app.session.ui.mode == MODE_TANGENTS && app.session.ui.tangent_state == CHOOSING_CANDIDATE) {
     pick_candidate(app, e.x + 0.5, e.y + 0.5);
     return;
   }
-  if (app.ui.mode == MODE_OBSTACLES && app.ui.obstacle_step != MOVING_OBSTACLE) {
+  if (app.session.ui.mode == MODE_OBSTACLES && app.session.ui.obstacle_step != MOVING_OBSTACLE) {
     select_obstacle(app, e);
     return;
   }
@@ -157,7 +159,7 @@ void press_left(AppState& app, const PointerEvent& e) {
 
 // Heading from the pose (where the press put it) to the pointer, once the pointer has left the press.
 void turn_to(AppState& app, const PointerEvent& e) {
-  const PointerState& p = app.pointer;
+  const PointerState& p = app.session.pointer;
   Pose* pose = edited_pose(app);
   if (pose == nullptr) return;
   const Vec2 press = view_to_pixel(p, p.press_view);
@@ -169,9 +171,9 @@ void turn_to(AppState& app, const PointerEvent& e) {
 }
 
 void pan_to(AppState& app, Vec2 view) {
-  const PointerState& p = app.pointer;
-  app.view.pan_x = p.press_pan_x + (view.x - p.press_view.x);
-  app.view.pan_y = p.press_pan_y + (view.y - p.press_view.y);
+  const PointerState& p = app.session.pointer;
+  app.session.view.pan_x = p.press_pan_x + (view.x - p.press_view.x);
+  app.session.view.pan_y = p.press_pan_y + (view.y - p.press_view.y);
 }
 
 // The zoom keys' step (and range) per wheel step; the world point under the pointer stays where it is.
@@ -187,7 +189,7 @@ void zoom_about(ViewTransform& v, Vec2 at, int steps) {
 }
 
 void drag(AppState& app, const PointerEvent& e) {
-  const PointerState& p = app.pointer;
+  const PointerState& p = app.session.pointer;
   if (p.held == PointerButton::Left && p.grabbing) {
     carry_to(app, e);
   } else if (p.held == PointerButton::Left && p.turning) {
@@ -213,8 +215,8 @@ char button_letter(PointerButton b) {
 }  // namespace
 
 void set_window_size(AppState& app, int width, int height) {
-  app.pointer.window_width = std::max(width, 1);
-  app.pointer.window_height = std::max(height, 1);
+  app.session.pointer.window_width = std::max(width, 1);
+  app.session.pointer.window_height = std::max(height, 1);
 }
 
 Vec2 pixel_to_view(const PointerState& p, double px, double py) {
@@ -226,12 +228,13 @@ Vec2 view_to_pixel(const PointerState& p, Vec2 view) {
 }
 
 Vec2 pixel_to_world(const AppState& app, double px, double py) {
-  const Vec2 v = pixel_to_view(app.pointer, px, py);
-  return {(v.x - app.view.pan_x) / app.view.zoom, (v.y - app.view.pan_y) / app.view.zoom};
+  const Vec2 v = pixel_to_view(app.session.pointer, px, py);
+  return {(v.x - app.session.view.pan_x) / app.session.view.zoom,
+          (v.y - app.session.view.pan_y) / app.session.view.zoom};
 }
 
 KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
-  PointerState& p = app.pointer;
+  PointerState& p = app.session.pointer;
   p.seen = true;
   p.x = e.x;
   p.y = e.y;
@@ -239,22 +242,22 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
     case PointerKind::Move:
       break;
     case PointerKind::Wheel:
-      zoom_about(app.view, pixel_to_view(p, e.x, e.y), e.wheel);
+      zoom_about(app.session.view, pixel_to_view(p, e.x, e.y), e.wheel);
       break;
     case PointerKind::Press:
       if (p.held != PointerButton::NoButton || e.button == PointerButton::NoButton)
-        break;                // one button at a time
-      clear_notices(app.ui);  // a click, like a key, ends the last notice
-      if (app.ui.help) {
-        app.ui.help = false;  // the click only closes the help
+        break;                        // one button at a time
+      clear_notices(app.session.ui);  // a click, like a key, ends the last notice
+      if (app.session.ui.help) {
+        app.session.ui.help = false;  // the click only closes the help
         break;
       }
       p.held = e.button;
       p.turning = false;
       p.grabbing = false;
       p.press_view = pixel_to_view(p, e.x, e.y);
-      p.press_pan_x = app.view.pan_x;
-      p.press_pan_y = app.view.pan_y;
+      p.press_pan_x = app.session.view.pan_x;
+      p.press_pan_y = app.session.view.pan_y;
       if (e.button == PointerButton::Left) press_left(app, e);
       break;
     case PointerKind::Drag:

@@ -49,11 +49,12 @@ bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p) {
 }
 
 void update_collision_marks(AppState& app) {
-  RouteWorkspace& ws = app.route;
-  prepare_clearance(app.world, std::min(app.ui.obstacle_count, MAX_OBSTACLES), ws.clearance);
+  RouteWorkspace& ws = app.scratch.route;
+  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance);
   for (int p = 0; p < PATH_SLOTS; ++p) {
-    app.collides[static_cast<std::size_t>(p)] =
-        p <= app.ui.path_number && path_collides(ws.clearance, app.paths[static_cast<std::size_t>(p)], p);
+    app.scene().collides[static_cast<std::size_t>(p)] =
+        p <= app.scene().path_number &&
+        path_collides(ws.clearance, app.scene().paths[static_cast<std::size_t>(p)], p);
   }
 }
 

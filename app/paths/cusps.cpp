@@ -47,24 +47,25 @@ bool path_has_cusp(const PathSlot& path) {
 
 void update_cusp_marks(AppState& app) {
   for (int p = 0; p < PATH_SLOTS; ++p) {
-    app.reverses[static_cast<std::size_t>(p)] =
-        p <= app.ui.path_number && path_has_cusp(app.paths[static_cast<std::size_t>(p)]);
+    app.scene().reverses[static_cast<std::size_t>(p)] =
+        p <= app.scene().path_number && path_has_cusp(app.scene().paths[static_cast<std::size_t>(p)]);
   }
 }
 
 void update_candidate_marks(AppState& app) {
-  app.candidate_reverses.fill(false);
-  InteractionState& ui = app.ui;
+  app.session.candidate_reverses.fill(false);
+  InteractionState& ui = app.session.ui;
   if (ui.mode != MODE_TANGENTS || ui.tangent_state != CHOOSING_CANDIDATE) return;
-  const int p = ui.path_number;
+  const int p = app.scene().path_number;
   if (p < 1 || p >= PATH_SLOTS || ui.pair_first < 0 || ui.pair_first >= WORLD_SLOTS || ui.pair_second < 0 ||
       ui.pair_second >= WORLD_SLOTS) {
     return;
   }
-  const int count = std::clamp(app.tangents.at(ui.pair_first, ui.pair_second).count, 0, MAX_PAIR_TANGENTS);
-  PathSlot& path = app.paths[static_cast<std::size_t>(p)];
+  const int count =
+      std::clamp(app.scene().tangents.at(ui.pair_first, ui.pair_second).count, 0, MAX_PAIR_TANGENTS);
+  PathSlot& path = app.scene().paths[static_cast<std::size_t>(p)];
   const InteractionState kept = ui;
-  app.trial_path = path;
+  app.scratch.trial_path = path;
   // The new pieces overwrite the path from its last sample on (the first step from sample 0).
   const int base = ui.chain_step == 0 ? 0 : path.sample_count;
   for (int j = 0; j < count; ++j) {
@@ -73,8 +74,8 @@ void update_candidate_marks(AppState& app) {
     bool reverses = false;
     if (ui.tangent_state == STEP_CONFIRMED)
       scan_cusps(path, base, last_sample(path), [&](int) { reverses = true; });
-    app.candidate_reverses[static_cast<std::size_t>(j)] = reverses;
-    path = app.trial_path;
+    app.session.candidate_reverses[static_cast<std::size_t>(j)] = reverses;
+    path = app.scratch.trial_path;
     ui = kept;
   }
 }

@@ -71,7 +71,7 @@ PairRefusal pair_refusal(const AppState& app, const PathSlot& path, int i1, int 
   if (!usable_code(app, i2)) return PairRefusal::UnknownSecond;
   if (i2 == START_CIRCLES_SLOT) return PairRefusal::StartLast;
   if (i1 == FINAL_CIRCLES_SLOT) return PairRefusal::FinalFirst;
-  const int s = app.ui.chain_step;
+  const int s = app.session.ui.chain_step;
   if (s < 0 || s > LAST_STEP) return PairRefusal::NoRoom;
   if (i2 == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) return PairRefusal::NoRoom;
   if (s == 0) return i1 == START_CIRCLES_SLOT ? PairRefusal::None : PairRefusal::NotFromStart;
@@ -115,8 +115,8 @@ TypedPair typed_pair(const EntryLine& line) {
 // Says on the status line why the typed pair was refused. line is the entry line before its line feed.
 void note_refusal(AppState& app, const EntryLine& line, PairRefusal why, int i1, int previous) {
   const TypedPair t = typed_pair(line);
-  StatusLine& status = app.ui.status;
-  const int count = std::clamp(app.ui.obstacle_count, 0, MAX_OBSTACLES);
+  StatusLine& status = app.session.ui.status;
+  const int count = std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES);
   std::array<char, 40> known{};
   int placed = 0;
   for (int k = 1; k <= count; ++k) placed += obstacle_placed(app, k) ? 1 : 0;
@@ -176,14 +176,14 @@ void note_refusal(AppState& app, const EntryLine& line, PairRefusal why, int i1,
 }
 
 void copy_free_space_path_into(AppState& app, int p) {
-  PathSlot& path = app.paths[p];
-  const int n = app.free_steps.count[0][STEP_TOTAL];
+  PathSlot& path = app.scene().paths[p];
+  const int n = app.scene().free_steps.count[0][STEP_TOTAL];
   // A refused plan (Nk of 3000 or more) has no complete reference track to copy.
   if (n < 0 || n > LAST_SAMPLE) {
     path.sample_count = 0;
     return;
   }
-  const auto& track = app.tracks.reference_track[0];
+  const auto& track = app.scene().tracks.reference_track[0];
   for (int i = 0; i <= n; ++i)
     path.samples[i] = PathSample{track[i][TRACK_X], track[i][TRACK_Y], track[i][TRACK_HEADING]};
   path.sample_count = n;
@@ -192,8 +192,8 @@ void copy_free_space_path_into(AppState& app, int p) {
 KeyResult state_choosing(AppState& app, unsigned char key);
 
 KeyResult state_entering(AppState& app, unsigned char key) {
-  InteractionState& ui = app.ui;
-  PathSlot& path = app.paths[ui.current_path];
+  InteractionState& ui = app.session.ui;
+  PathSlot& path = app.scene().paths[ui.current_path];
 
   if (key == 'i') {
     // Nothing of this path to take back yet.
@@ -216,16 +216,16 @@ KeyResult state_entering(AppState& app, unsigned char key) {
     step.depart_index = 0;
     step.arrive_index = 0;
     recompute_sums(path, s);
-    empty_entry_line(app.entry);
+    empty_entry_line(app.session.entry);
     return state_choosing(app, BLANK);
   }
 
-  const EntryLine before = app.entry;
-  if (!edit_entry_line(app.entry, key)) return {};
+  const EntryLine before = app.session.entry;
+  if (!edit_entry_line(app.session.entry, key)) return {};
   if (key != LINE_FEED) return {};
 
   std::array<int, PARSE_VALUES> values{};
-  parse_entry_line(app.entry.cursor, app.entry.text.data(), values);
+  parse_entry_line(app.session.entry.cursor, app.session.entry.text.data(), values);
   const int first = values[0];
   const int second = values[1];  // the terminator 0 when only one code was typed
   int i1 = first;
@@ -240,7 +240,7 @@ KeyResult state_entering(AppState& app, unsigned char key) {
   }
   const PairRefusal why = pair_refusal(app, path, i1, i2);
   if (why != PairRefusal::None) {
-    app.entry = before;  // the line feed is taken back; the line can be corrected
+    app.session.entry = before;  // the line feed is taken back; the line can be corrected
     const int s = std::clamp(ui.chain_step, 0, LAST_STEP);
     note_refusal(app, before, why, i1, s > 0 ? path.steps[s - 1].second_slot : START_CIRCLES_SLOT);
     return {};
@@ -253,14 +253,14 @@ KeyResult state_entering(AppState& app, unsigned char key) {
   ui.pair_first = i1;
   ui.pair_second = i2;
   if (i1 != START_CIRCLES_SLOT && i2 != FINAL_CIRCLES_SLOT) {
-    common_tangents(app.world, app.tangents, i1, i2);
+    common_tangents(app.scene().world, app.scene().tangents, i1, i2);
   } else if (i1 == START_CIRCLES_SLOT && i2 != FINAL_CIRCLES_SLOT) {
-    start_circle_tangents(app.world, app.tangents, i2);
+    start_circle_tangents(app.scene().world, app.scene().tangents, i2);
   } else if (i1 != START_CIRCLES_SLOT && i2 == FINAL_CIRCLES_SLOT) {
-    final_circle_tangents(app.world, app.tangents, i1);
+    final_circle_tangents(app.scene().world, app.scene().tangents, i1);
   } else {
     copy_free_space_path_into(app, ui.current_path);
-    path.length = app.free_path.total_length;
+    path.length = app.scene().free_path.total_length;
     path.chain_length = 0;
     ui.chain_step = 0;
     ui.candidate_index = 0;
@@ -269,14 +269,14 @@ KeyResult state_entering(AppState& app, unsigned char key) {
   }
   ui.tangent_state = CHOOSING_CANDIDATE;
   ui.candidate_index = 0;
-  if (app.tangents.at(i1, i2).count <= 0) {
+  if (app.scene().tangents.at(i1, i2).count <= 0) {
     std::array<char, 4> a{}, b{};
     slot_name(i1, a);
     slot_name(i2, b);
     set_status_format(ui.status, "No common tangent between %s and %s: 'i' to type another pair", a.data(),
                       b.data());
   }
-  const TangentCandidate& c = app.tangents.at(i1, i2).candidates[0];
+  const TangentCandidate& c = app.scene().tangents.at(i1, i2).candidates[0];
   ui.depart = c.first_index;
   ui.arrive = c.second_index;
   path.steps[s].depart_index = ui.depart;
@@ -286,19 +286,19 @@ KeyResult state_entering(AppState& app, unsigned char key) {
 
 // 'y': appends the chosen tangent's pieces, or leaves everything as it was when the path would not fit.
 KeyResult accept_candidate(AppState& app) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   const int p = ui.current_path;
-  PathSlot& path = app.paths[p];
+  PathSlot& path = app.scene().paths[p];
   const int s = ui.chain_step;
   const int i1 = ui.pair_first;
   const int i2 = ui.pair_second;
-  const TangentPair& pair = app.tangents.at(i1, i2);
+  const TangentPair& pair = app.scene().tangents.at(i1, i2);
   if (pair.count <= 0) return {};
   const int j = ui.candidate_index;
   assert(j >= 0 && j < pair.count);
 
-  const ContourTable& c1 = contour_of(app.world, i1);
-  const ContourTable& c2 = contour_of(app.world, i2);
+  const ContourTable& c1 = contour_of(app.scene().world, i1);
+  const ContourTable& c2 = contour_of(app.scene().world, i2);
   int depart = pair.candidates[j].first_index;
   int arrive = pair.candidates[j].second_index;
   if (i1 == i2 && s > 0) {
@@ -370,26 +370,27 @@ KeyResult accept_candidate(AppState& app) {
 }
 
 KeyResult state_choosing(AppState& app, unsigned char key) {
-  InteractionState& ui = app.ui;
-  PathSlot& path = app.paths[ui.current_path];
+  InteractionState& ui = app.session.ui;
+  PathSlot& path = app.scene().paths[ui.current_path];
   const int s = ui.chain_step;
   if (key == 'i') {
     ui.tangent_state = ENTERING_PAIR;
     path.chain_length = s;
     clear_step_pieces(path.steps[s]);
     recompute_sums(path, s);
-    empty_entry_line(app.entry);
+    empty_entry_line(app.session.entry);
     return {};
   }
   if (key == 'y') return accept_candidate(app);
   ui.candidate_index += 1;
-  if (ui.candidate_index >= app.tangents.at(ui.pair_first, ui.pair_second).count) ui.candidate_index = 0;
+  if (ui.candidate_index >= app.scene().tangents.at(ui.pair_first, ui.pair_second).count)
+    ui.candidate_index = 0;
   return {};
 }
 
 KeyResult state_confirmed(AppState& app, unsigned char key) {
-  InteractionState& ui = app.ui;
-  PathSlot& path = app.paths[ui.current_path];
+  InteractionState& ui = app.session.ui;
+  PathSlot& path = app.scene().paths[ui.current_path];
   const int s = ui.chain_step;
   if (key == 'i') {
     ui.tangent_state = CHOOSING_CANDIDATE;
@@ -399,14 +400,14 @@ KeyResult state_confirmed(AppState& app, unsigned char key) {
   }
   if (path.steps[s].second_slot != FINAL_CIRCLES_SLOT) {
     ui.tangent_state = ENTERING_PAIR;
-    empty_entry_line(app.entry);
+    empty_entry_line(app.session.entry);
     ui.chain_step += 1;
     return state_entering(app, key);
   }
-  if (key == 'c' && ui.path_number < LAST_PATH) {
-    empty_entry_line(app.entry);
-    ui.path_number += 1;
-    ui.current_path = ui.path_number;
+  if (key == 'c' && app.scene().path_number < LAST_PATH) {
+    empty_entry_line(app.session.entry);
+    app.scene().path_number += 1;
+    ui.current_path = app.scene().path_number;
     ui.tangent_state = ENTERING_PAIR;
     ui.chain_step = 0;
     ui.candidate_index = 0;
@@ -426,34 +427,35 @@ KeyResult state_confirmed(AppState& app, unsigned char key) {
 }  // namespace
 
 void start_path_building(AppState& app) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   ui.tangent_state = ENTERING_PAIR;
-  ui.path_number = 1;
+  app.scene().path_number = 1;
   ui.current_path = 1;
   ui.chain_step = 0;
   ui.candidate_index = 0;
   for (int p = 1; p < PATH_SLOTS; ++p) {
-    PathSlot& path = app.paths[p];
+    PathSlot& path = app.scene().paths[p];
     path.chain_length = 0;
     path.steps.fill(ChainStep{});
     path.samples.fill(PathSample{});
     path.length = 0.0;
     path.sample_count = 0;
   }
-  empty_entry_line(app.entry);
+  empty_entry_line(app.session.entry);
 }
 
 void copy_free_space_path(AppState& app) { copy_free_space_path_into(app, FREE_SPACE_PATH); }
 
 void plan_forward_path(AppState& app) {
-  app.forward_path = shortest_forward_path(app.P0, app.Pf, app.free_path.radius);
-  std::array<Pose, MAX_PATH_SAMPLES>& poses = app.forward_poses;
-  PathSlot& out = app.forward_samples;
-  PathProfile& profile = app.travel.forward_profile;
-  out.sample_count =
-      sample_forward_path(app.P0, app.forward_path, SAMPLE_STEP, poses, profile.s, profile.curvature);
+  app.scene().forward_path =
+      shortest_forward_path(app.scene().P0, app.scene().Pf, app.scene().free_path.radius);
+  std::array<Pose, MAX_PATH_SAMPLES>& poses = app.scratch.forward_poses;
+  PathSlot& out = app.scene().forward_samples;
+  PathProfile& profile = app.session.travel.forward_profile;
+  out.sample_count = sample_forward_path(app.scene().P0, app.scene().forward_path, SAMPLE_STEP, poses,
+                                         profile.s, profile.curvature);
   profile.last = out.sample_count;
-  out.length = app.forward_path.total_length;
+  out.length = app.scene().forward_path.total_length;
   for (int j = 0; j <= out.sample_count; ++j) {
     const Pose& p = poses[static_cast<std::size_t>(j)];
     out.samples[static_cast<std::size_t>(j)] = PathSample{p.x, p.y, p.theta};
@@ -461,8 +463,8 @@ void plan_forward_path(AppState& app) {
 }
 
 KeyResult handle_path_key(AppState& app, unsigned char key) {
-  InteractionState& ui = app.ui;
-  ui.current_path = ui.path_number;
+  InteractionState& ui = app.session.ui;
+  ui.current_path = app.scene().path_number;
   switch (ui.tangent_state) {
     case ENTERING_PAIR:
       return state_entering(app, key);

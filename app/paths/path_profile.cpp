@@ -20,8 +20,8 @@ double heading_change(double a, double b) {
 // The free-space path as copied from model 1's reference track: rows of segment i follow each other
 // count[0][i] steps of length[i] / count apart (the step is the duration at the reference speed).
 void free_path_profile(const AppState& app, int last, PathProfile& out) {
-  const FreeSpacePath& f = app.free_path;
-  const auto& counts = app.free_steps.count[0];
+  const FreeSpacePath& f = app.scene().free_path;
+  const auto& counts = app.scene().free_steps.count[0];
   int row = 0;
   double before = 0.0;
   int segment = -1;
@@ -97,13 +97,13 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
 }  // namespace
 
 void update_run_profile(AppState& app) {
-  const int r = std::clamp(app.ui.run_path, 0, PATH_SLOTS - 1);
-  path_profile(app, r, app.run_profile);
+  const int r = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
+  path_profile(app, r, app.session.run_profile);
   update_run_travel(app);
 }
 
 void path_profile(const AppState& app, int p, PathProfile& out) {
-  const PathSlot& path = app.paths[at(std::clamp(p, 0, PATH_SLOTS - 1))];
+  const PathSlot& path = app.scene().paths[at(std::clamp(p, 0, PATH_SLOTS - 1))];
   const int last = std::clamp(path.sample_count, 0, MAX_PATH_SAMPLES - 1);
   out.last = last;
   out.s[0] = 0.0;

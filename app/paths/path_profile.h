@@ -17,8 +17,8 @@ namespace agv {
 // pair S F) is profiled from its words: kind / radius on each segment, s at the time steps.
 void path_profile(const AppState& app, int p, PathProfile& out);
 
-// app.run_profile for the run path (kept current by key handling, for the plot panel), and what depends
-// on it (update_run_travel).
+// app.session.run_profile for the run path (kept current by key handling, for the plot panel), and what
+// depends on it (update_run_travel).
 void update_run_profile(AppState& app);
 
 }  // namespace agv

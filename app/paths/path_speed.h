@@ -15,7 +15,7 @@ void path_speed(const AppState& app, int p, const PathProfile& profile, SpeedPro
 // path_profile and path_speed of slot p together (profile is the scratch they share).
 void slot_speed(const AppState& app, int p, PathProfile& profile, SpeedProfile& out);
 
-// The speed profile of F4's path (no cusps; only meaningful while app.forward_path.word >= 0).
+// The speed profile of F4's path (no cusps; only meaningful while app.scene().forward_path.word >= 0).
 void forward_path_speed(const AppState& app, SpeedProfile& out);
 
 // travel_time of slots 0..path_number and of F4's path; call wherever the paths or the vehicle change.

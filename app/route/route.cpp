@@ -31,9 +31,9 @@ constexpr int MAX_SCAN_JOBS = MAX_ROUTE_CONTOURS * (MAX_ROUTE_CONTOURS - 1) + 4 
 
 // The contours the search reads: the scene's for obstacles and the frame, its own merged circle slots.
 const ContourTable& route_contour(const AppState& app, int k) {
-  if (k == START_CIRCLES_SLOT) return app.route.start_circles;
-  if (k == FINAL_CIRCLES_SLOT) return app.route.final_circles;
-  return app.world.slots[static_cast<std::size_t>(k)].contour;
+  if (k == START_CIRCLES_SLOT) return app.scratch.route.start_circles;
+  if (k == FINAL_CIRCLES_SLOT) return app.scratch.route.final_circles;
+  return app.scene().world.slots[static_cast<std::size_t>(k)].contour;
 }
 
 Vec2 point_of(const AppState& app, int k, int i) {
@@ -60,7 +60,7 @@ char slot_code(int k) {
 // Contours a route may run along, in slot order: the placed obstacles, then the frame.
 int usable_contours(const AppState& app, std::array<int, MAX_ROUTE_CONTOURS>& out) {
   int n = 0;
-  for (int k = 1; k <= app.ui.obstacle_count && k <= MAX_OBSTACLES; ++k) {
+  for (int k = 1; k <= app.scene().obstacle_count && k <= MAX_OBSTACLES; ++k) {
     if (obstacle_placed(app, k)) out[static_cast<std::size_t>(n++)] = k;
   }
   out[static_cast<std::size_t>(n++)] = FRAME_SLOT;
@@ -77,7 +77,7 @@ int& blocked_at(RouteWorkspace& ws, int k, int i) {
 // (k's own outline is exempt) or outside the frame. Points 0..count-1 on a closed or doubled contour,
 // whose arcs wrap at count; points 0..count on the merged circles, whose arcs never wrap.
 void mark_blocked(AppState& app, int k) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   const ContourTable& c = route_contour(app, k);
   const int last = c.form == MERGED_CIRCLES_FORM ? c.count : c.count - 1;
   assert(last + 2 <= static_cast<int>(ws.blocked[0].size()));
@@ -108,7 +108,7 @@ bool arc_clear(AppState& app, int k, int from, int n, int direction) {
   const int start = reduced_index(c, from);
   int lo = direction > 0 ? start : start - n;
   if (lo < 0) lo += c.count;
-  return blocked_on_closed(app.route, k, c.count, lo, n) == 0;
+  return blocked_on_closed(app.scratch.route, k, c.count, lo, n) == 0;
 }
 
 // ---- Tangent scans and blocked points ------------------------------------------------------------------
@@ -131,8 +131,8 @@ struct ScanJob {
 // rules of a scan's two contours differ (planning/tangents.cpp), so the pair typed as (l, k) is a scan of
 // its own.
 void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
-  RouteWorkspace& ws = app.route;
-  const WorldContours& world = app.world;
+  RouteWorkspace& ws = app.scratch.route;
+  const WorldContours& world = app.scene().world;
   join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour, ws.start_circles);
   join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour, ws.final_circles);
 
@@ -194,14 +194,14 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
     merge_circle_candidates(t.at(k, FINAL_LEFT_SLOT), t.at(k, FINAL_RIGHT_SLOT), 0, final_n,
                             t.at(k, FINAL_CIRCLES_SLOT), t.at(FINAL_CIRCLES_SLOT, k));
     // Self tangents are the scene's own: placement writes them and no scan changes them.
-    t.at(k, k) = app.tangents.at(k, k);
+    t.at(k, k) = app.scene().tangents.at(k, k);
   }
 }
 
 // ---- Moves ----------------------------------------------------------------------------------------
 
 void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   const TangentCandidate& c = ws.tangents.at(i1, i2).candidates[static_cast<std::size_t>(j)];
   RouteMove m;
   m.first_slot = i1;
@@ -245,7 +245,7 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
 }
 
 void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   ws.move_count = 0;
   ws.first_moves.fill(0);
   auto pair_moves = [&](int i1, int i2) {
@@ -298,10 +298,10 @@ void relax(RouteWorkspace& ws, int state, const RouteLabel& label) {
 
 // The free-space path copied as the pair S F copies it, when it has samples and keeps the clearance.
 bool free_path_usable(const AppState& app, int& samples) {
-  samples = app.free_steps.count[0][STEP_TOTAL];
+  samples = app.scene().free_steps.count[0][STEP_TOTAL];
   if (samples < 0 || samples > LAST_SAMPLE) return false;
-  const auto& track = app.tracks.reference_track[0];
-  ClearanceProbe probe(app.route.clearance);
+  const auto& track = app.scene().tracks.reference_track[0];
+  ClearanceProbe probe(app.scratch.route.clearance);
   for (int i = 0; i <= samples; ++i) {
     const TrackRow& row = track[static_cast<std::size_t>(i)];
     if (!probe.clear(Vec2{row[TRACK_X], row[TRACK_Y]}, 0u)) return false;
@@ -311,7 +311,7 @@ bool free_path_usable(const AppState& app, int& samples) {
 
 // The free-space path's words only drive forward; its samples are checked all the same, as any path's.
 bool free_path_reverses(const AppState& app, int samples) {
-  const auto& track = app.tracks.reference_track[0];
+  const auto& track = app.scene().tracks.reference_track[0];
   for (int i = 1; i <= samples; ++i) {
     if (heading_reverses(track[static_cast<std::size_t>(i - 1)][TRACK_HEADING],
                          track[static_cast<std::size_t>(i)][TRACK_HEADING])) {
@@ -331,7 +331,7 @@ double extended_length(double length, double arc_length, const RouteMove& m) {
 }
 
 void seed_first_steps(AppState& app) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   for (int s = ws.first_moves[START_CIRCLES_SLOT]; s < ws.first_moves[START_CIRCLES_SLOT + 1]; ++s) {
     const RouteMove& m = ws.moves[static_cast<std::size_t>(s)];
     if (!m.clear || !m.end_arc_clear) continue;
@@ -348,7 +348,7 @@ void seed_first_steps(AppState& app) {
   int samples = 0;
   if (free_path_usable(app, samples) && !(ws.forward_only && free_path_reverses(app, samples))) {
     RouteLabel label;
-    label.length = app.free_path.total_length;
+    label.length = app.scene().free_path.total_length;
     label.samples = samples;
     label.steps = 1;
     relax(ws, ws.move_count, label);
@@ -356,7 +356,7 @@ void seed_first_steps(AppState& app) {
 }
 
 void expand(AppState& app, int state) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   const RouteLabel from = ws.labels[static_cast<std::size_t>(state)];
   const RouteMove& in = ws.moves[static_cast<std::size_t>(state)];
   const int b = in.second_slot;
@@ -406,7 +406,7 @@ bool is_terminal(const RouteWorkspace& ws, int state) {
 
 // Dijkstra over the accepted candidates; returns the terminal state reached first, or -1.
 int shortest_terminal(AppState& app) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   const int states = ws.move_count + 1;
   for (int i = 0; i < states; ++i) {
     ws.labels[static_cast<std::size_t>(i)] = RouteLabel{UNREACHED, 0, 0, 0.0, -1};
@@ -433,9 +433,9 @@ void type_keys(AppState& app, const char* keys) {
 
 // The current path slot as a fresh path at its first step, as 'c' leaves the next one.
 void restart_current_path(AppState& app) {
-  InteractionState& ui = app.ui;
-  const int p = ui.path_number;
-  PathSlot& path = app.paths[static_cast<std::size_t>(p)];
+  InteractionState& ui = app.session.ui;
+  const int p = app.scene().path_number;
+  PathSlot& path = app.scene().paths[static_cast<std::size_t>(p)];
   path.chain_length = 0;
   path.steps.fill(ChainStep{});
   path.sample_count = 0;
@@ -444,11 +444,11 @@ void restart_current_path(AppState& app) {
   ui.tangent_state = ENTERING_PAIR;
   ui.chain_step = 0;
   ui.candidate_index = 0;
-  empty_entry_line(app.entry);
+  empty_entry_line(app.session.entry);
 }
 
 void build_route(AppState& app) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   restart_current_path(app);
   for (int s = 0; s < ws.route_steps; ++s) {
     const int mi = ws.route[static_cast<std::size_t>(s)];
@@ -458,21 +458,22 @@ void build_route(AppState& app) {
     type_keys(app, "\n");
     if (mi < 0) break;
     const RouteMove& m = ws.moves[static_cast<std::size_t>(mi)];
-    assert(app.ui.tangent_state == CHOOSING_CANDIDATE);
+    assert(app.session.ui.tangent_state == CHOOSING_CANDIDATE);
     for (int j = 0; j < m.candidate; ++j) type_keys(app, " ");
     type_keys(app, "y");
-    assert(app.ui.tangent_state == STEP_CONFIRMED && app.ui.depart == m.depart && app.ui.arrive == m.arrive);
+    assert(app.session.ui.tangent_state == STEP_CONFIRMED && app.session.ui.depart == m.depart &&
+           app.session.ui.arrive == m.arrive);
   }
 }
 
 }  // namespace
 
 bool find_shortest_route(AppState& app) {
-  RouteWorkspace& ws = app.route;
+  RouteWorkspace& ws = app.scratch.route;
   ws.stats = RouteSearchStats{};
   std::array<int, MAX_ROUTE_CONTOURS> usable{};
   const int usable_count = usable_contours(app, usable);
-  prepare_clearance(app.world, std::min(app.ui.obstacle_count, MAX_OBSTACLES), ws.clearance);
+  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance);
   compute_candidates(app, usable, usable_count);
   build_moves(app, usable, usable_count);
 
@@ -498,7 +499,7 @@ bool find_shortest_route(AppState& app) {
 
 bool compute_shortest_route(AppState& app) {
   if (!find_shortest_route(app)) {
-    RouteWorkspace& ws = app.route;
+    RouteWorkspace& ws = app.scratch.route;
     if (ws.forward_only) {
       // Tell a walled-in final pose from one reached only by backing up somewhere.
       ws.forward_only = false;
@@ -507,28 +508,28 @@ bool compute_shortest_route(AppState& app) {
       ws.route_steps = 0;
       ws.route_length = 0.0;
       if (reversing) {
-        app.ui.only_reversing_routes = true;
-        set_status(app.ui.status, ONLY_REVERSING_ROUTES);
+        app.session.ui.only_reversing_routes = true;
+        set_status(app.session.ui.status, ONLY_REVERSING_ROUTES);
         return false;
       }
     }
-    app.ui.no_route_found = true;
+    app.session.ui.no_route_found = true;
     return false;
   }
-  app.ui.no_route_found = false;
-  app.ui.only_reversing_routes = false;
+  app.session.ui.no_route_found = false;
+  app.session.ui.only_reversing_routes = false;
   build_route(app);
   return true;
 }
 
 KeyResult route_key(AppState& app) {
   // Routes that all back up somewhere have said so already.
-  if (!compute_shortest_route(app) && !app.ui.only_reversing_routes) note_no_route(app);
+  if (!compute_shortest_route(app) && !app.session.ui.only_reversing_routes) note_no_route(app);
   update_collision_marks(app);
   update_cusp_marks(app);
   update_travel_times(app);
-  note_route_travel_time(
-      app, app.route.route_steps > 0 && !app.ui.no_route_found && !app.ui.only_reversing_routes);
+  note_route_travel_time(app, app.scratch.route.route_steps > 0 && !app.session.ui.no_route_found &&
+                                  !app.session.ui.only_reversing_routes);
   return {};
 }
 

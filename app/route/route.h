@@ -10,7 +10,7 @@
 namespace agv {
 
 // Searches the graph of every usable pair's candidates on the workspace's own tables; the scene is left as
-// it is. Returns false when no collision-free route exists; otherwise app.route holds it (route_steps
+// it is. Returns false when no collision-free route exists; otherwise app.scratch.route holds it (route_steps
 // moves, or the single -1 of the free-space path, and route_length).
 bool find_shortest_route(AppState& app);
 

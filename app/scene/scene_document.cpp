@@ -38,7 +38,7 @@ int accepted_candidate(const AppState& app, const ChainStep& step, int j) {
   const int f = step.first_slot;
   const int s = step.second_slot;
   if (f < 0 || f >= WORLD_SLOTS || s < 0 || s >= WORLD_SLOTS) return -1;
-  return candidate_in(app.tangents.at(f, s), step, j);
+  return candidate_in(app.scene().tangents.at(f, s), step, j);
 }
 
 bool notes_step(const StepNote& n, const ChainStep& s) {
@@ -68,23 +68,23 @@ bool is_contour_pair(int f, int s) {
 // Pairs of two contours are listed afresh into the scratch table (the scene's entry may hold the order
 // of the pair typed the other way round); the circle pairs and self tangents have one order only.
 void resolve_step(AppState& app, int p, int j) {
-  const ChainStep& step = app.paths[p].steps[j];
-  StepNote& note = app.records.steps[p][j];
+  const ChainStep& step = app.scene().paths[p].steps[j];
+  StepNote& note = app.scene().records.steps[p][j];
   if (notes_step(note, step)) return;
   note = StepNote{step.first_slot, step.second_slot, step.depart_index, step.arrive_index, -1};
   if (step.first_slot == START_CIRCLES_SLOT && step.second_slot == FINAL_CIRCLES_SLOT) {
     note.candidate = DIRECT_CANDIDATE;
   } else if (is_contour_pair(step.first_slot, step.second_slot)) {
-    common_tangents(app.world, app.records.scratch, step.first_slot, step.second_slot);
-    note.candidate = candidate_in(app.records.scratch.at(step.first_slot, step.second_slot), step, j);
+    common_tangents(app.scene().world, app.scratch.pair_order, step.first_slot, step.second_slot);
+    note.candidate = candidate_in(app.scratch.pair_order.at(step.first_slot, step.second_slot), step, j);
   } else {
     note.candidate = accepted_candidate(app, step, j);
   }
 }
 
 void capture_path(const AppState& app, int p, ScenePath& out) {
-  const PathSlot& path = app.paths[p];
-  const int accepted = std::clamp(app.records.accepted_steps[p], 0, MAX_CHAIN_STEPS);
+  const PathSlot& path = app.scene().paths[p];
+  const int accepted = std::clamp(app.scene().records.accepted_steps[p], 0, MAX_CHAIN_STEPS);
   out = ScenePath{};
   out.length = path.length;
   out.has_length = true;
@@ -93,7 +93,7 @@ void capture_path(const AppState& app, int p, ScenePath& out) {
     SceneStep s{static_cast<std::int8_t>(step.first_slot), static_cast<std::int8_t>(step.second_slot),
                 DIRECT_CANDIDATE};
     if (!is_direct(s)) {
-      const StepNote& note = app.records.steps[p][j];
+      const StepNote& note = app.scene().records.steps[p][j];
       const int m = notes_step(note, step) ? note.candidate : accepted_candidate(app, step, j);
       if (m < 0) break;
       s.candidate = static_cast<std::int8_t>(m);
@@ -128,9 +128,9 @@ std::string pair_refusal_reason(const AppState& app, const SceneStep& typed, int
   if (i2 == START_CIRCLES_SLOT) std::swap(i1, i2);
   if (i1 == FINAL_CIRCLES_SLOT) std::swap(i1, i2);
   for (int k : {i1, i2}) {
-    if (k >= 1 && k <= MAX_OBSTACLES && k > app.ui.obstacle_count) {
+    if (k >= 1 && k <= MAX_OBSTACLES && k > app.scene().obstacle_count) {
       return "obstacle " + std::to_string(k) + " is not placed (the scene has " +
-             std::to_string(app.ui.obstacle_count) + ")";
+             std::to_string(app.scene().obstacle_count) + ")";
     }
     if (k >= 1 && k <= MAX_OBSTACLES && !obstacle_placed(app, k)) {
       return "obstacle " + std::to_string(k) + " was removed (its entry is null)";
@@ -140,7 +140,7 @@ std::string pair_refusal_reason(const AppState& app, const SceneStep& typed, int
     return "S can only start a pair and F only end one";
   if (j == 0 && i1 != START_CIRCLES_SLOT) return "the first pair of a path starts at S";
   if (j >= MAX_CHAIN_STEPS - 1 && i2 == FINAL_CIRCLES_SLOT) return "no step is left for the arc to Pf";
-  const PathSlot& path = app.paths[app.ui.current_path];
+  const PathSlot& path = app.scene().paths[app.session.ui.current_path];
   if (j > 0 && i1 != path.steps[j - 1].second_slot) {
     return "the pair does not continue from " + slot_name(path.steps[j - 1].second_slot);
   }
@@ -152,14 +152,14 @@ void type_path_keys(AppState& app, const char* keys) {
 }
 
 bool ends_at_final(const AppState& app) {
-  const InteractionState& ui = app.ui;
-  const PathSlot& path = app.paths[ui.current_path];
+  const InteractionState& ui = app.session.ui;
+  const PathSlot& path = app.scene().paths[ui.current_path];
   return ui.tangent_state == STEP_CONFIRMED &&
          path.steps[std::clamp(ui.chain_step, 0, MAX_CHAIN_STEPS - 1)].second_slot == FINAL_CIRCLES_SLOT;
 }
 
 bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusal) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   for (int j = 0; j < doc.step_count; ++j) {
     const SceneStep& step = doc.steps[j];
     if (j > 0 && ends_at_final(app))
@@ -176,7 +176,7 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
     if (ui.tangent_state != CHOOSING_CANDIDATE) {
       return refuse(refusal, i, j, "/pair", [&] { return pair_refusal_reason(app, step, j); });
     }
-    const int count = app.tangents.at(ui.pair_first, ui.pair_second).count;
+    const int count = app.scene().tangents.at(ui.pair_first, ui.pair_second).count;
     if (step.candidate >= count) {
       return refuse(refusal, i, j, "/candidate", [&] {
         return count == 0 ? std::string("the pair has no common tangent")
@@ -187,8 +187,8 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
     for (int m = 0; m < step.candidate; ++m) type_path_keys(app, " ");
     type_path_keys(app, "y");
     if (ui.tangent_state == STEP_CONFIRMED) {
-      const ChainStep& built = app.paths[ui.current_path].steps[ui.chain_step];
-      app.records.steps[ui.current_path][ui.chain_step] = StepNote{
+      const ChainStep& built = app.scene().paths[ui.current_path].steps[ui.chain_step];
+      app.scene().records.steps[ui.current_path][ui.chain_step] = StepNote{
           built.first_slot, built.second_slot, built.depart_index, built.arrive_index, step.candidate};
     }
     if (ui.tangent_state != STEP_CONFIRMED) {
@@ -220,30 +220,29 @@ bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b) {
 }
 
 void capture_scene(const AppState& app, SceneDocument& doc) {
-  const InteractionState& ui = app.ui;
-  doc.start = app.P0;
-  doc.final = app.Pf;
-  doc.final_confirmed = ui.poses_fixed == POSES_FIXED;
-  doc.obstacle_count = std::clamp(ui.obstacle_count, 0, MAX_OBSTACLES);
-  for (int k = 1; k <= doc.obstacle_count; ++k) doc.obstacles[k - 1] = app.records.obstacles[k];
-  doc.path_count = std::clamp(ui.path_number, 0, SCENE_PATHS);
+  doc.start = app.scene().P0;
+  doc.final = app.scene().Pf;
+  doc.final_confirmed = app.scene().poses_fixed == POSES_FIXED;
+  doc.obstacle_count = std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES);
+  for (int k = 1; k <= doc.obstacle_count; ++k) doc.obstacles[k - 1] = app.scene().records.obstacles[k];
+  doc.path_count = std::clamp(app.scene().path_number, 0, SCENE_PATHS);
   for (int p = 1; p <= doc.path_count; ++p) capture_path(app, p, doc.paths[p - 1]);
-  doc.zoom = app.view.zoom;
-  doc.pan_x = app.view.pan_x;
-  doc.pan_y = app.view.pan_y;
+  doc.zoom = app.session.view.zoom;
+  doc.pan_x = app.session.view.pan_x;
+  doc.pan_y = app.session.view.pan_y;
 }
 
 bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool keep_view,
                  SceneRefusal* refusal) {
-  InteractionState& ui = app.ui;
-  app.P0 = doc.start;
-  app.Pf = doc.final;
-  place_turning_circles(app.world, START_LEFT_SLOT, app.P0);
+  InteractionState& ui = app.session.ui;
+  app.scene().P0 = doc.start;
+  app.scene().Pf = doc.final;
+  place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0);
   confirm_final_pose(app, console);
-  ui.poses_fixed = doc.final_confirmed ? POSES_FIXED : POSES_EDITED;
+  app.scene().poses_fixed = doc.final_confirmed ? POSES_FIXED : POSES_EDITED;
 
-  ui.obstacle_count = std::clamp(doc.obstacle_count, 0, MAX_OBSTACLES);
-  for (int k = 1; k <= ui.obstacle_count; ++k) {
+  app.scene().obstacle_count = std::clamp(doc.obstacle_count, 0, MAX_OBSTACLES);
+  for (int k = 1; k <= app.scene().obstacle_count; ++k) {
     const SceneObstacle& o = doc.obstacles[k - 1];
     place_scene_obstacle(app, k, o.shape, o.pose);
   }
@@ -266,9 +265,9 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
     applied = apply_path(app, doc.paths[i], i, refusal);
     note_accepted_steps(app);
   }
-  if (!keep_view) app.view = ViewTransform{doc.zoom, doc.pan_x, doc.pan_y};
+  if (!keep_view) app.session.view = ViewTransform{doc.zoom, doc.pan_x, doc.pan_y};
   ui.run_sample = 0;
-  if (ui.run_path > ui.path_number) ui.run_path = 0;
+  if (ui.run_path > app.scene().path_number) ui.run_path = 0;
   update_collision_marks(app);
   update_cusp_marks(app);
   update_travel_times(app);
@@ -279,25 +278,26 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
 
 void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose) {
   if (shape == NO_OBSTACLE) {
-    clear_obstacle(app.world, app.tangents, k);
-    app.records.obstacles[k] = SceneObstacle{};
+    clear_obstacle(app.scene().world, app.scene().tangents, k);
+    app.scene().records.obstacles[k] = SceneObstacle{};
     return;
   }
-  place_obstacle(app.world, app.tangents, app.shapes, k, shape, Vec2{pose.x, pose.y}, pose.theta);
-  app.records.obstacles[k] = SceneObstacle{shape, pose};
+  place_obstacle(app.scene().world, app.scene().tangents, app.assets.shapes, k, shape, Vec2{pose.x, pose.y},
+                 pose.theta);
+  app.scene().records.obstacles[k] = SceneObstacle{shape, pose};
 }
 
 void trim_obstacle_count(AppState& app) {
-  int& count = app.ui.obstacle_count;
-  while (count > 0 && app.records.obstacles[count].shape == NO_OBSTACLE) count -= 1;
+  int& count = app.scene().obstacle_count;
+  while (count > 0 && app.scene().records.obstacles[count].shape == NO_OBSTACLE) count -= 1;
 }
 
 void note_accepted_steps(AppState& app) {
-  const InteractionState& ui = app.ui;
+  const InteractionState& ui = app.session.ui;
   const int p = std::clamp(ui.current_path, 0, PATH_SLOTS - 1);
   const int accepted =
       std::clamp(ui.tangent_state == STEP_CONFIRMED ? ui.chain_step + 1 : ui.chain_step, 0, MAX_CHAIN_STEPS);
-  app.records.accepted_steps[p] = accepted;
+  app.scene().records.accepted_steps[p] = accepted;
   for (int j = 0; j < accepted; ++j) resolve_step(app, p, j);
 }
 

@@ -73,7 +73,6 @@ struct SceneRecords {
   std::array<SceneObstacle, MAX_OBSTACLES + 1> obstacles{};  // by world slot, 1..7
   std::array<int, PATH_SLOTS> accepted_steps{};
   std::array<std::array<StepNote, MAX_CHAIN_STEPS>, PATH_SLOTS> steps{};
-  TangentTable scratch;  // a pair's list computed afresh, in the order typing it gives
 };
 
 // True when the two hold the same obstacles and the same accepted steps (poses and view not compared).

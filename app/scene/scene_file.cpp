@@ -385,7 +385,7 @@ SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
   if (!apply_scene(*trial, trial_console, *doc, false, &result.refusal)) return result;
   for (int p = 0; p < doc->path_count; ++p) {
     const ScenePath& path = doc->paths[p];
-    const double built = trial->paths[p + 1].length;
+    const double built = trial->scene().paths[p + 1].length;
     if (path.has_length && !(std::fabs(path.length - built) <= SCENE_LENGTH_TOLERANCE)) {
       result.warnings.push_back("path " + std::to_string(p + 1) + ": the file says " +
                                 Json(path.length).dump() + " m, rebuilt " + Json(built).dump() + " m");

@@ -12,8 +12,8 @@ namespace {
 
 void capture_level(const AppState& app, HistoryLevel& level) {
   capture_scene(app, level.doc);
-  const WorldSlot& start = app.world.slots[START_LEFT_SLOT];
-  const WorldSlot& final = app.world.slots[FINAL_LEFT_SLOT];
+  const WorldSlot& start = app.scene().world.slots[START_LEFT_SLOT];
+  const WorldSlot& final = app.scene().world.slots[FINAL_LEFT_SLOT];
   level.placed = {start.circle_centre.x, start.circle_centre.y, start.contour.angles[0],
                   final.circle_centre.x, final.circle_centre.y, final.contour.angles[0]};
 }
@@ -28,7 +28,7 @@ bool same_level(const HistoryLevel& a, const HistoryLevel& b) {
 // The cursor state of the mode the user was in, over the builder's state that applying leaves.
 void keep_mode(AppState& app, InteractionMode mode, PoseStep pose_step, ObstacleStep obstacle_step,
                int edited_slot, ObstaclesDone obstacles_done) {
-  InteractionState& ui = app.ui;
+  InteractionState& ui = app.session.ui;
   switch (mode) {
     case MODE_POSES:
       ui.mode = MODE_POSES;
@@ -42,7 +42,7 @@ void keep_mode(AppState& app, InteractionMode mode, PoseStep pose_step, Obstacle
       // Still moving an obstacle that the restored scene holds: go on moving it from where it now stands.
       const int k = edited_slot;
       if (obstacle_step == MOVING_OBSTACLE && obstacle_placed(app, k)) {
-        const SceneObstacle& o = app.records.obstacles[k];
+        const SceneObstacle& o = app.scene().records.obstacles[k];
         ui.edited_slot = k;
         ui.edited_type = o.shape;
         ui.edit_pose[o.shape] = o.pose;
@@ -62,8 +62,8 @@ void keep_mode(AppState& app, InteractionMode mode, PoseStep pose_step, Obstacle
 }
 
 void move_to_level(AppState& app, Console& console, int offset) {
-  SceneHistory& h = app.history;
-  InteractionState& ui = app.ui;
+  SceneHistory& h = app.session.history;
+  InteractionState& ui = app.session.ui;
   const InteractionMode mode = ui.mode;
   const PoseStep pose_step = ui.pose_step;
   const ObstacleStep obstacle_step = ui.obstacle_step;
@@ -83,7 +83,7 @@ void move_to_level(AppState& app, Console& console, int offset) {
 }  // namespace
 
 void reset_scene_history(AppState& app) {
-  SceneHistory& h = app.history;
+  SceneHistory& h = app.session.history;
   h.oldest = 0;
   h.count = 1;
   h.at = 0;
@@ -91,7 +91,7 @@ void reset_scene_history(AppState& app) {
 }
 
 void record_scene_change(AppState& app) {
-  SceneHistory& h = app.history;
+  SceneHistory& h = app.session.history;
   if (h.count == 0) {
     reset_scene_history(app);
     return;
@@ -109,14 +109,14 @@ void record_scene_change(AppState& app) {
 }
 
 bool undo_scene(AppState& app, Console& console) {
-  if (app.history.at <= 0) return false;
-  move_to_level(app, console, app.history.at - 1);
+  if (app.session.history.at <= 0) return false;
+  move_to_level(app, console, app.session.history.at - 1);
   return true;
 }
 
 bool redo_scene(AppState& app, Console& console) {
-  if (app.history.at + 1 >= app.history.count) return false;
-  move_to_level(app, console, app.history.at + 1);
+  if (app.session.history.at + 1 >= app.session.history.count) return false;
+  move_to_level(app, console, app.session.history.at + 1);
   return true;
 }
 

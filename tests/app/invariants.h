@@ -72,8 +72,8 @@ inline std::string check_samples(const PathSlot& path, int p) {
 // path runs between the poses the circles were built for, which differ from P0 and Pf while a moved
 // pose is not yet confirmed.
 inline std::string check_built_shape(const AppState& app, const PathSlot& path, int p, bool ends_at_final) {
-  const Pose& start_pose = app.world.slots[START_LEFT_SLOT].circle_pose;
-  const Pose& final_pose = app.world.slots[FINAL_LEFT_SLOT].circle_pose;
+  const Pose& start_pose = app.scene().world.slots[START_LEFT_SLOT].circle_pose;
+  const Pose& final_pose = app.scene().world.slots[FINAL_LEFT_SLOT].circle_pose;
   const Vec2 start{start_pose.x, start_pose.y};
   const Vec2 final_point{final_pose.x, final_pose.y};
   // A tangent too short to be cut (no step) leaves its point A to be overwritten by the next piece's first
@@ -112,8 +112,8 @@ inline std::string check_built_shape(const AppState& app, const PathSlot& path, 
 
 // The path being built: its sample count is the sum of its steps in every state.
 inline std::string check_current_path(const AppState& app, bool deep) {
-  const InteractionState& ui = app.ui;
-  const PathSlot& path = app.paths[ui.current_path];
+  const InteractionState& ui = app.session.ui;
+  const PathSlot& path = app.scene().paths[ui.current_path];
   const int s = ui.chain_step;
   if (ui.mode != 'T' && ui.mode != 'A') return {};
   StepSums want;
@@ -122,7 +122,7 @@ inline std::string check_current_path(const AppState& app, bool deep) {
   if (ui.tangent_state == 2) {
     if (is_direct_pair(path)) {
       built = false;
-      const int nk = app.free_steps.count[0][3];
+      const int nk = app.scene().free_steps.count[0][3];
       want.samples = nk < MAX_PATH_SAMPLES ? nk : 0;
     } else {
       want = sums_through(path, s);
@@ -149,52 +149,56 @@ inline std::string check_current_path(const AppState& app, bool deep) {
 // The marks that key handling keeps current: cusps of the shown paths, the candidates' cusp marks (only
 // while a candidate is chosen), the run path's profile.
 inline std::string check_marks(const AppState& app) {
-  const InteractionState& ui = app.ui;
+  const InteractionState& ui = app.session.ui;
   for (int p = 0; p < PATH_SLOTS; ++p) {
-    if (app.reverses[p] != (p <= ui.path_number && path_has_cusp(app.paths[p]))) {
+    if (app.scene().reverses[p] != (p <= app.scene().path_number && path_has_cusp(app.scene().paths[p]))) {
       return "cusp mark of path " + std::to_string(p);
     }
   }
   if (ui.mode != MODE_TANGENTS || ui.tangent_state != CHOOSING_CANDIDATE) {
     for (int j = 0; j < MAX_PAIR_TANGENTS; ++j) {
-      if (app.candidate_reverses[j]) return "candidate mark " + std::to_string(j) + " outside the choice";
+      if (app.session.candidate_reverses[j])
+        return "candidate mark " + std::to_string(j) + " outside the choice";
     }
   }
-  if (app.run_profile.last != app.paths[std::clamp(ui.run_path, 0, PATH_SLOTS - 1)].sample_count) {
+  if (app.session.run_profile.last !=
+      app.scene().paths[std::clamp(ui.run_path, 0, PATH_SLOTS - 1)].sample_count) {
     return "run profile of another path";
   }
   return "";
 }
 
 inline std::string check_state(const AppState& app, bool deep) {
-  const InteractionState& ui = app.ui;
+  const InteractionState& ui = app.session.ui;
   if (ui.mode != 'P' && ui.mode != 'O' && ui.mode != 'T' && ui.mode != 'A') return "mode";
   if (!in_range(ui.pose_step, 0, 2)) return "pose_step";
   if (!in_range(ui.obstacle_step, 0, 2)) return "obstacle_step";
   if (!in_range(ui.tangent_state, 0, 2)) return "tangent_state";
-  if (!in_range(ui.obstacle_count, 0, MAX_OBSTACLES))
-    return "obstacle_count " + std::to_string(ui.obstacle_count);
+  if (!in_range(app.scene().obstacle_count, 0, MAX_OBSTACLES))
+    return "obstacle_count " + std::to_string(app.scene().obstacle_count);
   if (!in_range(ui.edited_type, 0, SHAPE_COUNT)) return "edited_type";
-  if (ui.obstacle_step == 1 && (ui.obstacle_count < 1 || ui.edited_type < 1))
+  if (ui.obstacle_step == 1 && (app.scene().obstacle_count < 1 || ui.edited_type < 1))
     return "editing without obstacle";
   if (ui.mode == 'O' && ui.obstacle_step == 1 &&
       (!obstacle_placed(app, ui.edited_slot) ||
-       app.records.obstacles[ui.edited_slot].shape != ui.edited_type))
+       app.scene().records.obstacles[ui.edited_slot].shape != ui.edited_type))
     return "editing obstacle " + std::to_string(ui.edited_slot) + ", which is not the edited type";
   // Removed obstacles leave vacant numbers with empty slots, but the last number in use holds one.
-  if (ui.obstacle_count > 0 && !obstacle_placed(app, ui.obstacle_count)) return "last obstacle vacant";
+  if (app.scene().obstacle_count > 0 && !obstacle_placed(app, app.scene().obstacle_count))
+    return "last obstacle vacant";
 
-  if (!in_range(ui.path_number, 1, PATH_SLOTS - 1)) return "path_number " + std::to_string(ui.path_number);
+  if (!in_range(app.scene().path_number, 1, PATH_SLOTS - 1))
+    return "path_number " + std::to_string(app.scene().path_number);
   if (!in_range(ui.current_path, 0, PATH_SLOTS - 1)) return "current_path";
   if (!in_range(ui.chain_step, 0, MAX_CHAIN_STEPS)) return "chain_step " + std::to_string(ui.chain_step);
   if (ui.tangent_state != 0 && ui.chain_step > MAX_CHAIN_STEPS - 1) return "chain_step past the steps";
   if (!in_range(ui.run_path, 0, PATH_SLOTS - 1)) return "run_path";
   if (!in_range(ui.run_sample, 0, MAX_PATH_SAMPLES - 1)) return "run_sample";
-  if (!in_range(app.entry.cursor, 0, ENTRY_CAPACITY - 1)) return "entry cursor";
-  if (app.entry.text[ENTRY_CAPACITY - 1] != '\0') return "entry terminator";
+  if (!in_range(app.session.entry.cursor, 0, ENTRY_CAPACITY - 1)) return "entry cursor";
+  if (app.session.entry.text[ENTRY_CAPACITY - 1] != '\0') return "entry terminator";
   if (ui.mode == 'T' && ui.tangent_state != 0) {
     if (!valid_pair_code(ui.pair_first) || !valid_pair_code(ui.pair_second)) return "pair codes";
-    const int count = app.tangents.at(ui.pair_first, ui.pair_second).count;
+    const int count = app.scene().tangents.at(ui.pair_first, ui.pair_second).count;
     if (!in_range(count, 0, MAX_PAIR_TANGENTS)) return "candidate count";
     if (ui.candidate_index < 0 || (count > 0 && ui.candidate_index >= count) ||
         (count == 0 && ui.candidate_index != 0)) {
@@ -202,24 +206,25 @@ inline std::string check_state(const AppState& app, bool deep) {
     }
   }
   for (int p = 0; p < PATH_SLOTS; ++p) {
-    const PathSlot& path = app.paths[p];
+    const PathSlot& path = app.scene().paths[p];
     if (!in_range(path.sample_count, 0, MAX_PATH_SAMPLES - 1))
       return "sample_count of path " + std::to_string(p);
     if (!in_range(path.chain_length, 0, MAX_CHAIN_STEPS - 1))
       return "chain_length of path " + std::to_string(p);
   }
-  if (!std::isfinite(app.view.zoom) || !std::isfinite(app.view.pan_x) || !std::isfinite(app.view.pan_y)) {
+  if (!std::isfinite(app.session.view.zoom) || !std::isfinite(app.session.view.pan_x) ||
+      !std::isfinite(app.session.view.pan_y)) {
     return "view";
   }
-  if (!(app.view.zoom >= ZOOM_MIN && app.view.zoom <= ZOOM_MAX))
-    return "zoom " + std::to_string(app.view.zoom);
-  if (ui.run_sample > app.paths[ui.run_path].sample_count) {
+  if (!(app.session.view.zoom >= ZOOM_MIN && app.session.view.zoom <= ZOOM_MAX))
+    return "zoom " + std::to_string(app.session.view.zoom);
+  if (ui.run_sample > app.scene().paths[ui.run_path].sample_count) {
     return "run_sample " + std::to_string(ui.run_sample) + " past the end of path " +
            std::to_string(ui.run_path);
   }
   if (deep) {
-    for (int p = 0; p <= ui.path_number; ++p) {
-      std::string e = check_samples(app.paths[p], p);
+    for (int p = 0; p <= app.scene().path_number; ++p) {
+      std::string e = check_samples(app.scene().paths[p], p);
       if (!e.empty()) return e;
     }
   }

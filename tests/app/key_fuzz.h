@@ -128,7 +128,7 @@ class KeySource {
   // Appends the next key or key group to out; returns a special key number or -1. Half of the groups in
   // mode 'T' follow the chain, so that long and complete paths are built as well.
   int next(const AppState& app, std::string& out) {
-    if (app.ui.mode == 'T' && pick(2) == 0) {
+    if (app.session.ui.mode == 'T' && pick(2) == 0) {
       guided(app, out);
       return -1;
     }
@@ -169,15 +169,15 @@ class KeySource {
   }
 
   void guided(const AppState& app, std::string& out) {
-    const InteractionState& ui = app.ui;
-    const PathSlot& path = app.paths[ui.path_number];
+    const InteractionState& ui = app.session.ui;
+    const PathSlot& path = app.scene().paths[app.scene().path_number];
     switch (ui.tangent_state) {
       case 0: {
         const int s = ui.chain_step;
         const int from = s == 0 ? START_CIRCLES_SLOT : path.steps[(s - 1) % MAX_CHAIN_STEPS].second_slot;
         const int roll = pick(10);
         const int to = roll < 3 ? FINAL_CIRCLES_SLOT : roll < 4 ? FRAME_SLOT : 1 + pick(MAX_OBSTACLES);
-        out.append(static_cast<std::size_t>(app.entry.cursor), '\b');
+        out.append(static_cast<std::size_t>(app.session.entry.cursor), '\b');
         out += code_char(from);
         out += ' ';
         out += code_char(to);

@@ -51,10 +51,11 @@ TEST(KeyFuzz, PathsRunBetweenThePosesTheCirclesWereBuiltFor) {
       ok = k == 0xFF ? fuzzer.special(static_cast<unsigned char>(c.keys[++i])) : fuzzer.key(k);
     }
     EXPECT_TRUE(ok) << c.name << ": " << fuzzer.report().failure;
-    const Pose& built = app->world.slots[START_LEFT_SLOT].circle_pose;
-    const Pose& built_final = app->world.slots[FINAL_LEFT_SLOT].circle_pose;
-    EXPECT_TRUE(built.y != app->P0.y || built_final.y != app->Pf.y) << c.name << ": no pose moved";
-    EXPECT_GT(app->paths[1].sample_count, 0) << c.name << ": no path built";
+    const Pose& built = app->scene().world.slots[START_LEFT_SLOT].circle_pose;
+    const Pose& built_final = app->scene().world.slots[FINAL_LEFT_SLOT].circle_pose;
+    EXPECT_TRUE(built.y != app->scene().P0.y || built_final.y != app->scene().Pf.y)
+        << c.name << ": no pose moved";
+    EXPECT_GT(app->scene().paths[1].sample_count, 0) << c.name << ": no path built";
     EXPECT_EQ(testing::check_state(*app, true), "") << c.name;
   }
 }
@@ -66,7 +67,7 @@ TEST(KeyFuzz, AnUncutTangentAllowsItsLengthBeforeAnEmptyStep) {
   auto app = make_app_state();
   NullConsole console;
   start_up(*app, console);
-  const Pose& p0 = app->world.slots[START_LEFT_SLOT].circle_pose;
+  const Pose& p0 = app->scene().world.slots[START_LEFT_SLOT].circle_pose;
   PathSlot path;
   path.steps[0] = ChainStep{START_CIRCLES_SLOT, 0, 1, 0, 0.04, 2, 0.03, 0};
   path.sample_count = 2;
@@ -89,13 +90,14 @@ TEST(KeyFuzz, ReachesEveryState) {
   bool complete = false;
   bool several_paths = false;
   testing::run_key_fuzz(*app, console, 11, 40000, [&](const AppState& a) {
-    if (a.ui.mode == 'T') tangent_states[a.ui.tangent_state] = true;
-    if (a.ui.mode == 'A') mode_a = true;
-    if (a.ui.mode == 'T' && a.ui.tangent_state == 2 &&
-        a.paths[a.ui.current_path].steps[a.ui.chain_step].second_slot == 15 && a.ui.chain_step > 0) {
+    if (a.session.ui.mode == 'T') tangent_states[a.session.ui.tangent_state] = true;
+    if (a.session.ui.mode == 'A') mode_a = true;
+    if (a.session.ui.mode == 'T' && a.session.ui.tangent_state == 2 &&
+        a.scene().paths[a.session.ui.current_path].steps[a.session.ui.chain_step].second_slot == 15 &&
+        a.session.ui.chain_step > 0) {
       complete = true;
     }
-    if (a.ui.path_number > 2) several_paths = true;
+    if (a.scene().path_number > 2) several_paths = true;
   });
   EXPECT_TRUE(tangent_states[0] && tangent_states[1] && tangent_states[2]);
   EXPECT_TRUE(mode_a);

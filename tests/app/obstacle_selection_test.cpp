@@ -46,7 +46,7 @@ struct Mouse {
   }
 };
 
-std::string status(const AppState& app) { return std::string(status_text(app.ui.status)); }
+std::string status(const AppState& app) { return std::string(status_text(app.session.ui.status)); }
 
 void special(Scene& s, int key) { handle_special_key(s.app(), s.console(), key); }
 
@@ -71,10 +71,10 @@ TEST(ObstacleSelection, AClickPicksTheObstacleUnderThePointerOrNearestWithinAFew
   for (const Case& c : cases) {
     Scene s;
     special(s, SPECIAL_KEY_F7);
-    ASSERT_EQ(s.app().ui.mode, MODE_OBSTACLES);
-    ASSERT_EQ(s.app().ui.obstacle_count, 3);
+    ASSERT_EQ(s.app().session.ui.mode, MODE_OBSTACLES);
+    ASSERT_EQ(s.app().scene().obstacle_count, 3);
     Mouse{s}.click(pixel_x(c.x), pixel_y(c.y));
-    const InteractionState& ui = s.app().ui;
+    const InteractionState& ui = s.app().session.ui;
     if (c.selected == 0) {
       EXPECT_EQ(ui.obstacle_step, CHOOSING_SHAPE) << c.what;
       EXPECT_EQ(status(s.app()), "") << c.what;
@@ -85,15 +85,15 @@ TEST(ObstacleSelection, AClickPicksTheObstacleUnderThePointerOrNearestWithinAFew
     EXPECT_EQ(status(s.app()).rfind("Obstacle " + std::to_string(c.selected) + " selected", 0), 0u)
         << c.what << ": " << status(s.app());
     // A click alone moves nothing: the scene has no new undo level.
-    EXPECT_EQ(s.app().history.count, 1) << c.what;
+    EXPECT_EQ(s.app().session.history.count, 1) << c.what;
   }
 }
 
 TEST(ObstacleSelection, DragKeysEnterUndoAndRedoOnAnObstacleThatIsNotTheLast) {
   Scene s;
   AppState& app = s.app();
-  const Pose before = app.records.obstacles[2].pose;
-  const ContourTable contour_before = app.world.slots[2].contour;
+  const Pose before = app.scene().records.obstacles[2].pose;
+  const ContourTable contour_before = app.scene().world.slots[2].contour;
   special(s, SPECIAL_KEY_F7);
   Mouse m{s};
   // Grab the T 0.4 m below its origin and carry it 2 m right and 1 m down (80 and 40 pixels): the grab
@@ -103,32 +103,32 @@ TEST(ObstacleSelection, DragKeysEnterUndoAndRedoOnAnObstacleThatIsNotTheLast) {
   m.drag(px + 40, py + 20);
   m.drag(px + 80, py + 40);
   m.release(px + 80, py + 40);
-  const Pose dragged = app.records.obstacles[2].pose;
+  const Pose dragged = app.scene().records.obstacles[2].pose;
   EXPECT_NEAR(dragged.x, before.x + 2.0, 1e-9);
   EXPECT_NEAR(dragged.y, before.y - 1.0, 1e-9);
   EXPECT_EQ(dragged.theta, before.theta);
-  EXPECT_EQ(app.ui.edited_slot, 2);
-  EXPECT_EQ(app.ui.obstacle_count, 3);
+  EXPECT_EQ(app.session.ui.edited_slot, 2);
+  EXPECT_EQ(app.scene().obstacle_count, 3);
   // The world slot follows; obstacles 1 and 3 are untouched.
-  EXPECT_NEAR(app.world.slots[2].contour.points[0].x, contour_before.points[0].x + 2.0, 1e-9);
-  EXPECT_EQ(app.records.obstacles[3].pose.x, 0.0);
+  EXPECT_NEAR(app.scene().world.slots[2].contour.points[0].x, contour_before.points[0].x + 2.0, 1e-9);
+  EXPECT_EQ(app.scene().records.obstacles[3].pose.x, 0.0);
   // Keys move and turn it as they move a new one; Enter fixes it.
   s.type("XR\n");
-  EXPECT_EQ(app.ui.obstacle_step, OBSTACLE_PLACED);
-  const Pose keyed = app.records.obstacles[2].pose;
+  EXPECT_EQ(app.session.ui.obstacle_step, OBSTACLE_PLACED);
+  const Pose keyed = app.scene().records.obstacles[2].pose;
   EXPECT_EQ(keyed.x, dragged.x + POSE_STEP);
   EXPECT_EQ(keyed.theta, dragged.theta + ROTATE_STEP);
   EXPECT_EQ(testing::check_state(app, true), "");
 
   // Three changes: the drag (one level for all its events), X, R.
   s.type("\x1a\x1a");
-  EXPECT_TRUE(testing::same_pose(app.records.obstacles[2].pose, dragged));
+  EXPECT_TRUE(testing::same_pose(app.scene().records.obstacles[2].pose, dragged));
   s.type("\x1a");
-  EXPECT_TRUE(testing::same_pose(app.records.obstacles[2].pose, before));
-  EXPECT_TRUE(testing::same_contour(app.world.slots[2].contour, contour_before));
-  EXPECT_EQ(app.ui.mode, MODE_OBSTACLES);
+  EXPECT_TRUE(testing::same_pose(app.scene().records.obstacles[2].pose, before));
+  EXPECT_TRUE(testing::same_contour(app.scene().world.slots[2].contour, contour_before));
+  EXPECT_EQ(app.session.ui.mode, MODE_OBSTACLES);
   s.type("\x19\x19\x19");
-  EXPECT_TRUE(testing::same_pose(app.records.obstacles[2].pose, keyed));
+  EXPECT_TRUE(testing::same_pose(app.scene().records.obstacles[2].pose, keyed));
   EXPECT_EQ(status(app), "Redone");
 }
 
@@ -138,57 +138,57 @@ TEST(ObstacleSelection, UndoWhileMovingASelectedObstacleGoesOnMovingIt) {
   special(s, SPECIAL_KEY_F7);
   Mouse{s}.click(pixel_x(-4.0), pixel_y(-2.0));
   s.type("XX\x1a");
-  EXPECT_EQ(app.ui.obstacle_step, MOVING_OBSTACLE);
-  EXPECT_EQ(app.ui.edited_slot, 1);
+  EXPECT_EQ(app.session.ui.obstacle_step, MOVING_OBSTACLE);
+  EXPECT_EQ(app.session.ui.edited_slot, 1);
   s.type("Y");
-  EXPECT_EQ(app.records.obstacles[1].pose.x, -4.0 + POSE_STEP);
-  EXPECT_EQ(app.records.obstacles[1].pose.y, -2.2 + POSE_STEP);
-  EXPECT_EQ(app.records.obstacles[3].pose.x, 0.0);  // the last obstacle stays where it is
+  EXPECT_EQ(app.scene().records.obstacles[1].pose.x, -4.0 + POSE_STEP);
+  EXPECT_EQ(app.scene().records.obstacles[1].pose.y, -2.2 + POSE_STEP);
+  EXPECT_EQ(app.scene().records.obstacles[3].pose.x, 0.0);  // the last obstacle stays where it is
 }
 
 TEST(ObstacleSelection, DeleteRemovesTheSelectedObstacleAndTheOthersKeepTheirNumbers) {
   Scene s;
   AppState& app = s.app();
-  const ContourTable third = app.world.slots[3].contour;
-  const ContourTable second = app.world.slots[2].contour;
+  const ContourTable third = app.scene().world.slots[3].contour;
+  const ContourTable second = app.scene().world.slots[2].contour;
   special(s, SPECIAL_KEY_F7);
   Mouse{s}.click(pixel_x(2.0), pixel_y(3.0));
   s.type("\x7f");
-  EXPECT_EQ(app.ui.obstacle_count, 3);
+  EXPECT_EQ(app.scene().obstacle_count, 3);
   EXPECT_FALSE(obstacle_placed(app, 2));
   EXPECT_TRUE(obstacle_placed(app, 3));
-  EXPECT_TRUE(testing::same_contour(app.world.slots[3].contour, third));
-  EXPECT_EQ(app.ui.obstacle_step, CHOOSING_SHAPE);
+  EXPECT_TRUE(testing::same_contour(app.scene().world.slots[3].contour, third));
+  EXPECT_EQ(app.session.ui.obstacle_step, CHOOSING_SHAPE);
   EXPECT_EQ(status(app).rfind("Obstacle 2 removed", 0), 0u) << status(app);
   EXPECT_EQ(testing::check_state(app, true), "");
 
   // Pairs name the obstacles by their kept numbers; 2 is refused as unknown.
   s.type("TS 2\n");
-  EXPECT_EQ(app.ui.tangent_state, ENTERING_PAIR);
+  EXPECT_EQ(app.session.ui.tangent_state, ENTERING_PAIR);
   EXPECT_EQ(status(app), "Pair S 2 refused: there is no contour 2 (S, F, obstacles 1 3, wall 8)");
   s.type("\b\b\b\bS 3\n");
-  EXPECT_EQ(app.ui.tangent_state, CHOOSING_CANDIDATE);
+  EXPECT_EQ(app.session.ui.tangent_state, CHOOSING_CANDIDATE);
   // F2 routes among the obstacles left.
   s.type("\b\b\b\b\b");
   special(s, SPECIAL_KEY_F2);
-  EXPECT_FALSE(app.ui.no_route_found);
-  for (int j = 0; j < app.route.route_steps; ++j) {
-    const int m = app.route.route[j];
+  EXPECT_FALSE(app.session.ui.no_route_found);
+  for (int j = 0; j < app.scratch.route.route_steps; ++j) {
+    const int m = app.scratch.route.route[j];
     if (m < 0) continue;
-    EXPECT_NE(app.route.moves[m].first_slot, 2);
-    EXPECT_NE(app.route.moves[m].second_slot, 2);
+    EXPECT_NE(app.scratch.route.moves[m].first_slot, 2);
+    EXPECT_NE(app.scratch.route.moves[m].second_slot, 2);
   }
 
   // A new obstacle takes the vacant number.
   s.type("\x1a");  // the route
   special(s, SPECIAL_KEY_F7);
   s.type("2\n");
-  EXPECT_EQ(app.ui.obstacle_count, 3);
-  EXPECT_EQ(app.records.obstacles[2].shape, SHAPE_RECTANGLE);
+  EXPECT_EQ(app.scene().obstacle_count, 3);
+  EXPECT_EQ(app.scene().records.obstacles[2].shape, SHAPE_RECTANGLE);
   // Undo brings the removed T back bit for bit.
   s.type("\x1a\x1a");
-  EXPECT_TRUE(testing::same_contour(app.world.slots[2].contour, second));
-  EXPECT_EQ(app.records.obstacles[2].shape, SHAPE_INVERTED_T);
+  EXPECT_TRUE(testing::same_contour(app.scene().world.slots[2].contour, second));
+  EXPECT_EQ(app.scene().records.obstacles[2].shape, SHAPE_INVERTED_T);
 }
 
 TEST(ObstacleSelection, RemovingTheLastNumbersShortensTheList) {
@@ -201,23 +201,23 @@ TEST(ObstacleSelection, RemovingTheLastNumbersShortensTheList) {
   m.click(pixel_x(0.3), pixel_y(-1.5));
   s.type("\x7f");
   // 3 went and 2 was vacant: the scene holds obstacle 1 only.
-  EXPECT_EQ(app.ui.obstacle_count, 1);
+  EXPECT_EQ(app.scene().obstacle_count, 1);
   EXPECT_EQ(testing::check_state(app, true), "");
   s.type("i");
-  EXPECT_EQ(app.ui.obstacle_count, 0);
+  EXPECT_EQ(app.scene().obstacle_count, 0);
 }
 
 TEST(ObstacleSelection, TheEighthPlacementSaysSo) {
   Scene s;
   AppState& app = s.app();
   s.type(testing::seven_obstacles());
-  ASSERT_EQ(app.ui.obstacle_count, 7);
-  const int levels = app.history.count;
+  ASSERT_EQ(app.scene().obstacle_count, 7);
+  const int levels = app.session.history.count;
   s.type("c3");
-  EXPECT_EQ(app.ui.obstacle_count, 7);
-  EXPECT_EQ(app.ui.obstacle_step, CHOOSING_SHAPE);
+  EXPECT_EQ(app.scene().obstacle_count, 7);
+  EXPECT_EQ(app.session.ui.obstacle_step, CHOOSING_SHAPE);
   EXPECT_EQ(status(app), "No room for an 8th obstacle: a scene holds 7 (Delete removes a selected one)");
-  EXPECT_EQ(app.history.count, levels);  // nothing placed, nothing to undo
+  EXPECT_EQ(app.session.history.count, levels);  // nothing placed, nothing to undo
 }
 
 TEST(ObstacleSelection, AVacantNumberSurvivesSaveAndLoadAndItsPathsAreLeftOut) {
@@ -225,7 +225,7 @@ TEST(ObstacleSelection, AVacantNumberSurvivesSaveAndLoadAndItsPathsAreLeftOut) {
   AppState& app = s.app();
   // A path through obstacle 2, kept when 2 is removed (as O and P keep paths).
   s.type("TS 2\ny2 F\ny");
-  ASSERT_EQ(app.ui.tangent_state, STEP_CONFIRMED);
+  ASSERT_EQ(app.session.ui.tangent_state, STEP_CONFIRMED);
   special(s, SPECIAL_KEY_F7);
   Mouse{s}.click(pixel_x(2.0), pixel_y(3.0));
   s.type("\x7f");
@@ -235,9 +235,10 @@ TEST(ObstacleSelection, AVacantNumberSurvivesSaveAndLoadAndItsPathsAreLeftOut) {
   Scene loaded;
   const SceneLoad load = load_scene_text(loaded.app(), loaded.console(), save.text);
   ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
-  EXPECT_EQ(loaded.app().ui.obstacle_count, 3);
+  EXPECT_EQ(loaded.app().scene().obstacle_count, 3);
   EXPECT_FALSE(obstacle_placed(loaded.app(), 2));
-  EXPECT_TRUE(testing::same_contour(loaded.app().world.slots[3].contour, app.world.slots[3].contour));
+  EXPECT_TRUE(
+      testing::same_contour(loaded.app().scene().world.slots[3].contour, app.scene().world.slots[3].contour));
   // A document whose step names the vacant number is refused at that member.
   nlohmann::json named = nlohmann::json::parse(save.text);
   named["paths"] = nlohmann::json::parse(R"([{"steps": [{"pair": ["S", "2"], "candidate": 0}]}])");
@@ -253,19 +254,19 @@ TEST(ObstacleSelection, F7KeepsTheObstaclesAndOIsUnchanged) {
   AppState& app = s.app();
   s.type("\r\rT");
   special(s, SPECIAL_KEY_F7);
-  EXPECT_EQ(app.ui.mode, MODE_OBSTACLES);
-  EXPECT_EQ(app.ui.obstacle_count, 3);
-  EXPECT_EQ(app.ui.obstacle_step, CHOOSING_SHAPE);
-  EXPECT_EQ(app.ui.obstacles_done, OBSTACLES_PLACING);
-  const int levels = app.history.count;
+  EXPECT_EQ(app.session.ui.mode, MODE_OBSTACLES);
+  EXPECT_EQ(app.scene().obstacle_count, 3);
+  EXPECT_EQ(app.session.ui.obstacle_step, CHOOSING_SHAPE);
+  EXPECT_EQ(app.session.ui.obstacles_done, OBSTACLES_PLACING);
+  const int levels = app.session.history.count;
   s.type("O");
-  EXPECT_EQ(app.ui.obstacle_count, 0);
-  EXPECT_EQ(app.history.count, levels + 1);
+  EXPECT_EQ(app.scene().obstacle_count, 0);
+  EXPECT_EQ(app.session.history.count, levels + 1);
   // While an obstacle is being placed a click moves it there, as before: no selection.
   s.type("2");
   Mouse{s}.click(pixel_x(-4.0), pixel_y(-2.0));
-  EXPECT_EQ(app.ui.edited_slot, 1);
-  EXPECT_NEAR(app.records.obstacles[1].pose.x, -4.0, 0.025);
+  EXPECT_EQ(app.session.ui.edited_slot, 1);
+  EXPECT_NEAR(app.scene().records.obstacles[1].pose.x, -4.0, 0.025);
 }
 
 }  // namespace

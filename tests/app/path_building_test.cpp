@@ -46,12 +46,10 @@ bool same_step(const ChainStep& a, const ChainStep& b) {
 
 ::testing::AssertionResult same_ui(const InteractionState& a, const InteractionState& b) {
   const bool same = a.mode == b.mode && a.pose_step == b.pose_step && a.obstacle_step == b.obstacle_step &&
-                    a.tangent_state == b.tangent_state && a.path_number == b.path_number &&
-                    a.current_path == b.current_path && a.chain_step == b.chain_step &&
-                    a.candidate_index == b.candidate_index && a.pair_first == b.pair_first &&
-                    a.pair_second == b.pair_second && a.depart == b.depart && a.arrive == b.arrive &&
-                    a.run_path == b.run_path && a.run_sample == b.run_sample &&
-                    a.obstacle_count == b.obstacle_count;
+                    a.tangent_state == b.tangent_state && a.current_path == b.current_path &&
+                    a.chain_step == b.chain_step && a.candidate_index == b.candidate_index &&
+                    a.pair_first == b.pair_first && a.pair_second == b.pair_second && a.depart == b.depart &&
+                    a.arrive == b.arrive && a.run_path == b.run_path && a.run_sample == b.run_sample;
   if (same) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "interaction state differs";
 }
@@ -64,66 +62,68 @@ bool same_step(const ChainStep& a, const ChainStep& b) {
   return ::testing::AssertionSuccess();
 }
 
-int candidates(const AppState& a) { return a.tangents.at(a.ui.pair_first, a.ui.pair_second).count; }
+int candidates(const AppState& a) {
+  return a.scene().tangents.at(a.session.ui.pair_first, a.session.ui.pair_second).count;
+}
 
 // The typical road: a path S -> obstacle 1 -> F, run in mode 'A'.
 TEST(PathBuilding, TypicalRoad) {
   Scene s;
   const AppState& a = s.app();
   s.type("T");
-  EXPECT_EQ(a.ui.mode, 'T');
-  EXPECT_EQ(a.ui.tangent_state, 0);
-  EXPECT_EQ(a.entry.text[0], 'X');
+  EXPECT_EQ(a.session.ui.mode, 'T');
+  EXPECT_EQ(a.session.ui.tangent_state, 0);
+  EXPECT_EQ(a.session.entry.text[0], 'X');
 
   s.type("S 1\n");
-  EXPECT_EQ(a.ui.tangent_state, 1);
-  EXPECT_EQ(a.ui.pair_first, START_CIRCLES_SLOT);
-  EXPECT_EQ(a.ui.pair_second, 1);
-  EXPECT_EQ(typed_text(a.entry), "S 1\n");  // the pair stays on screen
+  EXPECT_EQ(a.session.ui.tangent_state, 1);
+  EXPECT_EQ(a.session.ui.pair_first, START_CIRCLES_SLOT);
+  EXPECT_EQ(a.session.ui.pair_second, 1);
+  EXPECT_EQ(typed_text(a.session.entry), "S 1\n");  // the pair stays on screen
   const int count = candidates(a);
   ASSERT_GT(count, 1);
-  const TangentCandidate first = a.tangents.at(14, 1).candidates[0];
+  const TangentCandidate first = a.scene().tangents.at(14, 1).candidates[0];
   EXPECT_EQ(s.current().steps[0].depart_index, first.first_index);
   EXPECT_EQ(s.current().steps[0].arrive_index, first.second_index);
   for (int k = 1; k <= count; ++k) {  // the space bar cycles through every candidate and wraps
     s.type(" ");
-    EXPECT_EQ(a.ui.candidate_index, k % count);
+    EXPECT_EQ(a.session.ui.candidate_index, k % count);
   }
   s.type(" y");
-  EXPECT_EQ(a.ui.tangent_state, 2);
-  EXPECT_EQ(a.ui.candidate_index, 0);
+  EXPECT_EQ(a.session.ui.tangent_state, 2);
+  EXPECT_EQ(a.session.ui.candidate_index, 0);
   const ChainStep step0 = s.current().steps[0];
-  EXPECT_EQ(step0.depart_index, a.tangents.at(14, 1).candidates[1].first_index);
+  EXPECT_EQ(step0.depart_index, a.scene().tangents.at(14, 1).candidates[1].first_index);
   EXPECT_EQ(s.current().sample_count, step0.arc_samples + step0.tangent_samples);
   EXPECT_EQ(s.current().length, step0.arc_length + step0.tangent_length);
 
   // The first character of the next pair also advances to the next step.
   s.type("1");
-  EXPECT_EQ(a.ui.chain_step, 1);
-  EXPECT_EQ(a.ui.tangent_state, 0);
-  EXPECT_EQ(typed_text(a.entry), "1");
+  EXPECT_EQ(a.session.ui.chain_step, 1);
+  EXPECT_EQ(a.session.ui.tangent_state, 0);
+  EXPECT_EQ(typed_text(a.session.entry), "1");
   s.type(" F\n");
-  EXPECT_EQ(a.ui.tangent_state, 1);
-  EXPECT_EQ(a.ui.pair_second, FINAL_CIRCLES_SLOT);
+  EXPECT_EQ(a.session.ui.tangent_state, 1);
+  EXPECT_EQ(a.session.ui.pair_second, FINAL_CIRCLES_SLOT);
   EXPECT_EQ(s.current().chain_length, 1);
   s.type("y");
-  EXPECT_EQ(a.ui.tangent_state, 2);
+  EXPECT_EQ(a.session.ui.tangent_state, 2);
   EXPECT_EQ(testing::check_built_shape(a, s.current(), 1, true), "");
   EXPECT_EQ(s.current().samples[s.current().sample_count].heading,
-            a.world.slots[FINAL_CIRCLES_SLOT].contour.angles[0]);
+            a.scene().world.slots[FINAL_CIRCLES_SLOT].contour.angles[0]);
   EXPECT_EQ(testing::check_state(a, true), "");
 
   s.type("f");
-  EXPECT_EQ(a.ui.mode, 'A');
-  EXPECT_EQ(a.ui.run_path, 1);
-  EXPECT_EQ(a.ui.run_sample, 0);
-  EXPECT_EQ(a.ui.tangent_state, 0);
+  EXPECT_EQ(a.session.ui.mode, 'A');
+  EXPECT_EQ(a.session.ui.run_path, 1);
+  EXPECT_EQ(a.session.ui.run_sample, 0);
+  EXPECT_EQ(a.session.ui.tangent_state, 0);
   s.type("ss");
-  EXPECT_EQ(a.ui.run_sample, 2 * RUN_ADVANCE);
+  EXPECT_EQ(a.session.ui.run_sample, 2 * RUN_ADVANCE);
   s.type("h");
-  EXPECT_EQ(a.ui.run_path, 0);
+  EXPECT_EQ(a.session.ui.run_path, 0);
   s.type("s0");
-  EXPECT_EQ(a.ui.run_sample, 0);
+  EXPECT_EQ(a.session.ui.run_sample, 0);
 }
 
 // Every candidate combination of a few chains: the pieces add up and the path is continuous.
@@ -153,12 +153,12 @@ TEST(PathBuilding, SampleCountsAndLengthsAddUp) {
       for (const std::string& pair : chain.pairs) {
         s.type(pair);
         const int count = candidates(s.app());
-        if (s.app().ui.tangent_state != 1 || count == 0) {
+        if (s.app().session.ui.tangent_state != 1 || count == 0) {
           complete = false;
           break;
         }
         s.type(std::string(j % count, ' ') + "y");
-        if (s.app().ui.tangent_state != 2) {
+        if (s.app().session.ui.tangent_state != 2) {
           complete = false;  // refused as too long
           break;
         }
@@ -176,24 +176,24 @@ TEST(PathBuilding, DirectPairCopiesTheFreeSpacePathAtOnce) {
   Scene s;
   const AppState& a = s.app();
   s.type("TS F\n");
-  EXPECT_EQ(a.ui.tangent_state, 2);
-  EXPECT_EQ(a.ui.chain_step, 0);
+  EXPECT_EQ(a.session.ui.tangent_state, 2);
+  EXPECT_EQ(a.session.ui.chain_step, 0);
   const PathSlot& p = s.current();
-  const int nk = a.free_steps.count[0][3];
+  const int nk = a.scene().free_steps.count[0][3];
   ASSERT_GT(nk, 0);
   EXPECT_EQ(p.sample_count, nk);
-  EXPECT_EQ(p.length, a.free_path.total_length);
+  EXPECT_EQ(p.length, a.scene().free_path.total_length);
   for (int i = 0; i <= nk; ++i) {
-    ASSERT_EQ(p.samples[i].x, a.tracks.reference_track[0][i][2]) << i;
-    ASSERT_EQ(p.samples[i].y, a.tracks.reference_track[0][i][3]) << i;
-    ASSERT_EQ(p.samples[i].heading, a.tracks.reference_track[0][i][1]) << i;
+    ASSERT_EQ(p.samples[i].x, a.scene().tracks.reference_track[0][i][2]) << i;
+    ASSERT_EQ(p.samples[i].y, a.scene().tracks.reference_track[0][i][3]) << i;
+    ASSERT_EQ(p.samples[i].heading, a.scene().tracks.reference_track[0][i][1]) << i;
   }
-  EXPECT_NEAR(p.samples[nk].x, a.Pf.x, 1e-8);
-  EXPECT_NEAR(p.samples[nk].y, a.Pf.y, 1e-8);
+  EXPECT_NEAR(p.samples[nk].x, a.scene().Pf.x, 1e-8);
+  EXPECT_NEAR(p.samples[nk].y, a.scene().Pf.y, 1e-8);
   // Also typed as "F S": normalised to the same pair.
   Scene t;
   t.type("TF S\n");
-  EXPECT_EQ(t.app().ui.tangent_state, 2);
+  EXPECT_EQ(t.app().session.ui.tangent_state, 2);
   EXPECT_EQ(t.current().sample_count, nk);
 }
 
@@ -202,13 +202,13 @@ TEST(PathBuilding, RefusedFreeSpacePlanLeavesNoSamples) {
   Scene s;
   s.type("\n" + std::string(300, 'X') + "\n");
   const AppState& a = s.app();
-  ASSERT_GE(a.free_steps.count[0][3], MAX_PATH_SAMPLES);
-  EXPECT_EQ(a.paths[0].sample_count, 0);
-  EXPECT_EQ(a.paths[0].length, a.free_path.total_length);
-  EXPECT_GT(a.paths[0].length, 60.0);
+  ASSERT_GE(a.scene().free_steps.count[0][3], MAX_PATH_SAMPLES);
+  EXPECT_EQ(a.scene().paths[0].sample_count, 0);
+  EXPECT_EQ(a.scene().paths[0].length, a.scene().free_path.total_length);
+  EXPECT_GT(a.scene().paths[0].length, 60.0);
   s.type("TS F\n");
   EXPECT_EQ(s.current().sample_count, 0);
-  EXPECT_EQ(s.current().length, a.free_path.total_length);
+  EXPECT_EQ(s.current().length, a.scene().free_path.total_length);
   EXPECT_EQ(testing::check_state(a, true), "");
 }
 
@@ -240,21 +240,21 @@ TEST(PathBuilding, UnbuildablePairsAreRefused) {
     SCOPED_TRACE(c.name);
     Scene s;
     s.type(c.setup);
-    if (s.app().ui.tangent_state == 2) s.type("\b");  // enters the next step with an empty line
-    ASSERT_EQ(s.app().ui.tangent_state, 0);
+    if (s.app().session.ui.tangent_state == 2) s.type("\b");  // enters the next step with an empty line
+    ASSERT_EQ(s.app().session.ui.tangent_state, 0);
     s.type(c.line);
-    const EntryLine line = s.app().entry;
-    const InteractionState ui = s.app().ui;
+    const EntryLine line = s.app().session.entry;
+    const InteractionState ui = s.app().session.ui;
     const PathSlot path = s.current();
     const testing::Typed t = s.type("\n");
     EXPECT_EQ(t.redraws, 1);
-    EXPECT_TRUE(same_entry(s.app().entry, line));
-    EXPECT_TRUE(same_ui(s.app().ui, ui));
+    EXPECT_TRUE(same_entry(s.app().session.entry, line));
+    EXPECT_TRUE(same_ui(s.app().session.ui, ui));
     EXPECT_TRUE(same_path(s.current(), path));
     // Backspace corrects the line.
     if (!c.line.empty()) {
       s.type("\b");
-      EXPECT_EQ(s.app().entry.cursor, line.cursor - 1);
+      EXPECT_EQ(s.app().session.entry.cursor, line.cursor - 1);
     }
   }
 }
@@ -275,9 +275,9 @@ TEST(PathBuilding, NormalisedPairsThatChainAreTaken) {
     SCOPED_TRACE(c.name);
     Scene s;
     s.type(c.keys);
-    EXPECT_EQ(s.app().ui.tangent_state, 1);
-    EXPECT_EQ(s.app().ui.pair_first, c.first);
-    EXPECT_EQ(s.app().ui.pair_second, c.second);
+    EXPECT_EQ(s.app().session.ui.tangent_state, 1);
+    EXPECT_EQ(s.app().session.ui.pair_first, c.first);
+    EXPECT_EQ(s.app().session.ui.pair_second, c.second);
   }
 }
 
@@ -300,15 +300,15 @@ TEST(PathBuilding, ChainStepsEndAtTheLastEntry) {
     Scene s;
     s.type("TS 1\ny");
     AppState& a = s.app();
-    a.ui.chain_step = c.step;
-    a.paths[1].steps[c.step - 1].second_slot = 1;
-    a.ui.tangent_state = ENTERING_PAIR;
-    empty_entry_line(a.entry);
+    a.session.ui.chain_step = c.step;
+    a.scene().paths[1].steps[c.step - 1].second_slot = 1;
+    a.session.ui.tangent_state = ENTERING_PAIR;
+    empty_entry_line(a.session.entry);
     s.type(c.line + "\n");
-    EXPECT_EQ(a.ui.tangent_state, c.taken ? 1 : 0);
-    EXPECT_EQ(a.entry.cursor, static_cast<int>(c.line.size()) + (c.taken ? 1 : 0));
+    EXPECT_EQ(a.session.ui.tangent_state, c.taken ? 1 : 0);
+    EXPECT_EQ(a.session.entry.cursor, static_cast<int>(c.line.size()) + (c.taken ? 1 : 0));
     if (c.taken) {
-      EXPECT_EQ(a.paths[1].chain_length, c.step);
+      EXPECT_EQ(a.scene().paths[1].chain_length, c.step);
     }
   }
 }
@@ -317,14 +317,14 @@ TEST(PathBuilding, YWithoutCandidateIsIgnored) {
   Scene s;
   s.type("TS 1\ny1 1\n");  // the ellipse has no self tangent
   const AppState& a = s.app();
-  ASSERT_EQ(a.ui.tangent_state, 1);
+  ASSERT_EQ(a.session.ui.tangent_state, 1);
   ASSERT_EQ(candidates(a), 0);
   const PathSlot before = s.current();
   s.type("y");
-  EXPECT_EQ(a.ui.tangent_state, 1);
+  EXPECT_EQ(a.session.ui.tangent_state, 1);
   EXPECT_TRUE(same_path(s.current(), before));
   s.type("   ");
-  EXPECT_EQ(a.ui.candidate_index, 0);
+  EXPECT_EQ(a.session.ui.candidate_index, 0);
 }
 
 // Searches, with a fixed seed, a chain whose next step would exceed the path's capacity.
@@ -340,19 +340,19 @@ TEST(PathBuilding, YThatWouldOverflowThePathIsIgnored) {
     for (int step = 0; step < 8 && !refused; ++step) {
       const char next = step == 7 ? 'F' : codes[rng() % codes.size()];
       s.type(std::string(1, previous) + " " + next + "\n");
-      if (a.ui.tangent_state != 1) break;
+      if (a.session.ui.tangent_state != 1) break;
       const int count = candidates(a);
       if (count == 0) {
         s.type("i");
         continue;
       }
       s.type(std::string(rng() % count, ' '));
-      const InteractionState ui = a.ui;
+      const InteractionState ui = a.session.ui;
       const PathSlot before = s.current();
       s.type("y");
-      if (a.ui.tangent_state == 1) {
+      if (a.session.ui.tangent_state == 1) {
         refused = true;
-        EXPECT_TRUE(same_ui(a.ui, ui));
+        EXPECT_TRUE(same_ui(a.session.ui, ui));
         EXPECT_TRUE(same_path(s.current(), before));
         if (ui.pair_first == ui.pair_second) break;  // a self tangent may be used the other way round
         // The pieces it would have appended, counted by the builders on a scratch copy, do not fit.
@@ -360,14 +360,14 @@ TEST(PathBuilding, YThatWouldOverflowThePathIsIgnored) {
         const int s_step = ui.chain_step;
         ASSERT_GT(s_step, 0);
         const int depart =
-            a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].first_index;
+            a.scene().tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].first_index;
         const int arrive =
-            a.tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].second_index;
+            a.scene().tangents.at(ui.pair_first, ui.pair_second).candidates[ui.candidate_index].second_index;
         double length = 0;
         int total = before.sample_count;
-        PathSlot& out = scratch->paths[1];
-        const ContourTable& first = scratch->world.slots[ui.pair_first].contour;
-        const ContourTable& second = scratch->world.slots[ui.pair_second].contour;
+        PathSlot& out = scratch->scene().paths[1];
+        const ContourTable& first = scratch->scene().world.slots[ui.pair_first].contour;
+        const ContourTable& second = scratch->scene().world.slots[ui.pair_second].contour;
         const int arc_forward =
             append_contour_arc(out, 0, first, before.steps[s_step - 1].arrive_index, depart, 1, length);
         const int arc_backward =
@@ -380,7 +380,7 @@ TEST(PathBuilding, YThatWouldOverflowThePathIsIgnored) {
         EXPECT_EQ(testing::check_state(a, true), "");
         break;
       }
-      if (a.ui.tangent_state != 2) break;
+      if (a.session.ui.tangent_state != 2) break;
       previous = next;
       if (next == 'F') break;
     }
@@ -393,14 +393,14 @@ TEST(PathBuilding, COnPathNineteenIsIgnored) {
   std::string keys = "T";
   for (int p = 1; p < PATH_SLOTS - 1; ++p) keys += "S F\nc";
   s.type(keys + "S F\n");
-  ASSERT_EQ(s.app().ui.path_number, PATH_SLOTS - 1);
-  ASSERT_EQ(s.app().ui.tangent_state, 2);
-  const InteractionState ui = s.app().ui;
+  ASSERT_EQ(s.app().scene().path_number, PATH_SLOTS - 1);
+  ASSERT_EQ(s.app().session.ui.tangent_state, 2);
+  const InteractionState ui = s.app().session.ui;
   const testing::Typed t = s.type("c");
   EXPECT_EQ(t.redraws, 0);
-  EXPECT_TRUE(same_ui(s.app().ui, ui));
+  EXPECT_TRUE(same_ui(s.app().session.ui, ui));
   s.type("f");
-  EXPECT_EQ(s.app().ui.mode, 'A');
+  EXPECT_EQ(s.app().session.ui.mode, 'A');
 }
 
 TEST(PathBuilding, AKeyAfterTheFinalStepDoesNothing) {
@@ -408,15 +408,15 @@ TEST(PathBuilding, AKeyAfterTheFinalStepDoesNothing) {
     SCOPED_TRACE(road);
     Scene s;
     s.type(road);
-    ASSERT_EQ(s.app().ui.tangent_state, 2);
-    const InteractionState ui = s.app().ui;
+    ASSERT_EQ(s.app().session.ui.tangent_state, 2);
+    const InteractionState ui = s.app().session.ui;
     const PathSlot path = s.current();
-    const EntryLine line = s.app().entry;
+    const EntryLine line = s.app().session.entry;
     const testing::Typed t = s.type("y 1S\n\bxz\x1b");
     EXPECT_EQ(t.redraws, 0);
-    EXPECT_TRUE(same_ui(s.app().ui, ui));
+    EXPECT_TRUE(same_ui(s.app().session.ui, ui));
     EXPECT_TRUE(same_path(s.current(), path));
-    EXPECT_TRUE(same_entry(s.app().entry, line));
+    EXPECT_TRUE(same_entry(s.app().session.entry, line));
   }
 }
 
@@ -428,12 +428,12 @@ TEST(PathBuilding, CStartsTheNextPathAndKeepsTheFirst) {
   s.type("TS 1\ny1 F\ny");
   const PathSlot first = s.current();
   s.type("c");
-  EXPECT_EQ(s.app().ui.path_number, 2);
-  EXPECT_EQ(s.app().ui.current_path, 2);
-  EXPECT_EQ(s.app().ui.tangent_state, 0);
-  EXPECT_EQ(s.app().entry.text[0], 'X');
+  EXPECT_EQ(s.app().scene().path_number, 2);
+  EXPECT_EQ(s.app().session.ui.current_path, 2);
+  EXPECT_EQ(s.app().session.ui.tangent_state, 0);
+  EXPECT_EQ(s.app().session.entry.text[0], 'X');
   s.type("S 2\ny2 F\ny");
-  EXPECT_EQ(s.app().ui.tangent_state, 2);
+  EXPECT_EQ(s.app().session.ui.tangent_state, 2);
   EXPECT_TRUE(same_path(s.path(1), first));
   EXPECT_EQ(testing::check_built_shape(s.app(), s.path(2), 2, true), "");
   // T discards the built paths.
@@ -449,26 +449,26 @@ TEST(PathBuilding, TakeBackInEveryState) {
   {
     Scene s;
     s.type("T");
-    const InteractionState ui = s.app().ui;
+    const InteractionState ui = s.app().session.ui;
     const testing::Typed t = s.type("i");
     EXPECT_EQ(t.redraws, 1);
-    EXPECT_TRUE(same_ui(s.app().ui, ui));
-    EXPECT_EQ(s.app().entry.text[0], 'X');  // 'i' is never typed into the line
+    EXPECT_TRUE(same_ui(s.app().session.ui, ui));
+    EXPECT_EQ(s.app().session.entry.text[0], 'X');  // 'i' is never typed into the line
   }
   // State 1: back to entering the pair, the step cleared.
   {
     Scene s;
     s.type("TS 1\n i");
-    EXPECT_EQ(s.app().ui.tangent_state, 0);
-    EXPECT_EQ(s.app().entry.cursor, 0);
-    EXPECT_EQ(s.app().entry.text[0], 'X');
+    EXPECT_EQ(s.app().session.ui.tangent_state, 0);
+    EXPECT_EQ(s.app().session.entry.cursor, 0);
+    EXPECT_EQ(s.app().session.entry.text[0], 'X');
     EXPECT_EQ(s.current().sample_count, 0);
     // And once more: the pair entered for step 0 is offered again.
     s.type("i");
-    EXPECT_EQ(s.app().ui.tangent_state, 1);
-    EXPECT_EQ(s.app().ui.pair_first, START_CIRCLES_SLOT);
-    EXPECT_EQ(s.app().ui.pair_second, 1);
-    EXPECT_EQ(s.app().ui.candidate_index, 0);
+    EXPECT_EQ(s.app().session.ui.tangent_state, 1);
+    EXPECT_EQ(s.app().session.ui.pair_first, START_CIRCLES_SLOT);
+    EXPECT_EQ(s.app().session.ui.pair_second, 1);
+    EXPECT_EQ(s.app().session.ui.candidate_index, 0);
   }
   // State 2: candidate choice again with candidate 0; accepting again rebuilds from the sums before.
   {
@@ -476,8 +476,8 @@ TEST(PathBuilding, TakeBackInEveryState) {
     s.type("TS 1\ny1 F\n  y");
     const PathSlot accepted = s.current();
     s.type("i");
-    EXPECT_EQ(s.app().ui.tangent_state, 1);
-    EXPECT_EQ(s.app().ui.candidate_index, 0);
+    EXPECT_EQ(s.app().session.ui.tangent_state, 1);
+    EXPECT_EQ(s.app().session.ui.candidate_index, 0);
     const ChainStep& step0 = s.current().steps[0];
     EXPECT_EQ(s.current().sample_count, step0.arc_samples + step0.tangent_samples);
     EXPECT_EQ(s.current().length, step0.arc_length + step0.tangent_length);
@@ -490,11 +490,11 @@ TEST(PathBuilding, TakeBackInEveryState) {
     Scene s;
     s.type("TS 1\ny");
     s.type("\b");  // next step, empty line
-    ASSERT_EQ(s.app().ui.chain_step, 1);
+    ASSERT_EQ(s.app().session.ui.chain_step, 1);
     s.type("i");
-    EXPECT_EQ(s.app().ui.tangent_state, 1);
-    EXPECT_EQ(s.app().ui.chain_step, 0);
-    EXPECT_EQ(s.app().ui.candidate_index, 1);
+    EXPECT_EQ(s.app().session.ui.tangent_state, 1);
+    EXPECT_EQ(s.app().session.ui.chain_step, 0);
+    EXPECT_EQ(s.app().session.ui.candidate_index, 1);
     EXPECT_EQ(s.current().sample_count, 0);
     EXPECT_EQ(s.current().length, 0.0);
     EXPECT_EQ(s.current().chain_length, 0);
@@ -504,12 +504,12 @@ TEST(PathBuilding, TakeBackInEveryState) {
   {
     Scene s;
     s.type("TS 3\ny3 2\ny");
-    ASSERT_EQ(s.app().ui.tangent_state, 2);
+    ASSERT_EQ(s.app().session.ui.tangent_state, 2);
     s.type("\b");
     s.type("i");
-    EXPECT_EQ(s.app().ui.chain_step, 1);
-    EXPECT_EQ(s.app().ui.pair_first, 3);
-    EXPECT_EQ(s.app().ui.pair_second, 2);
+    EXPECT_EQ(s.app().session.ui.chain_step, 1);
+    EXPECT_EQ(s.app().session.ui.pair_first, 3);
+    EXPECT_EQ(s.app().session.ui.pair_second, 2);
     const ChainStep& step0 = s.current().steps[0];
     EXPECT_EQ(s.current().sample_count, step0.arc_samples + step0.tangent_samples);
     EXPECT_EQ(testing::check_state(s.app(), true), "");
@@ -518,9 +518,9 @@ TEST(PathBuilding, TakeBackInEveryState) {
   {
     Scene s;
     s.type("TS F\nc");
-    const InteractionState ui = s.app().ui;
+    const InteractionState ui = s.app().session.ui;
     s.type("i");
-    EXPECT_TRUE(same_ui(s.app().ui, ui));
+    EXPECT_TRUE(same_ui(s.app().session.ui, ui));
   }
 }
 
@@ -531,19 +531,19 @@ class PieceBuilders : public ::testing::Test {
     scene_.type("TS 1\n");  // builds slot 14
   }
   AppState& app() { return scene_.app(); }
-  const PathSlot& path() { return scene_.app().paths[1]; }
+  const PathSlot& path() { return scene_.app().scene().paths[1]; }
   Scene scene_;
 };
 
 TEST_F(PieceBuilders, ShortTangentAppendsTheSingleSampleA) {
   AppState& a = app();
   // Slot 9 holds nothing in a scene; here it is a two-point contour 0.015 m long.
-  ContourTable& c = a.world.slots[9].contour;
+  ContourTable& c = a.scene().world.slots[9].contour;
   c.count = 2;
   c.points[0] = Vec2{1.0, 2.0};
   c.points[1] = Vec2{1.015, 2.0};
   double length = -1;
-  const int count = append_tangent_segment(a.paths[1], 5, c, 0, c, 1, length);
+  const int count = append_tangent_segment(a.scene().paths[1], 5, c, 0, c, 1, length);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(length, 1.015 - 1.0);
   EXPECT_EQ(path().samples[5].x, 1.0);
@@ -551,8 +551,8 @@ TEST_F(PieceBuilders, ShortTangentAppendsTheSingleSampleA) {
   EXPECT_EQ(path().samples[5].heading, 0.0);
   EXPECT_EQ(path().samples[6].x, 0.0);  // nothing beyond A
   // Identical points: no direction at all; the sample keeps the heading already there.
-  a.paths[1].samples[5].heading = 0.75;
-  append_tangent_segment(a.paths[1], 5, c, 1, c, 1, length);
+  a.scene().paths[1].samples[5].heading = 0.75;
+  append_tangent_segment(a.scene().paths[1], 5, c, 1, c, 1, length);
   EXPECT_EQ(length, 0.0);
   EXPECT_EQ(path().samples[5].x, 1.015);
   EXPECT_EQ(path().samples[5].heading, 0.75);
@@ -561,10 +561,10 @@ TEST_F(PieceBuilders, ShortTangentAppendsTheSingleSampleA) {
 TEST_F(PieceBuilders, TangentIsCutIntoEqualSteps) {
   AppState& a = app();
   double length = 0;
-  const int n =
-      append_tangent_segment(a.paths[1], 0, a.world.slots[1].contour, 0, a.world.slots[2].contour, 0, length);
-  const Vec2 A = a.world.slots[1].contour.points[0];
-  const Vec2 B = a.world.slots[2].contour.points[0];
+  const int n = append_tangent_segment(a.scene().paths[1], 0, a.scene().world.slots[1].contour, 0,
+                                       a.scene().world.slots[2].contour, 0, length);
+  const Vec2 A = a.scene().world.slots[1].contour.points[0];
+  const Vec2 B = a.scene().world.slots[2].contour.points[0];
   const double d = std::sqrt((B.x - A.x) * (B.x - A.x) + (B.y - A.y) * (B.y - A.y));
   EXPECT_EQ(length, d);
   EXPECT_EQ(n, static_cast<int>((d + 0.0001) / 0.02));
@@ -575,7 +575,7 @@ TEST_F(PieceBuilders, TangentIsCutIntoEqualSteps) {
 
 TEST_F(PieceBuilders, TouchingIndicesAreReducedModuloTheCount) {
   AppState& a = app();
-  const int n = a.world.slots[2].contour.count;
+  const int n = a.scene().world.slots[2].contour.count;
   struct Case {
     int from, to, direction;
   };
@@ -583,11 +583,11 @@ TEST_F(PieceBuilders, TouchingIndicesAreReducedModuloTheCount) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
     double l_reduced = 0;
     double l_raw = 0;
-    const int reduced =
-        append_contour_arc(a.paths[1], 0, a.world.slots[2].contour, c.from, c.to, c.direction, l_reduced);
+    const int reduced = append_contour_arc(a.scene().paths[1], 0, a.scene().world.slots[2].contour, c.from,
+                                           c.to, c.direction, l_reduced);
     const PathSlot first = path();
-    const int raw =
-        append_contour_arc(a.paths[1], 0, a.world.slots[2].contour, c.from + n, c.to + n, c.direction, l_raw);
+    const int raw = append_contour_arc(a.scene().paths[1], 0, a.scene().world.slots[2].contour, c.from + n,
+                                       c.to + n, c.direction, l_raw);
     EXPECT_EQ(reduced, raw);
     EXPECT_GE(reduced, 0);
     EXPECT_LT(reduced, n);
@@ -598,22 +598,22 @@ TEST_F(PieceBuilders, TouchingIndicesAreReducedModuloTheCount) {
                            path().samples[j + 1].y - path().samples[j].y);
     EXPECT_NEAR(l_reduced, chords, 1e-12);
     EXPECT_TRUE(same_path(path(), first));
-    const Vec2 end = a.world.slots[2].contour.points[c.to];
+    const Vec2 end = a.scene().world.slots[2].contour.points[c.to];
     EXPECT_EQ(path().samples[reduced].x, end.x);
     EXPECT_EQ(path().samples[reduced].y, end.y);
   }
   // Backward arcs travel against the stored direction.
   double length = 0;
-  append_contour_arc(a.paths[1], 0, a.world.slots[2].contour, 30, 10, -1, length);
-  EXPECT_EQ(path().samples[3].heading, a.world.slots[2].contour.angles[27] - PI);
+  append_contour_arc(a.scene().paths[1], 0, a.scene().world.slots[2].contour, 30, 10, -1, length);
+  EXPECT_EQ(path().samples[3].heading, a.scene().world.slots[2].contour.angles[27] - PI);
 }
 
 TEST_F(PieceBuilders, ForwardArcAlongTheFrameWrapsAtItsCount) {
   AppState& a = app();
-  const ContourTable& frame = a.world.slots[FRAME_SLOT].contour;
+  const ContourTable& frame = a.scene().world.slots[FRAME_SLOT].contour;
   const int n = frame.count;
   double length = 0;
-  const int count = append_contour_arc(a.paths[1], 0, frame, n - 5, 5, 1, length);
+  const int count = append_contour_arc(a.scene().paths[1], 0, frame, n - 5, 5, 1, length);
   EXPECT_EQ(count, 10);
   for (int j = 0; j <= count; ++j) {
     const Vec2 want = frame.points[(n - 5 + j) % n];
@@ -621,7 +621,7 @@ TEST_F(PieceBuilders, ForwardArcAlongTheFrameWrapsAtItsCount) {
     EXPECT_EQ(path().samples[j].y, want.y) << j;
   }
   // A touching index at or above the count names the same frame point.
-  const int again = append_contour_arc(a.paths[1], 0, frame, 2 * n - 5, n + 5, 1, length);
+  const int again = append_contour_arc(a.scene().paths[1], 0, frame, 2 * n - 5, n + 5, 1, length);
   EXPECT_EQ(again, 10);
   EXPECT_EQ(path().samples[10].x, frame.points[5].x);
 }
@@ -644,12 +644,14 @@ TEST_F(PieceBuilders, ContourArcLengthIsTheSumOfItsChords) {
                         {"frame", 0, 4 * (FRAME_INNER_SIZE - 2 * LIMIT_OFFSET)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.shape > 0) place_obstacle(a.world, a.tangents, a.shapes, 1, c.shape, {0.5, -0.3}, 0.7);
-    const ContourTable& contour = a.world.slots[c.shape > 0 ? 1 : FRAME_SLOT].contour;
+    if (c.shape > 0)
+      place_obstacle(a.scene().world, a.scene().tangents, a.assets.shapes, 1, c.shape, {0.5, -0.3}, 0.7);
+    const ContourTable& contour = a.scene().world.slots[c.shape > 0 ? 1 : FRAME_SLOT].contour;
     for (const int direction : {1, -1}) {
       double length = 0;
       // From index 5 round to index 5 less one sample, then the last chord back to the start.
-      const int n = append_contour_arc(a.paths[1], 0, contour, 5, direction > 0 ? 4 : 6, direction, length);
+      const int n =
+          append_contour_arc(a.scene().paths[1], 0, contour, 5, direction > 0 ? 4 : 6, direction, length);
       ASSERT_EQ(n, contour.count - 1);
       double chords = 0.0;
       for (int j = 0; j < n; ++j)
@@ -668,27 +670,27 @@ TEST_F(PieceBuilders, ContourArcLengthIsTheSumOfItsChords) {
 
 TEST_F(PieceBuilders, StartAndFinalArcs) {
   AppState& a = app();
-  const ContourTable& start = a.world.slots[START_CIRCLES_SLOT].contour;
+  const ContourTable& start = a.scene().world.slots[START_CIRCLES_SLOT].contour;
   const int h = start.count / 2;
   double length = 0;
-  EXPECT_EQ(append_start_arc(a.paths[1], start, 40, length), 40);
+  EXPECT_EQ(append_start_arc(a.scene().paths[1], start, 40, length), 40);
   EXPECT_EQ(length, 40 * SAMPLE_STEP);
   EXPECT_EQ(path().samples[40].x, start.points[40].x);
   // On the second circle the arc runs backward from index 2H, headings as stored.
-  EXPECT_EQ(append_start_arc(a.paths[1], start, 2 * h - 7, length), 7);
+  EXPECT_EQ(append_start_arc(a.scene().paths[1], start, 2 * h - 7, length), 7);
   EXPECT_EQ(path().samples[0].x, start.points[2 * h].x);
   EXPECT_EQ(path().samples[7].x, start.points[2 * h - 7].x);
   EXPECT_EQ(path().samples[3].heading, start.angles[2 * h - 3]);
 
   scene_.type("y1 F\n");  // builds slot 15
-  ASSERT_EQ(a.ui.pair_second, FINAL_CIRCLES_SLOT);
-  const ContourTable& final_circles = a.world.slots[FINAL_CIRCLES_SLOT].contour;
+  ASSERT_EQ(a.session.ui.pair_second, FINAL_CIRCLES_SLOT);
+  const ContourTable& final_circles = a.scene().world.slots[FINAL_CIRCLES_SLOT].contour;
   const int hf = final_circles.count / 2;
-  EXPECT_EQ(append_final_arc(a.paths[1], 100, final_circles, hf - 12, length), 12);
+  EXPECT_EQ(append_final_arc(a.scene().paths[1], 100, final_circles, hf - 12, length), 12);
   EXPECT_EQ(path().samples[112].x, final_circles.points[hf].x);
   EXPECT_EQ(path().samples[112].heading, final_circles.angles[0]);
   EXPECT_EQ(path().samples[105].heading, final_circles.angles[hf - 7]);
-  EXPECT_EQ(append_final_arc(a.paths[1], 100, final_circles, hf + 9, length), 9);
+  EXPECT_EQ(append_final_arc(a.scene().paths[1], 100, final_circles, hf + 9, length), 9);
   EXPECT_EQ(path().samples[109].x, final_circles.points[hf].x);
   EXPECT_EQ(path().samples[101].x, final_circles.points[hf + 8].x);
 }
@@ -716,7 +718,7 @@ TEST(PathBuilding, ArcsFollowTheTangentOnObstaclesTurnedManyTimes) {
     place += "\rnT";
     Scene probe;
     probe.type(place + "S 1\ry1 F\r");
-    const int count = probe.app().tangents.at(1, FINAL_CIRCLES_SLOT).count;
+    const int count = probe.app().scene().tangents.at(1, FINAL_CIRCLES_SLOT).count;
     for (int j = 0; j < count; ++j) {
       SCOPED_TRACE("shape " + std::to_string(c.shape) + ", turns " + std::to_string(c.clockwise_turns) +
                    ", candidate " + std::to_string(j));

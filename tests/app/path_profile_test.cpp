@@ -23,12 +23,12 @@ TEST(PathProfile, FreeSpacePathFollowsItsWords) {
   const AppState& app = scene.app();
   const auto profile = std::make_unique<PathProfile>();
   path_profile(app, FREE_SPACE_PATH, *profile);
-  const FreeSpacePath& f = app.free_path;
-  ASSERT_EQ(profile->last, app.paths[0].sample_count);
+  const FreeSpacePath& f = app.scene().free_path;
+  ASSERT_EQ(profile->last, app.scene().paths[0].sample_count);
   int row = 0;
   double before = 0.0;
   for (int i = 0; i < 3; ++i) {
-    const int n = app.free_steps.count[0][i];
+    const int n = app.scene().free_steps.count[0][i];
     for (int k = 0; k < n; ++k, ++row) {
       EXPECT_EQ(profile->curvature[row], f.kind[i] / f.radius) << row;
       EXPECT_NEAR(profile->s[row], before + k * f.length[i] / n, 1e-12) << row;
@@ -56,8 +56,8 @@ TEST(PathProfile, BuiltPathPieceByPiece) {
     Scene scene;
     scene.type(c.keys);
     const AppState& app = scene.app();
-    const int p = app.ui.current_path;
-    const PathSlot& path = app.paths[p];
+    const int p = app.session.ui.current_path;
+    const PathSlot& path = app.scene().paths[p];
     ASSERT_EQ(path.steps[path.chain_length].second_slot, FINAL_CIRCLES_SLOT);
     const auto profile = std::make_unique<PathProfile>();
     path_profile(app, p, *profile);

@@ -27,13 +27,13 @@ TEST(PathSpeed, ABuiltPathWithACuspStopsThereAndItsModelsFollowIt) {
   Scene scene;
   scene.type("\r\rTS 3\r   y3 F\ryf");
   const AppState& app = scene.app();
-  ASSERT_EQ(app.ui.mode, MODE_RUN);
-  ASSERT_EQ(app.ui.run_path, 1);
+  ASSERT_EQ(app.session.ui.mode, MODE_RUN);
+  ASSERT_EQ(app.session.ui.run_path, 1);
   std::array<int, MAX_PATH_SAMPLES> cusps{};
-  const int n = path_cusps(app.paths[1], cusps);
+  const int n = path_cusps(app.scene().paths[1], cusps);
   ASSERT_GE(n, 1);
-  const SpeedProfile& v = app.travel.run_speed;
-  const int last = app.paths[1].sample_count;
+  const SpeedProfile& v = app.session.travel.run_speed;
+  const int last = app.scene().paths[1].sample_count;
   ASSERT_EQ(v.last, last);
   EXPECT_EQ(v.v[0], 0.0);
   EXPECT_EQ(v.v[last], 0.0);
@@ -41,44 +41,47 @@ TEST(PathSpeed, ABuiltPathWithACuspStopsThereAndItsModelsFollowIt) {
     EXPECT_EQ(v.v[cusps[i]], 0.0);
     EXPECT_GT(v.v[cusps[i] - 2], 0.0);
   }
-  EXPECT_EQ(app.travel.travel_time[1], v.travel_time);
-  expect_plausible_time(v.travel_time, app.paths[1].length, app.vehicle);
+  EXPECT_EQ(app.session.travel.travel_time[1], v.travel_time);
+  expect_plausible_time(v.travel_time, app.scene().paths[1].length, app.scene().vehicle);
 
   ASSERT_TRUE(run_tracks_current(app));
-  ASSERT_EQ(app.travel.run_rows, last);
+  ASSERT_EQ(app.session.travel.run_rows, last);
   for (int q = 0; q < VEHICLE_MODELS; ++q) {
     for (int j = 0; j <= last; ++j) {
-      const TrackRow& dev = app.travel.run_tracks.track_deviation[q][j];
+      const TrackRow& dev = app.session.travel.run_tracks.track_deviation[q][j];
       ASSERT_TRUE(std::isfinite(dev[TRACK_X]) && std::isfinite(dev[TRACK_Y]) &&
                   std::isfinite(dev[TRACK_HEADING]));
-      EXPECT_EQ(app.travel.run_tracks.reference_track[q][j][TRACK_X], app.paths[1].samples[j].x);
+      EXPECT_EQ(app.session.travel.run_tracks.reference_track[q][j][TRACK_X],
+                app.scene().paths[1].samples[j].x);
     }
   }
   // On the free-space path the design's own tables serve; the run path's are not for it.
   scene.type("h");
-  ASSERT_EQ(app.ui.run_path, 0);
+  ASSERT_EQ(app.session.ui.run_path, 0);
   EXPECT_FALSE(run_tracks_current(app));
-  EXPECT_EQ(app.travel.run_speed.travel_time, app.travel.travel_time[0]);
+  EXPECT_EQ(app.session.travel.run_speed.travel_time, app.session.travel.travel_time[0]);
 }
 
 TEST(PathSpeed, EveryPathHasItsTimeUnderTheVehicleAndTheTimesFollowTheVehicle) {
   Scene scene;
   scene.type("\r\rTS 1\ry1 F\ryc");
   AppState& app = scene.app();
-  ASSERT_EQ(app.ui.path_number, 2);
+  ASSERT_EQ(app.scene().path_number, 2);
   for (int p = 0; p <= 1; ++p)
-    expect_plausible_time(app.travel.travel_time[p], app.paths[p].length, app.vehicle);
-  EXPECT_EQ(app.travel.travel_time[2], 0.0);  // not built yet
-  ASSERT_GE(app.forward_path.word, 0);
-  expect_plausible_time(app.travel.forward_travel_time, app.forward_path.total_length, app.vehicle);
+    expect_plausible_time(app.session.travel.travel_time[p], app.scene().paths[p].length,
+                          app.scene().vehicle);
+  EXPECT_EQ(app.session.travel.travel_time[2], 0.0);  // not built yet
+  ASSERT_GE(app.scene().forward_path.word, 0);
+  expect_plausible_time(app.session.travel.forward_travel_time, app.scene().forward_path.total_length,
+                        app.scene().vehicle);
   // The free-space path and F4's path share words with the same radius: the forward path is never longer.
-  EXPECT_LE(app.forward_path.total_length, app.paths[0].length + 1e-9);
+  EXPECT_LE(app.scene().forward_path.total_length, app.scene().paths[0].length + 1e-9);
 
-  const double before = app.travel.travel_time[1];
-  app.vehicle.max_speed = 0.5;
+  const double before = app.session.travel.travel_time[1];
+  app.scene().vehicle.max_speed = 0.5;
   update_travel_times(app);
-  EXPECT_GT(app.travel.travel_time[1], before);
-  expect_plausible_time(app.travel.travel_time[1], app.paths[1].length, app.vehicle);
+  EXPECT_GT(app.session.travel.travel_time[1], before);
+  expect_plausible_time(app.session.travel.travel_time[1], app.scene().paths[1].length, app.scene().vehicle);
 }
 
 TEST(PathSpeed, TheRouteF2StoresHasTheTimeOfItsPath) {
@@ -86,10 +89,10 @@ TEST(PathSpeed, TheRouteF2StoresHasTheTimeOfItsPath) {
   scene.type("\r\rT");
   AppState& app = scene.app();
   handle_special_key(app, scene.console(), SPECIAL_KEY_F2);
-  ASSERT_GT(app.route.route_steps, 0);
-  const int p = app.ui.current_path;
-  EXPECT_GT(app.travel.route_travel_time, 0.0);
-  EXPECT_EQ(app.travel.route_travel_time, app.travel.travel_time[p]);
+  ASSERT_GT(app.scratch.route.route_steps, 0);
+  const int p = app.session.ui.current_path;
+  EXPECT_GT(app.session.travel.route_travel_time, 0.0);
+  EXPECT_EQ(app.session.travel.route_travel_time, app.session.travel.travel_time[p]);
 }
 
 }  // namespace

@@ -85,39 +85,39 @@ TEST(Reset, StartValues) {
   CaptureConsole console;
   start_up(*app, console);
   const AppState& a = *app;
-  EXPECT_EQ(a.ui.mode, 'P');
-  EXPECT_EQ(a.ui.pose_step, 0);
-  EXPECT_EQ(a.ui.obstacle_step, 0);
-  EXPECT_EQ(a.ui.tangent_state, 0);
-  EXPECT_EQ(a.ui.poses_fixed, 'P');
-  EXPECT_EQ(a.ui.obstacles_done, 'O');
-  EXPECT_EQ(a.ui.obstacle_count, 3);
-  EXPECT_EQ(a.ui.path_number, 1);
-  EXPECT_EQ(a.ui.run_path, 0);
-  EXPECT_EQ(a.view.zoom, 0.1);
-  EXPECT_EQ(a.view.pan_x, 0.0);
-  EXPECT_EQ(a.P0.x, -6.0);
-  EXPECT_EQ(a.P0.theta, 90 * DEG_FACTOR);  // the stored factor, not pi / 180
-  EXPECT_NEAR(a.P0.theta, 1.570796325, 1e-15);
-  EXPECT_LT(a.P0.theta, PI / 2);
-  EXPECT_EQ(a.Pf.x, 6.0);
-  EXPECT_EQ(a.Pf.theta, 0.0);
-  EXPECT_EQ(a.entry.text[0], 'X');
-  EXPECT_EQ(a.entry.cursor, 0);
+  EXPECT_EQ(a.session.ui.mode, 'P');
+  EXPECT_EQ(a.session.ui.pose_step, 0);
+  EXPECT_EQ(a.session.ui.obstacle_step, 0);
+  EXPECT_EQ(a.session.ui.tangent_state, 0);
+  EXPECT_EQ(a.scene().poses_fixed, 'P');
+  EXPECT_EQ(a.session.ui.obstacles_done, 'O');
+  EXPECT_EQ(a.scene().obstacle_count, 3);
+  EXPECT_EQ(a.scene().path_number, 1);
+  EXPECT_EQ(a.session.ui.run_path, 0);
+  EXPECT_EQ(a.session.view.zoom, 0.1);
+  EXPECT_EQ(a.session.view.pan_x, 0.0);
+  EXPECT_EQ(a.scene().P0.x, -6.0);
+  EXPECT_EQ(a.scene().P0.theta, 90 * DEG_FACTOR);  // the stored factor, not pi / 180
+  EXPECT_NEAR(a.scene().P0.theta, 1.570796325, 1e-15);
+  EXPECT_LT(a.scene().P0.theta, PI / 2);
+  EXPECT_EQ(a.scene().Pf.x, 6.0);
+  EXPECT_EQ(a.scene().Pf.theta, 0.0);
+  EXPECT_EQ(a.session.entry.text[0], 'X');
+  EXPECT_EQ(a.session.entry.cursor, 0);
   // The free-space path is planned, not yet copied into slot 0.
-  EXPECT_EQ(a.free_steps.count[0][3], 855);
-  EXPECT_EQ(a.paths[0].sample_count, 0);
+  EXPECT_EQ(a.scene().free_steps.count[0][3], 855);
+  EXPECT_EQ(a.scene().paths[0].sample_count, 0);
   // Circles of both poses, the three default obstacles.
-  EXPECT_NEAR(a.world.slots[START_LEFT_SLOT].contour.points[0].x, -6.0, 1e-12);
-  EXPECT_NEAR(a.world.slots[FINAL_LEFT_SLOT].contour.points[0].y, 6.0, 1e-12);
+  EXPECT_NEAR(a.scene().world.slots[START_LEFT_SLOT].contour.points[0].x, -6.0, 1e-12);
+  EXPECT_NEAR(a.scene().world.slots[FINAL_LEFT_SLOT].contour.points[0].y, 6.0, 1e-12);
   struct Obstacle {
     int slot, shape;
     double x, y;
   };
   for (const Obstacle& o :
        {Obstacle{1, 1, -4.0, -2.2}, Obstacle{2, 4, 2.0, 3.4}, Obstacle{3, 2, 0.0, -1.0}}) {
-    const ContourTable& placed = a.world.slots[o.slot].contour;
-    const ContourTable& limit = a.shapes.shapes[o.shape].limit;
+    const ContourTable& placed = a.scene().world.slots[o.slot].contour;
+    const ContourTable& limit = a.assets.shapes.shapes[o.shape].limit;
     ASSERT_EQ(placed.count, limit.count) << o.slot;
     EXPECT_NEAR(placed.points[7].x, limit.points[7].x + o.x, 1e-12);
     EXPECT_NEAR(placed.points[7].y, limit.points[7].y + o.y, 1e-12);

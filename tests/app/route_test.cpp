@@ -67,16 +67,19 @@ std::unique_ptr<AppState> make_scene(const SceneSetup& setup) {
   start_up(*app, console);
   int k = 0;
   for (const Obstacle& o : setup.obstacles) {
-    place_obstacle(app->world, app->tangents, app->shapes, ++k, o.shape, o.at, o.theta);
+    place_obstacle(app->scene().world, app->scene().tangents, app->assets.shapes, ++k, o.shape, o.at,
+                   o.theta);
   }
-  app->ui.obstacle_count = k;
-  app->P0 = setup.p0;
-  app->Pf = setup.pf;
-  place_turning_circles(app->world, START_LEFT_SLOT, app->P0);
-  place_turning_circles(app->world, FINAL_LEFT_SLOT, app->Pf);
-  plan_free_space_path(app->P0, app->Pf, app->free_path, app->free_steps, console);
-  discretize_path(app->P0, app->free_path, app->free_steps, app->tracks, console);
-  app->paths[FREE_SPACE_PATH].length = app->free_path.total_length;
+  app->scene().obstacle_count = k;
+  app->scene().P0 = setup.p0;
+  app->scene().Pf = setup.pf;
+  place_turning_circles(app->scene().world, START_LEFT_SLOT, app->scene().P0);
+  place_turning_circles(app->scene().world, FINAL_LEFT_SLOT, app->scene().Pf);
+  plan_free_space_path(app->scene().P0, app->scene().Pf, app->scene().free_path, app->scene().free_steps,
+                       console);
+  discretize_path(app->scene().P0, app->scene().free_path, app->scene().free_steps, app->scene().tracks,
+                  console);
+  app->scene().paths[FREE_SPACE_PATH].length = app->scene().free_path.total_length;
   copy_free_space_path(*app);
   handle_key(*app, console, 'T');
   return app;
@@ -87,15 +90,15 @@ void type(AppState& app, const std::string& keys) {
   for (char c : keys) handle_key(app, console, static_cast<unsigned char>(c));
 }
 
-const PathSlot& current(const AppState& app) { return app.paths[app.ui.current_path]; }
+const PathSlot& current(const AppState& app) { return app.scene().paths[app.session.ui.current_path]; }
 
 bool ends_at_final(const PathSlot& path) {
   return path.steps[path.chain_length].second_slot == FINAL_CIRCLES_SLOT;
 }
 
 bool collides(AppState& app, int p) {
-  prepare_clearance(app.world, app.ui.obstacle_count, app.route.clearance);
-  return path_collides(app.route.clearance, app.paths[p], p);
+  prepare_clearance(app.scene().world, app.scene().obstacle_count, app.scratch.route.clearance);
+  return path_collides(app.scratch.route.clearance, app.scene().paths[p], p);
 }
 
 char code(int slot) {
@@ -130,22 +133,22 @@ struct Enumeration {
 // runs; each leaves the entries of the other pairs alone, so all of them hold at once.
 void compute_every_pair(AppState& app) {
   std::vector<int> contours;
-  for (int k = 1; k <= app.ui.obstacle_count; ++k) contours.push_back(k);
+  for (int k = 1; k <= app.scene().obstacle_count; ++k) contours.push_back(k);
   contours.push_back(FRAME_SLOT);
   // Scanning (b, a) rewrites (a, b) with its mirror, while the pair typed as (a, b) runs its own scan:
   // each forward entry is kept from its own scan.
-  const auto forward = std::make_unique<TangentTable>(app.tangents);
+  const auto forward = std::make_unique<TangentTable>(app.scene().tangents);
   for (int a : contours) {
     for (int b : contours) {
       if (a == b) continue;
-      common_tangents(app.world, app.tangents, a, b);
-      forward->at(a, b) = app.tangents.at(a, b);
+      common_tangents(app.scene().world, app.scene().tangents, a, b);
+      forward->at(a, b) = app.scene().tangents.at(a, b);
     }
   }
-  app.tangents = *forward;
+  app.scene().tangents = *forward;
   for (int a : contours) {
-    start_circle_tangents(app.world, app.tangents, a);
-    final_circle_tangents(app.world, app.tangents, a);
+    start_circle_tangents(app.scene().world, app.scene().tangents, a);
+    final_circle_tangents(app.scene().world, app.scene().tangents, a);
   }
 }
 
@@ -153,20 +156,20 @@ void compute_every_pair(AppState& app) {
 // user would have reached (the pair entered, the candidate highlighted); only the chain's prefix is
 // restored between siblings. A prefix longer than the bound is not followed: lengths only grow.
 void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, double bound, Enumeration& out) {
-  const int p = app.ui.path_number;
-  PathSlot& path = app.paths[p];
+  const int p = app.scene().path_number;
+  PathSlot& path = app.scene().paths[p];
   const int base_samples = path.sample_count;
   const double base_length = path.length;
   const PathSample base_sample = path.samples[base_samples];
   std::vector<int> targets;
-  for (int k = 1; k <= app.ui.obstacle_count; ++k) targets.push_back(k);
+  for (int k = 1; k <= app.scene().obstacle_count; ++k) targets.push_back(k);
   targets.push_back(FRAME_SLOT);
   if (s > 0) targets.push_back(FINAL_CIRCLES_SLOT);
   for (int to : targets) {
     const int i1 = s == 0 ? START_CIRCLES_SLOT : from;
-    const int count = app.tangents.at(i1, to).count;
+    const int count = app.scene().tangents.at(i1, to).count;
     for (int j = 0; j < count; ++j) {
-      InteractionState& ui = app.ui;
+      InteractionState& ui = app.session.ui;
       ui.tangent_state = CHOOSING_CANDIDATE;
       ui.chain_step = s;
       ui.pair_first = i1;
@@ -199,19 +202,20 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
 // holding every pair.
 Enumeration enumerate_chains(AppState& app, double bound, bool forward_only = false, bool drivable = false) {
   compute_every_pair(app);
-  prepare_clearance(app.world, app.ui.obstacle_count, app.route.clearance);
+  prepare_clearance(app.scene().world, app.scene().obstacle_count, app.scratch.route.clearance);
   Enumeration e;
   e.forward_only = forward_only;
   e.drivable = drivable;
   // The direct pair S F copies the free-space path, as slot 0 holds it.
-  const PathSlot& free = app.paths[FREE_SPACE_PATH];
+  const PathSlot& free = app.scene().paths[FREE_SPACE_PATH];
   if (free.sample_count > 0 && free.length <= bound &&
-      !path_collides(app.route.clearance, free, FREE_SPACE_PATH) && !(drivable && path_has_cusp(free))) {
+      !path_collides(app.scratch.route.clearance, free, FREE_SPACE_PATH) &&
+      !(drivable && path_has_cusp(free))) {
     e.chains += 1;
     e.clear_chains += 1;
     e.shortest_clear = free.length;
   }
-  enumerate(app, app.route.clearance, 0, START_CIRCLES_SLOT, bound, e);
+  enumerate(app, app.scratch.route.clearance, 0, START_CIRCLES_SLOT, bound, e);
   return e;
 }
 
@@ -237,10 +241,10 @@ TEST(Route, NeverLongerThanAnyCollisionFreeChainOfTheBuilder) {
   for (const SceneSetup& setup : SMALL_SCENES) {
     SCOPED_TRACE(setup.name);
     auto app = make_scene(setup);
-    app->route.forward_only = false;  // every chain the builder can make, reversing ones included
+    app->scratch.route.forward_only = false;  // every chain the builder can make, reversing ones included
     ASSERT_TRUE(find_shortest_route(*app));
-    const double route = app->route.route_length;
-    const int steps = app->route.route_steps;
+    const double route = app->scratch.route.route_length;
+    const int steps = app->scratch.route.route_steps;
 
     // Every chain up to 5 m longer than the route: enough to hold rivals, few enough to stay quick.
     const Enumeration e = enumerate_chains(*app, route + 5.0);
@@ -276,12 +280,12 @@ TEST(Route, RandomScenes) {
     const SceneSetup setup = random_scene(rng, obstacles);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
     auto app = make_scene(setup);
-    app->route.forward_only = false;  // compared with every chain, reversing ones included
+    app->scratch.route.forward_only = false;  // compared with every chain, reversing ones included
     if (!compute_shortest_route(*app)) continue;
     found += 1;
-    const double route = app->route.route_length;
+    const double route = app->scratch.route.route_length;
     EXPECT_EQ(current(*app).length, route);
-    EXPECT_FALSE(collides(*app, app->ui.current_path));
+    EXPECT_FALSE(collides(*app, app->session.ui.current_path));
     EXPECT_EQ(testing::check_state(*app, true), "");
     if (obstacles > 3) continue;
     const Enumeration e = enumerate_chains(*app, route + 2.0);
@@ -300,9 +304,9 @@ TEST(Route, ForwardOnlyRoutesNeverReverse) {
     const SceneSetup setup = random_scene(rng, 1 + trial % 3);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
     auto any = make_scene(setup);
-    any->route.forward_only = false;
+    any->scratch.route.forward_only = false;
     auto forward = make_scene(setup);
-    forward->route.forward_only = true;
+    forward->scratch.route.forward_only = true;
     const bool found = compute_shortest_route(*any);
     const bool found_forward = compute_shortest_route(*forward);
     if (!found) {
@@ -311,10 +315,10 @@ TEST(Route, ForwardOnlyRoutesNeverReverse) {
     }
     reversing += largest_turn(current(*any)) > HALF_PI ? 1 : 0;
     if (!found_forward) continue;
-    const double route = forward->route.route_length;
+    const double route = forward->scratch.route.route_length;
     EXPECT_LT(largest_turn(current(*forward)), HALF_PI);
-    EXPECT_GE(route, any->route.route_length);
-    EXPECT_FALSE(collides(*forward, forward->ui.current_path));
+    EXPECT_GE(route, any->scratch.route.route_length);
+    EXPECT_FALSE(collides(*forward, forward->session.ui.current_path));
     // The shortest chain that never reverses is the forward-only route itself.
     const Enumeration e = enumerate_chains(*forward, route + 2.0, true);
     EXPECT_NEAR(e.shortest_clear, route, 1e-9);
@@ -360,7 +364,7 @@ TEST(Route, LengthIsTheSumOfTheChords) {
     const PathSlot& route = current(*app);
     RecordProperty(setup.name, std::to_string(route.length));
     EXPECT_GT(contour_samples(route), 20);
-    EXPECT_EQ(route.length, app->route.route_length);
+    EXPECT_EQ(route.length, app->scratch.route.route_length);
     EXPECT_NEAR(route.length, chord_sum(route), 0.001);
   }
 }
@@ -370,7 +374,7 @@ TEST(Route, AroundTheEllipseIsTenPointThreeTwo) {
   auto app =
       make_scene({"ellipse", {{SHAPE_ELLIPSE, {0.0, 0.0}, HALF_PI}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}});
   ASSERT_TRUE(compute_shortest_route(*app));
-  EXPECT_NEAR(app->route.route_length, 10.322, 0.0005);
+  EXPECT_NEAR(app->scratch.route.route_length, 10.322, 0.0005);
 }
 
 // An aisle between two rows of racks, a round column in it and a docking station at its end, jittered:
@@ -396,7 +400,7 @@ TEST(Route, AisleRoutesNeverBeatTheShortestForwardPath) {
     if (!compute_shortest_route(*app)) continue;
     found += 1;
     const ForwardPath bound = shortest_forward_path(setup.p0, setup.pf, TURNING_RADIUS);
-    EXPECT_GE(app->route.route_length, bound.total_length);
+    EXPECT_GE(app->scratch.route.route_length, bound.total_length);
     EXPECT_NEAR(current(*app).length, chord_sum(current(*app)), 0.002);
   }
   EXPECT_GT(found, 30);
@@ -416,29 +420,29 @@ TEST(Route, DrivableRoutesOnRandomScenes) {
     const SceneSetup setup = random_scene(rng, 1 + trial % 3);
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
     auto app = make_scene(setup);
-    ASSERT_TRUE(app->route.forward_only);  // the default
+    ASSERT_TRUE(app->scratch.route.forward_only);  // the default
     auto any = make_scene(setup);
-    any->route.forward_only = false;
+    any->scratch.route.forward_only = false;
     const bool found_any = find_shortest_route(*any);
     if (!compute_shortest_route(*app)) {
       // Which message: a walled-in final pose, or routes that all back up somewhere.
-      EXPECT_EQ(app->ui.only_reversing_routes, found_any);
-      EXPECT_EQ(app->ui.no_route_found, !found_any);
-      EXPECT_EQ(app->route.route_steps, 0);
+      EXPECT_EQ(app->session.ui.only_reversing_routes, found_any);
+      EXPECT_EQ(app->session.ui.no_route_found, !found_any);
+      EXPECT_EQ(app->scratch.route.route_steps, 0);
       only_reversing += found_any ? 1 : 0;
       continue;
     }
     found += 1;
-    if (app->route.route_length > any->route.route_length + 1e-9) rerouted += 1;
+    if (app->scratch.route.route_length > any->scratch.route.route_length + 1e-9) rerouted += 1;
     const PathSlot& route = current(*app);
     EXPECT_FALSE(path_has_cusp(route));
-    EXPECT_FALSE(collides(*app, app->ui.current_path));
-    EXPECT_EQ(route.length, app->route.route_length);
-    EXPECT_GE(app->route.route_length, any->route.route_length - 1e-9);
-    const Enumeration e = enumerate_chains(*app, app->route.route_length + 2.0, false, true);
-    EXPECT_GE(e.shortest_clear, app->route.route_length - 1e-9);
-    if (app->route.route_steps <= MAX_ENUMERATED_STEPS) {
-      EXPECT_NEAR(e.shortest_clear, app->route.route_length, 1e-9);
+    EXPECT_FALSE(collides(*app, app->session.ui.current_path));
+    EXPECT_EQ(route.length, app->scratch.route.route_length);
+    EXPECT_GE(app->scratch.route.route_length, any->scratch.route.route_length - 1e-9);
+    const Enumeration e = enumerate_chains(*app, app->scratch.route.route_length + 2.0, false, true);
+    EXPECT_GE(e.shortest_clear, app->scratch.route.route_length - 1e-9);
+    if (app->scratch.route.route_steps <= MAX_ENUMERATED_STEPS) {
+      EXPECT_NEAR(e.shortest_clear, app->scratch.route.route_length, 1e-9);
       compared += 1;
     }
   }
@@ -457,11 +461,11 @@ TEST(Route, StoredAsTypedAndCollisionFree) {
     auto app = make_scene(setup);
     ASSERT_TRUE(compute_shortest_route(*app));
     const PathSlot& path = current(*app);
-    EXPECT_EQ(app->ui.tangent_state, 2);
-    EXPECT_FALSE(app->ui.no_route_found);
+    EXPECT_EQ(app->session.ui.tangent_state, 2);
+    EXPECT_FALSE(app->session.ui.no_route_found);
     EXPECT_TRUE(ends_at_final(path) || testing::is_direct_pair(path));
-    EXPECT_EQ(path.length, app->route.route_length);
-    EXPECT_FALSE(collides(*app, app->ui.current_path));
+    EXPECT_EQ(path.length, app->scratch.route.route_length);
+    EXPECT_FALSE(collides(*app, app->session.ui.current_path));
     EXPECT_EQ(testing::check_state(*app, true), "");
   }
 }
@@ -469,8 +473,8 @@ TEST(Route, StoredAsTypedAndCollisionFree) {
 ::testing::AssertionResult same_tables(const AppState& a, const AppState& b) {
   for (int k = 0; k < WORLD_SLOTS; ++k) {
     for (int l = 0; l < WORLD_SLOTS; ++l) {
-      const TangentPair& x = a.tangents.at(k, l);
-      const TangentPair& y = b.tangents.at(k, l);
+      const TangentPair& x = a.scene().tangents.at(k, l);
+      const TangentPair& y = b.scene().tangents.at(k, l);
       if (x.count != y.count) return ::testing::AssertionFailure() << "count of (" << k << ", " << l << ")";
       for (int j = 0; j < x.count; ++j) {
         if (x.candidates[j].first_index != y.candidates[j].first_index ||
@@ -481,8 +485,8 @@ TEST(Route, StoredAsTypedAndCollisionFree) {
     }
   }
   for (int k : {START_CIRCLES_SLOT, FINAL_CIRCLES_SLOT}) {
-    const ContourTable& x = a.world.slots[k].contour;
-    const ContourTable& y = b.world.slots[k].contour;
+    const ContourTable& x = a.scene().world.slots[k].contour;
+    const ContourTable& y = b.scene().world.slots[k].contour;
     if (x.count != y.count) return ::testing::AssertionFailure() << "count of slot " << k;
     for (int i = 0; i <= x.count; ++i) {
       if (x.points[i].x != y.points[i].x || x.points[i].y != y.points[i].y || x.angles[i] != y.angles[i]) {
@@ -495,8 +499,8 @@ TEST(Route, StoredAsTypedAndCollisionFree) {
 
 ::testing::AssertionResult same_paths(const AppState& a, const AppState& b) {
   for (int p = 0; p < PATH_SLOTS; ++p) {
-    const PathSlot& x = a.paths[p];
-    const PathSlot& y = b.paths[p];
+    const PathSlot& x = a.scene().paths[p];
+    const PathSlot& y = b.scene().paths[p];
     if (x.sample_count != y.sample_count || x.length != y.length || x.chain_length != y.chain_length) {
       return ::testing::AssertionFailure() << "path " << p;
     }
@@ -521,22 +525,22 @@ TEST(Route, StoredAsTypedAndCollisionFree) {
 }
 
 ::testing::AssertionResult same_interaction(const AppState& a, const AppState& b) {
-  const InteractionState& x = a.ui;
-  const InteractionState& y = b.ui;
+  const InteractionState& x = a.session.ui;
+  const InteractionState& y = b.session.ui;
   const bool same = x.mode == y.mode && x.tangent_state == y.tangent_state &&
-                    x.path_number == y.path_number && x.current_path == y.current_path &&
+                    a.scene().path_number == b.scene().path_number && x.current_path == y.current_path &&
                     x.chain_step == y.chain_step && x.candidate_index == y.candidate_index &&
                     x.pair_first == y.pair_first && x.pair_second == y.pair_second && x.depart == y.depart &&
-                    x.arrive == y.arrive && x.obstacle_count == y.obstacle_count &&
-                    x.run_path == y.run_path && a.entry.cursor == b.entry.cursor &&
-                    a.entry.text == b.entry.text;
+                    x.arrive == y.arrive && a.scene().obstacle_count == b.scene().obstacle_count &&
+                    x.run_path == y.run_path && a.session.entry.cursor == b.session.entry.cursor &&
+                    a.session.entry.text == b.session.entry.text;
   return same ? ::testing::AssertionSuccess()
               : ::testing::AssertionFailure() << "interaction state or entry line";
 }
 
 // The keys a user types for the route: each pair, the space bar up to its candidate, 'y'.
 std::string route_keys(const AppState& app) {
-  const RouteWorkspace& ws = app.route;
+  const RouteWorkspace& ws = app.scratch.route;
   std::string keys;
   for (int s = 0; s < ws.route_steps; ++s) {
     const int m = ws.route[s];
@@ -563,11 +567,12 @@ TEST(Route, LeavesTheStateTypingItLeaves) {
     const std::string keys = route_keys(*searched);
     // The typed path starts over in slot 3 as the search does.
     type(*typed, "i");
-    while (typed->ui.tangent_state != 0 || typed->ui.chain_step != 0 || typed->paths[3].sample_count != 0) {
+    while (typed->session.ui.tangent_state != 0 || typed->session.ui.chain_step != 0 ||
+           typed->scene().paths[3].sample_count != 0) {
       type(*typed, "i");
     }
     type(*typed, keys);
-    EXPECT_EQ(searched->ui.path_number, 3);
+    EXPECT_EQ(searched->scene().path_number, 3);
     EXPECT_TRUE(same_paths(*searched, *typed));
     EXPECT_TRUE(same_tables(*searched, *typed));
     EXPECT_TRUE(same_interaction(*searched, *typed));
@@ -575,20 +580,22 @@ TEST(Route, LeavesTheStateTypingItLeaves) {
     // 'i' takes the last step back to candidate choice; 'y' on the same candidate rebuilds it.
     if (!testing::is_direct_pair(current(*searched))) {
       const PathSlot before = current(*searched);
-      const int candidate = searched->route.moves[searched->route.route[searched->ui.chain_step]].candidate;
+      const int candidate =
+          searched->scratch.route.moves[searched->scratch.route.route[searched->session.ui.chain_step]]
+              .candidate;
       type(*searched, "i");
-      EXPECT_EQ(searched->ui.tangent_state, 1);
+      EXPECT_EQ(searched->session.ui.tangent_state, 1);
       type(*searched, std::string(static_cast<std::size_t>(candidate), ' ') + "y");
       EXPECT_EQ(current(*searched).length, before.length);
       EXPECT_EQ(current(*searched).sample_count, before.sample_count);
     }
     type(*searched, "c");
-    EXPECT_EQ(searched->ui.path_number, 4);
-    EXPECT_EQ(searched->ui.tangent_state, 0);
+    EXPECT_EQ(searched->scene().path_number, 4);
+    EXPECT_EQ(searched->session.ui.tangent_state, 0);
     ASSERT_TRUE(compute_shortest_route(*searched));
     type(*searched, "f");
-    EXPECT_EQ(searched->ui.mode, 'A');
-    EXPECT_EQ(searched->paths[4].length, searched->paths[3].length);
+    EXPECT_EQ(searched->session.ui.mode, 'A');
+    EXPECT_EQ(searched->scene().paths[4].length, searched->scene().paths[3].length);
   }
 }
 
@@ -598,20 +605,21 @@ TEST(Route, SingleThreadedAndParallelSearchesAgree) {
     SCOPED_TRACE(setup.name);
     auto one = make_scene(setup);
     auto many = make_scene(setup);
-    one->route.threads = 1;
-    many->route.threads = 8;
+    one->scratch.route.threads = 1;
+    many->scratch.route.threads = 8;
     ASSERT_TRUE(find_shortest_route(*one));
     ASSERT_TRUE(find_shortest_route(*many));
-    EXPECT_EQ(one->route.stats.threads, 1);
-    EXPECT_GT(many->route.stats.threads, 1);
-    EXPECT_EQ(one->route.route_length, many->route.route_length);
-    ASSERT_EQ(one->route.route_steps, many->route.route_steps);
-    for (int s = 0; s < one->route.route_steps; ++s) EXPECT_EQ(one->route.route[s], many->route.route[s]);
-    EXPECT_EQ(one->route.stats.evaluations, many->route.stats.evaluations);
-    ASSERT_EQ(one->route.move_count, many->route.move_count);
-    for (int m = 0; m < one->route.move_count; ++m) {
-      EXPECT_EQ(one->route.moves[m].depart, many->route.moves[m].depart);
-      EXPECT_EQ(one->route.moves[m].arrive, many->route.moves[m].arrive);
+    EXPECT_EQ(one->scratch.route.stats.threads, 1);
+    EXPECT_GT(many->scratch.route.stats.threads, 1);
+    EXPECT_EQ(one->scratch.route.route_length, many->scratch.route.route_length);
+    ASSERT_EQ(one->scratch.route.route_steps, many->scratch.route.route_steps);
+    for (int s = 0; s < one->scratch.route.route_steps; ++s)
+      EXPECT_EQ(one->scratch.route.route[s], many->scratch.route.route[s]);
+    EXPECT_EQ(one->scratch.route.stats.evaluations, many->scratch.route.stats.evaluations);
+    ASSERT_EQ(one->scratch.route.move_count, many->scratch.route.move_count);
+    for (int m = 0; m < one->scratch.route.move_count; ++m) {
+      EXPECT_EQ(one->scratch.route.moves[m].depart, many->scratch.route.moves[m].depart);
+      EXPECT_EQ(one->scratch.route.moves[m].arrive, many->scratch.route.moves[m].arrive);
     }
   }
 }
@@ -621,18 +629,18 @@ TEST(Route, SingleThreadedAndParallelSearchesAgree) {
 TEST(Route, FreePathThroughAnObstacleIsMarkedAndAvoided) {
   auto app = make_scene(SMALL_SCENES[1]);
   update_collision_marks(*app);
-  EXPECT_TRUE(app->collides[FREE_SPACE_PATH]);
+  EXPECT_TRUE(app->scene().collides[FREE_SPACE_PATH]);
   // The same path typed as the pair S F is marked in its slot too.
   type(*app, "S F\n");
   update_collision_marks(*app);
-  EXPECT_TRUE(app->collides[1]);
+  EXPECT_TRUE(app->scene().collides[1]);
 
   ASSERT_TRUE(compute_shortest_route(*app));
   update_collision_marks(*app);
   const PathSlot& path = current(*app);
   EXPECT_FALSE(testing::is_direct_pair(path));
-  EXPECT_FALSE(app->collides[1]);
-  EXPECT_GT(path.length, app->free_path.total_length);
+  EXPECT_FALSE(app->scene().collides[1]);
+  EXPECT_GT(path.length, app->scene().free_path.total_length);
   // The route runs along the obstacle's own contour, where it is exempt.
   bool along_obstacle = false;
   for (int s = 1; s <= path.chain_length; ++s)
@@ -645,9 +653,9 @@ TEST(Route, WithoutObstaclesTheFreePathIsTheRoute) {
   ASSERT_TRUE(compute_shortest_route(*app));
   const PathSlot& path = current(*app);
   EXPECT_TRUE(testing::is_direct_pair(path));
-  EXPECT_EQ(path.length, app->free_path.total_length);
-  EXPECT_EQ(path.sample_count, app->paths[FREE_SPACE_PATH].sample_count);
-  EXPECT_EQ(app->ui.tangent_state, 2);
+  EXPECT_EQ(path.length, app->scene().free_path.total_length);
+  EXPECT_EQ(path.sample_count, app->scene().paths[FREE_SPACE_PATH].sample_count);
+  EXPECT_EQ(app->session.ui.tangent_state, 2);
 }
 
 TEST(Route, MarksCoverTheBuiltPathsOnly) {
@@ -656,11 +664,11 @@ TEST(Route, MarksCoverTheBuiltPathsOnly) {
   // must agree with a check of its samples. Path 2 is the route.
   type(*app, "S 2\ny2 F\nyc");
   ASSERT_TRUE(compute_shortest_route(*app));
-  app->collides.fill(true);
+  app->scene().collides.fill(true);
   update_collision_marks(*app);
-  EXPECT_EQ(app->collides[1], collides(*app, 1));
-  EXPECT_FALSE(app->collides[2]);
-  for (int p = 3; p < PATH_SLOTS; ++p) EXPECT_FALSE(app->collides[p]) << p;
+  EXPECT_EQ(app->scene().collides[1], collides(*app, 1));
+  EXPECT_FALSE(app->scene().collides[2]);
+  for (int p = 3; p < PATH_SLOTS; ++p) EXPECT_FALSE(app->scene().collides[p]) << p;
 }
 
 // A path that runs along obstacle 1's contour through obstacle 2's clearance is marked: the exemption of an
@@ -668,9 +676,9 @@ TEST(Route, MarksCoverTheBuiltPathsOnly) {
 TEST(Route, ArcAlongOneObstacleIsNotExemptForItsNeighbour) {
   SceneSetup setup{"overlapping", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}, {SHAPE_RECTANGLE, {1.6, 0.0}, 0.0}}};
   auto app = make_scene(setup);
-  PathSlot& path = app->paths[1];
+  PathSlot& path = app->scene().paths[1];
   // Hand-made path: an arc along obstacle 1's contour (step 1), as the builder would store it.
-  const ContourTable& c = app->world.slots[1].contour;
+  const ContourTable& c = app->scene().world.slots[1].contour;
   path.steps[0] = ChainStep{START_CIRCLES_SLOT, 0, 1, 0, 0.0, 0, 0.0, 0};
   path.steps[1] = ChainStep{1, 0, 2, 0, 0.0, c.count - 1, 0.0, 0};
   path.chain_length = 1;
@@ -679,7 +687,7 @@ TEST(Route, ArcAlongOneObstacleIsNotExemptForItsNeighbour) {
   EXPECT_TRUE(collides(*app, 1));
   // The same arc on its own, without obstacle 2, is clear.
   auto alone = make_scene({"alone", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}}});
-  alone->paths[1] = path;
+  alone->scene().paths[1] = path;
   EXPECT_FALSE(collides(*alone, 1));
 }
 
@@ -689,19 +697,19 @@ TEST(Route, WalledInFinalPoseGivesTheMessageAndChangesNothing) {
   type(*app, "S 1\n ");  // a pair entered and a candidate highlighted
   const auto before = std::make_unique<AppState>(*app);
   EXPECT_FALSE(compute_shortest_route(*app));
-  EXPECT_TRUE(app->ui.no_route_found);
-  app->ui.no_route_found = false;
+  EXPECT_TRUE(app->session.ui.no_route_found);
+  app->session.ui.no_route_found = false;
   EXPECT_TRUE(same_paths(*app, *before));
   EXPECT_TRUE(same_tables(*app, *before));
   EXPECT_TRUE(same_interaction(*app, *before));
   // The key itself redraws, so the message shows; the next successful search clears the flag.
-  app->ui.no_route_found = true;
+  app->session.ui.no_route_found = true;
   EXPECT_TRUE(route_key(*app).redraw);
-  EXPECT_TRUE(app->ui.no_route_found);
+  EXPECT_TRUE(app->session.ui.no_route_found);
   auto open = make_scene({"default", DEFAULT_OBSTACLES});
-  open->ui.no_route_found = true;
+  open->session.ui.no_route_found = true;
   ASSERT_TRUE(compute_shortest_route(*open));
-  EXPECT_FALSE(open->ui.no_route_found);
+  EXPECT_FALSE(open->session.ui.no_route_found);
 }
 
 // A U-shaped obstacle whose collision-free ways to Pf all back up somewhere (found among random scenes).
@@ -714,23 +722,23 @@ TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
   type(*app, "S 1\n ");
   const auto before = std::make_unique<AppState>(*app);
   EXPECT_TRUE(route_key(*app).redraw);
-  EXPECT_TRUE(app->ui.only_reversing_routes);
-  EXPECT_FALSE(app->ui.no_route_found);
-  EXPECT_EQ(status_text(app->ui.status), ONLY_REVERSING_ROUTES);
-  EXPECT_EQ(app->route.route_steps, 0);
+  EXPECT_TRUE(app->session.ui.only_reversing_routes);
+  EXPECT_FALSE(app->session.ui.no_route_found);
+  EXPECT_EQ(status_text(app->session.ui.status), ONLY_REVERSING_ROUTES);
+  EXPECT_EQ(app->scratch.route.route_steps, 0);
   EXPECT_TRUE(same_paths(*app, *before));
-  EXPECT_TRUE(app->route.forward_only);  // the fallback search leaves the option as it was
+  EXPECT_TRUE(app->scratch.route.forward_only);  // the fallback search leaves the option as it was
 
   // Allowed to reverse, F2 finds one, and it has a cusp.
   auto any = make_scene(setup);
-  any->route.forward_only = false;
+  any->scratch.route.forward_only = false;
   ASSERT_TRUE(compute_shortest_route(*any));
   EXPECT_TRUE(path_has_cusp(current(*any)));
-  EXPECT_FALSE(any->ui.only_reversing_routes);
+  EXPECT_FALSE(any->session.ui.only_reversing_routes);
   // The message lasts until the next key.
   NullConsole console;
   handle_key(*app, console, ' ');
-  EXPECT_FALSE(app->ui.only_reversing_routes);
+  EXPECT_FALSE(app->session.ui.only_reversing_routes);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
       EXPECT_TRUE(load.warnings.empty()) << "seed " << seed;
       const std::string d = testing::scene_difference(*original, *loaded);
       EXPECT_EQ(d, "") << "seed " << seed;
-      with_paths += original->paths[1].sample_count > 0;
+      with_paths += original->scene().paths[1].sample_count > 0;
     }
     if (!load.loaded) {
       // Paths kept after their obstacles moved may no longer be buildable; the refusal says where.
@@ -294,8 +294,8 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
     for (std::size_t i = 0; i < kept.size(); ++i) {
       SCOPED_TRACE("path " + std::to_string(kept[i]));
       EXPECT_EQ(written["paths"][i], whole["paths"][static_cast<std::size_t>(kept[i] - 1)]);
-      const PathSlot& before = app->paths[kept[i]];
-      const PathSlot& after = fresh->paths[i + 1];
+      const PathSlot& before = app->scene().paths[kept[i]];
+      const PathSlot& after = fresh->scene().paths[i + 1];
       ASSERT_EQ(after.sample_count, before.sample_count);
       EXPECT_TRUE(testing::same_bits(after.length, before.length));
       EXPECT_EQ(std::memcmp(after.samples.data(), before.samples.data(),
@@ -337,14 +337,14 @@ TEST(SceneHistory, UndoAndRedoOfEveryKindOfChange) {
     auto after = std::make_unique<AppState>(scene.app());
     ASSERT_NE(testing::scene_difference(*before, *after), "") << "the keys change nothing";
     scene.type("\x1a");
-    EXPECT_EQ(status_text(scene.app().ui.status), "Undone");
+    EXPECT_EQ(status_text(scene.app().session.ui.status), "Undone");
     EXPECT_EQ(testing::scene_difference(*before, scene.app()), "");
     scene.type("\x19");
-    EXPECT_EQ(status_text(scene.app().ui.status), "Redone");
+    EXPECT_EQ(status_text(scene.app().session.ui.status), "Redone");
     if (c.redone) {
       EXPECT_EQ(testing::scene_difference(*after, scene.app()), "");
     } else {
-      EXPECT_EQ(scene.app().ui.obstacle_count, after->ui.obstacle_count);
+      EXPECT_EQ(scene.app().scene().obstacle_count, after->scene().obstacle_count);
     }
   }
 }
@@ -353,20 +353,20 @@ TEST(SceneHistory, AHundredUndosAfterAHundredChangesGiveTheStart) {
   testing::Scene scene;
   scene.type("\n\nO1");
   auto start = std::make_unique<AppState>(scene.app());
-  const int levels = scene.app().history.count;
+  const int levels = scene.app().session.history.count;
   for (int m = 0; m < 100; ++m) scene.type(m % 3 == 0 ? "R" : m % 3 == 1 ? "X" : "Y");
-  EXPECT_EQ(scene.app().history.count, levels + 100);
+  EXPECT_EQ(scene.app().session.history.count, levels + 100);
   for (int u = 0; u < 100; ++u) scene.type("\x1a");
   EXPECT_EQ(testing::scene_difference(*start, scene.app()), "");
-  EXPECT_EQ(scene.app().ui.mode, 'O');
-  EXPECT_EQ(scene.app().ui.obstacle_step, 1);  // still moving the obstacle
+  EXPECT_EQ(scene.app().session.ui.mode, 'O');
+  EXPECT_EQ(scene.app().session.ui.obstacle_step, 1);  // still moving the obstacle
   // The ring keeps its bound however long the session.
   for (int m = 0; m < 1000; ++m) scene.type("X");
-  EXPECT_EQ(scene.app().history.count, UNDO_LEVELS + 1);
+  EXPECT_EQ(scene.app().session.history.count, UNDO_LEVELS + 1);
   for (int u = 0; u < UNDO_LEVELS; ++u) scene.type("\x1a");
-  EXPECT_EQ(status_text(scene.app().ui.status), "Undone");
+  EXPECT_EQ(status_text(scene.app().session.ui.status), "Undone");
   scene.type("\x1a");
-  EXPECT_EQ(status_text(scene.app().ui.status), "Nothing to undo");
+  EXPECT_EQ(status_text(scene.app().session.ui.status), "Nothing to undo");
 }
 
 }  // namespace

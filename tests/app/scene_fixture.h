@@ -70,8 +70,8 @@ class Scene {
   AppState& app() { return *app_; }
   const AppState& app() const { return *app_; }
   CaptureConsole& console() { return console_; }
-  const PathSlot& path(int p) const { return app_->paths[p]; }
-  const PathSlot& current() const { return app_->paths[app_->ui.current_path]; }
+  const PathSlot& path(int p) const { return app_->scene().paths[p]; }
+  const PathSlot& current() const { return app_->scene().paths[app_->session.ui.current_path]; }
 
   // Every byte of keys through handle_key, in order.
   Typed type(std::string_view keys) {

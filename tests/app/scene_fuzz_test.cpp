@@ -30,7 +30,7 @@ TEST(SceneFuzz, MutatedDocumentsAreLoadedOrRefusedWhole) {
   for (std::uint64_t seed = 1; seeds.size() < 12; ++seed) {
     *app = *start;
     testing::run_key_fuzz(*app, console, seed, 300);
-    if (app->paths[1].sample_count > 0 || seed > 60) seeds.push_back(dump_scene(save_scene(*app)));
+    if (app->scene().paths[1].sample_count > 0 || seed > 60) seeds.push_back(dump_scene(save_scene(*app)));
   }
   static constexpr const char* TOKENS[] = {"1e999", "-1",    "0",      "19",
                                            "20",    "127",   "128",    "-129",

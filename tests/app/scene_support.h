@@ -49,24 +49,24 @@ inline bool same_entry(const TangentPair& u, const TangentPair& v) {
 // of the pairs the paths use. Empty when they agree, else the first difference.
 inline std::string scene_difference(const AppState& a, const AppState& b) {
   std::ostringstream d;
-  if (!same_pose(a.P0, b.P0)) return "P0";
-  if (!same_pose(a.Pf, b.Pf)) return "Pf";
-  if (a.ui.poses_fixed != b.ui.poses_fixed) return "poses_fixed";
-  if (a.ui.obstacle_count != b.ui.obstacle_count) return "obstacle_count";
-  for (int k = 1; k <= a.ui.obstacle_count; ++k) {
-    if (!same_contour(a.world.slots[k].contour, b.world.slots[k].contour))
+  if (!same_pose(a.scene().P0, b.scene().P0)) return "P0";
+  if (!same_pose(a.scene().Pf, b.scene().Pf)) return "Pf";
+  if (a.scene().poses_fixed != b.scene().poses_fixed) return "poses_fixed";
+  if (a.scene().obstacle_count != b.scene().obstacle_count) return "obstacle_count";
+  for (int k = 1; k <= a.scene().obstacle_count; ++k) {
+    if (!same_contour(a.scene().world.slots[k].contour, b.scene().world.slots[k].contour))
       return "obstacle " + std::to_string(k);
   }
   // The merged circle slots 14 and 15 are the builder's scratch of the last pair typed with S or F.
   for (int k = START_LEFT_SLOT; k <= FINAL_RIGHT_SLOT; ++k) {
-    if (!same_contour(a.world.slots[k].contour, b.world.slots[k].contour))
+    if (!same_contour(a.scene().world.slots[k].contour, b.scene().world.slots[k].contour))
       return "circles " + std::to_string(k);
   }
-  if (!same_bits(a.free_path.total_length, b.free_path.total_length)) return "free path";
-  if (a.ui.path_number != b.ui.path_number) return "path_number";
-  for (int p = 0; p <= a.ui.path_number; ++p) {
-    const PathSlot& x = a.paths[p];
-    const PathSlot& y = b.paths[p];
+  if (!same_bits(a.scene().free_path.total_length, b.scene().free_path.total_length)) return "free path";
+  if (a.scene().path_number != b.scene().path_number) return "path_number";
+  for (int p = 0; p <= a.scene().path_number; ++p) {
+    const PathSlot& x = a.scene().paths[p];
+    const PathSlot& y = b.scene().paths[p];
     if (x.sample_count != y.sample_count) {
       d << "path " << p << " sample_count " << x.sample_count << " " << y.sample_count;
       return d.str();
@@ -78,9 +78,9 @@ inline std::string scene_difference(const AppState& a, const AppState& b) {
     // A path in progress keeps, at its joining sample, what a step taken back wrote there; loading
     // builds only the accepted steps, so that one sample is left out of the comparison.
     const int s_last =
-        x.steps[std::clamp(a.records.accepted_steps[p] - 1, 0, MAX_CHAIN_STEPS - 1)].second_slot;
+        x.steps[std::clamp(a.scene().records.accepted_steps[p] - 1, 0, MAX_CHAIN_STEPS - 1)].second_slot;
     const bool complete =
-        p == FREE_SPACE_PATH || (a.records.accepted_steps[p] > 0 && s_last == FINAL_CIRCLES_SLOT);
+        p == FREE_SPACE_PATH || (a.scene().records.accepted_steps[p] > 0 && s_last == FINAL_CIRCLES_SLOT);
     for (int i = 0; i < x.sample_count + (complete ? 1 : 0); ++i) {
       const PathSample& s = x.samples[i];
       const PathSample& t = y.samples[i];
@@ -89,14 +89,15 @@ inline std::string scene_difference(const AppState& a, const AppState& b) {
         return d.str();
       }
     }
-    if (a.collides[p] != b.collides[p]) return "path " + std::to_string(p) + " collision mark";
-    for (int s = 0; s < a.records.accepted_steps[p] && s < MAX_CHAIN_STEPS; ++s) {
+    if (a.scene().collides[p] != b.scene().collides[p])
+      return "path " + std::to_string(p) + " collision mark";
+    for (int s = 0; s < a.scene().records.accepted_steps[p] && s < MAX_CHAIN_STEPS; ++s) {
       const ChainStep& step = x.steps[s];
       if (step.first_slot < 0 || step.first_slot >= WORLD_SLOTS || step.second_slot < 0 ||
           step.second_slot >= WORLD_SLOTS)
         continue;
-      const TangentPair& u = a.tangents.at(step.first_slot, step.second_slot);
-      const TangentPair& v = b.tangents.at(step.first_slot, step.second_slot);
+      const TangentPair& u = a.scene().tangents.at(step.first_slot, step.second_slot);
+      const TangentPair& v = b.scene().tangents.at(step.first_slot, step.second_slot);
       // Either entry is what typing the pair computes, or what typing it the other way round wrote there
       // (a later pair of the path, or one typed and taken back): which one typing order decides.
       bool same = same_entry(u, v);
@@ -104,8 +105,8 @@ inline std::string scene_difference(const AppState& a, const AppState& b) {
           step.second_slot <= FRAME_SLOT && step.first_slot >= 1 && step.second_slot >= 1) {
         auto direct = std::make_unique<TangentTable>();
         auto reverse = std::make_unique<TangentTable>();
-        common_tangents(a.world, *direct, step.first_slot, step.second_slot);
-        common_tangents(a.world, *reverse, step.second_slot, step.first_slot);
+        common_tangents(a.scene().world, *direct, step.first_slot, step.second_slot);
+        common_tangents(a.scene().world, *reverse, step.second_slot, step.first_slot);
         const TangentPair& fd = direct->at(step.first_slot, step.second_slot);
         const TangentPair& rv = reverse->at(step.first_slot, step.second_slot);
         same = (same_entry(fd, u) || same_entry(rv, u)) && (same_entry(fd, v) || same_entry(rv, v));
@@ -135,13 +136,13 @@ struct Geometry {
 
 inline Geometry geometry_of(const AppState& app) {
   Geometry g;
-  g.obstacles = app.ui.obstacle_count;
-  g.free_path = app.free_path.total_length;
-  g.placed = app.records.obstacles;
-  g.centres = {app.world.slots[START_LEFT_SLOT].circle_centre,
-               app.world.slots[FINAL_LEFT_SLOT].circle_centre};
-  g.angles = {app.world.slots[START_LEFT_SLOT].contour.angles[0],
-              app.world.slots[FINAL_LEFT_SLOT].contour.angles[0]};
+  g.obstacles = app.scene().obstacle_count;
+  g.free_path = app.scene().free_path.total_length;
+  g.placed = app.scene().records.obstacles;
+  g.centres = {app.scene().world.slots[START_LEFT_SLOT].circle_centre,
+               app.scene().world.slots[FINAL_LEFT_SLOT].circle_centre};
+  g.angles = {app.scene().world.slots[START_LEFT_SLOT].contour.angles[0],
+              app.scene().world.slots[FINAL_LEFT_SLOT].contour.angles[0]};
   return g;
 }
 
@@ -180,19 +181,20 @@ inline Session random_session(AppState& app, Console& console, std::uint64_t see
   }
   // The circles and the free-space path as confirming P0 and Pf would make them now.
   auto fresh = std::make_unique<WorldContours>();
-  place_turning_circles(*fresh, START_LEFT_SLOT, app.P0);
-  place_turning_circles(*fresh, FINAL_LEFT_SLOT, app.Pf);
+  place_turning_circles(*fresh, START_LEFT_SLOT, app.scene().P0);
+  place_turning_circles(*fresh, FINAL_LEFT_SLOT, app.scene().Pf);
   auto path = std::make_unique<FreeSpacePath>();
   auto steps = std::make_unique<FreePathSteps>();
   NullConsole quiet;
-  plan_free_space_path(app.P0, app.Pf, *path, *steps, quiet);
+  plan_free_space_path(app.scene().P0, app.scene().Pf, *path, *steps, quiet);
   const bool circles =
-      same_contour(fresh->slots[START_LEFT_SLOT].contour, app.world.slots[START_LEFT_SLOT].contour) &&
-      same_contour(fresh->slots[FINAL_LEFT_SLOT].contour, app.world.slots[FINAL_LEFT_SLOT].contour);
+      same_contour(fresh->slots[START_LEFT_SLOT].contour, app.scene().world.slots[START_LEFT_SLOT].contour) &&
+      same_contour(fresh->slots[FINAL_LEFT_SLOT].contour, app.scene().world.slots[FINAL_LEFT_SLOT].contour);
   // Loading confirms Pf, which copies the free-space path into slot 0; at start-up that has not happened.
-  const bool confirmed = same_bits(app.paths[FREE_SPACE_PATH].length, app.free_path.total_length);
-  s.settled =
-      !changed_since_t && circles && confirmed && same_bits(path->total_length, app.free_path.total_length);
+  const bool confirmed =
+      same_bits(app.scene().paths[FREE_SPACE_PATH].length, app.scene().free_path.total_length);
+  s.settled = !changed_since_t && circles && confirmed &&
+              same_bits(path->total_length, app.scene().free_path.total_length);
   return s;
 }
 

@@ -15,12 +15,12 @@ TEST(SpecialKeys, F3TogglesThePlotPanelInRunModeOnly) {
   AppState& app = scene.app();
   scene.type("\r\rT");
   EXPECT_FALSE(handle_special_key(app, console, SPECIAL_KEY_F3).redraw);
-  EXPECT_FALSE(app.ui.plot_panel);
+  EXPECT_FALSE(app.session.ui.plot_panel);
   scene.type("A");
   EXPECT_TRUE(handle_special_key(app, console, SPECIAL_KEY_F3).redraw);
-  EXPECT_TRUE(app.ui.plot_panel);
+  EXPECT_TRUE(app.session.ui.plot_panel);
   EXPECT_TRUE(handle_special_key(app, console, SPECIAL_KEY_F3).redraw);
-  EXPECT_FALSE(app.ui.plot_panel);
+  EXPECT_FALSE(app.session.ui.plot_panel);
   // Keys without a meaning change nothing and do not redraw.
   EXPECT_FALSE(handle_special_key(app, console, 5).redraw);
   EXPECT_FALSE(handle_special_key(app, console, 101).redraw);  // Up
@@ -32,33 +32,33 @@ TEST(SpecialKeys, F2BuildsTheRouteInTangentModeOnly) {
   AppState& app = scene.app();
   scene.type("\r\rA");
   EXPECT_FALSE(handle_special_key(app, console, SPECIAL_KEY_F2).redraw);
-  EXPECT_EQ(app.paths[1].sample_count, 0);
+  EXPECT_EQ(app.scene().paths[1].sample_count, 0);
 
   scene.type("T");
   EXPECT_TRUE(handle_special_key(app, console, SPECIAL_KEY_F2).redraw);
-  const PathSlot& route = app.paths[1];
-  EXPECT_EQ(app.ui.tangent_state, 2);
+  const PathSlot& route = app.scene().paths[1];
+  EXPECT_EQ(app.session.ui.tangent_state, 2);
   EXPECT_EQ(route.steps[route.chain_length].second_slot, FINAL_CIRCLES_SLOT);
-  EXPECT_FALSE(app.collides[1]);
+  EXPECT_FALSE(app.scene().collides[1]);
   // The default free-space path runs through obstacle 3: marked, and so not the route.
-  EXPECT_TRUE(app.collides[FREE_SPACE_PATH]);
-  EXPECT_GT(route.length, app.paths[FREE_SPACE_PATH].length);
+  EXPECT_TRUE(app.scene().collides[FREE_SPACE_PATH]);
+  EXPECT_GT(route.length, app.scene().paths[FREE_SPACE_PATH].length);
   // 'f' runs it, as after a path typed by hand.
   scene.type("f");
-  EXPECT_EQ(app.ui.mode, 'A');
-  EXPECT_EQ(app.ui.run_path, 1);
+  EXPECT_EQ(app.session.ui.mode, 'A');
+  EXPECT_EQ(app.session.ui.run_path, 1);
 }
 
 TEST(SpecialKeys, TheNoRouteMessageLastsUntilTheNextKey) {
   Scene scene;
   AppState& app = scene.app();
   scene.type("\r\rT");
-  app.ui.no_route_found = true;  // as a failed search leaves it
+  app.session.ui.no_route_found = true;  // as a failed search leaves it
   scene.type("S");
-  EXPECT_FALSE(app.ui.no_route_found);
-  app.ui.no_route_found = true;
+  EXPECT_FALSE(app.session.ui.no_route_found);
+  app.session.ui.no_route_found = true;
   handle_special_key(app, scene.console(), SPECIAL_KEY_F1);
-  EXPECT_FALSE(app.ui.no_route_found);
+  EXPECT_FALSE(app.session.ui.no_route_found);
 }
 
 }  // namespace

@@ -64,13 +64,13 @@ TEST(StatusLine, TheNextKeyClearsIt) {
     SCOPED_TRACE(c.name);
     testing::Scene scene;
     scene.type("\r\r");
-    set_status(scene.app().ui.status, "Loaded scene.agvsim.json");
+    set_status(scene.app().session.ui.status, "Loaded scene.agvsim.json");
     if (c.special) {
       handle_special_key(scene.app(), scene.console(), c.key);
     } else {
       handle_key(scene.app(), scene.console(), static_cast<unsigned char>(c.key));
     }
-    EXPECT_EQ(status_text(scene.app().ui.status), "");
+    EXPECT_EQ(status_text(scene.app().session.ui.status), "");
   }
 }
 

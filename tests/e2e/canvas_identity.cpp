@@ -198,7 +198,8 @@ std::vector<SceneCase> mode_frames() {
       {"obstacles: done", "\n\nO1\nc4\nn", nullptr},
       {"paths: entering, nothing typed", "\n\nT", nullptr},
       {"paths: entering, typed", "\n\nTS", nullptr},
-      {"paths: no collision-free route", "\n\nT", [](AppState& app) { app.ui.no_route_found = true; }},
+      {"paths: no collision-free route", "\n\nT",
+       [](AppState& app) { app.session.ui.no_route_found = true; }},
       {"paths: choosing", t1, nullptr},
       {"paths: choosing, highlight moved", t1 + " ", nullptr},
       {"paths: step to an obstacle taken", t1 + "y", nullptr},
@@ -207,22 +208,22 @@ std::vector<SceneCase> mode_frames() {
       {"run: two paths, the second run", t1 + "y1 F\nycAhh", nullptr},
       {"run: lengths and labels past the two-digit field", "\n\nA",
        [](AppState& app) {
-         app.ui.path_number = 12;
-         app.ui.run_path = 1;
-         app.paths[1].length = 12.345;
-         app.paths[12].length = 123.45;
+         app.scene().path_number = 12;
+         app.session.ui.run_path = 1;
+         app.scene().paths[1].length = 12.345;
+         app.scene().paths[12].length = 123.45;
        }},
       {"run: collision marks after the lengths", "\n\nA",
        [](AppState& app) {
-         app.ui.path_number = 2;
-         app.paths[1].length = 12.345;
-         app.paths[2].length = 123.45;
-         app.collides[1] = true;
-         app.collides[2] = true;
+         app.scene().path_number = 2;
+         app.scene().paths[1].length = 12.345;
+         app.scene().paths[2].length = 123.45;
+         app.scene().collides[1] = true;
+         app.scene().collides[2] = true;
        }},
       {"run: zoomed in twice, panned right", t1 + "y1 F\nyfwwX", nullptr},
-      {"run: plot panel", "\n\nA", [](AppState& app) { app.ui.plot_panel = true; }},
-      {"paths: help", "\n\nT", [](AppState& app) { app.ui.help = true; }},
+      {"run: plot panel", "\n\nA", [](AppState& app) { app.session.ui.plot_panel = true; }},
+      {"paths: help", "\n\nT", [](AppState& app) { app.session.ui.help = true; }},
       {"paths: a refused pair on the status line", "\n\nTS 9\n", nullptr},
   };
 }

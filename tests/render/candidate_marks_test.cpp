@@ -39,8 +39,8 @@ TEST(CandidateMarks, CuspCreatingCandidatesAreDrawnApart) {
     testing::Scene scene;
     scene.type(c.keys);
     const AppState& app = scene.app();
-    ASSERT_EQ(app.ui.tangent_state, CHOOSING_CANDIDATE);
-    const int count = app.tangents.at(app.ui.pair_first, app.ui.pair_second).count;
+    ASSERT_EQ(app.session.ui.tangent_state, CHOOSING_CANDIDATE);
+    const int count = app.scene().tangents.at(app.session.ui.pair_first, app.session.ui.pair_second).count;
     ASSERT_GT(count, 1);
     int reversing = 0;
     for (int j = 0; j < count; ++j) {
@@ -48,12 +48,13 @@ TEST(CandidateMarks, CuspCreatingCandidatesAreDrawnApart) {
       testing::Scene other;
       other.type(c.keys);
       other.type(std::string(static_cast<std::size_t>(j), ' ') + "y");
-      ASSERT_EQ(other.app().ui.tangent_state, STEP_CONFIRMED);
-      const PathSlot& before = app.paths[app.ui.current_path];
-      const bool had_cusp = app.ui.chain_step > 0 && path_has_cusp(before);
-      const bool adds_cusp = path_has_cusp(other.app().paths[app.ui.current_path]) && !had_cusp;
-      EXPECT_EQ(app.candidate_reverses[j], adds_cusp) << "candidate " << j;
-      reversing += app.candidate_reverses[j] ? 1 : 0;
+      ASSERT_EQ(other.app().session.ui.tangent_state, STEP_CONFIRMED);
+      const PathSlot& before = app.scene().paths[app.session.ui.current_path];
+      const bool had_cusp = app.session.ui.chain_step > 0 && path_has_cusp(before);
+      const bool adds_cusp =
+          path_has_cusp(other.app().scene().paths[app.session.ui.current_path]) && !had_cusp;
+      EXPECT_EQ(app.session.candidate_reverses[j], adds_cusp) << "candidate " << j;
+      reversing += app.session.candidate_reverses[j] ? 1 : 0;
     }
     reversing_seen += reversing;
     RecordingCanvas canvas;
@@ -64,7 +65,7 @@ TEST(CandidateMarks, CuspCreatingCandidatesAreDrawnApart) {
     EXPECT_GE(segments(f, COLOR_RED), 1);
     // Marks hold only while candidates are offered.
     scene.type("y");
-    for (int j = 0; j < MAX_PAIR_TANGENTS; ++j) EXPECT_FALSE(scene.app().candidate_reverses[j]);
+    for (int j = 0; j < MAX_PAIR_TANGENTS; ++j) EXPECT_FALSE(scene.app().session.candidate_reverses[j]);
   }
   EXPECT_GT(reversing_seen, 0);
 }

@@ -29,22 +29,23 @@ int orange_shapes(const RecordedFrame& f) {
 TEST(ForwardPathView, ComputedOnConfirmationAndToggledByF4) {
   testing::Scene scene;
   AppState& app = scene.app();
-  EXPECT_EQ(app.forward_path.word, -1);  // not before Pf is confirmed
+  EXPECT_EQ(app.scene().forward_path.word, -1);  // not before Pf is confirmed
   handle_special_key(app, scene.console(), SPECIAL_KEY_F4);
   EXPECT_EQ(orange_shapes(frame_of(app)), 0);
   handle_special_key(app, scene.console(), SPECIAL_KEY_F4);
 
   // Pf moved and turned, then confirmed.
   scene.type("\rXXXXRRRRR\r");
-  const ForwardPath expected = shortest_forward_path(app.P0, app.Pf, app.free_path.radius);
+  const ForwardPath expected =
+      shortest_forward_path(app.scene().P0, app.scene().Pf, app.scene().free_path.radius);
   ASSERT_GE(expected.word, 0);
-  EXPECT_EQ(app.forward_path.word, expected.word);
-  EXPECT_EQ(app.forward_path.total_length, expected.total_length);
-  EXPECT_LE(app.forward_path.total_length, app.free_path.total_length + 1e-7);
-  const PathSample& last = app.forward_samples.samples[app.forward_samples.sample_count];
-  EXPECT_NEAR(last.x, app.Pf.x, 1e-6);
-  EXPECT_NEAR(last.y, app.Pf.y, 1e-6);
-  const int segments = app.forward_samples.sample_count;
+  EXPECT_EQ(app.scene().forward_path.word, expected.word);
+  EXPECT_EQ(app.scene().forward_path.total_length, expected.total_length);
+  EXPECT_LE(app.scene().forward_path.total_length, app.scene().free_path.total_length + 1e-7);
+  const PathSample& last = app.scene().forward_samples.samples[app.scene().forward_samples.sample_count];
+  EXPECT_NEAR(last.x, app.scene().Pf.x, 1e-6);
+  EXPECT_NEAR(last.y, app.scene().Pf.y, 1e-6);
+  const int segments = app.scene().forward_samples.sample_count;
   ASSERT_GT(segments, 100);
 
   struct Step {
@@ -55,8 +56,8 @@ TEST(ForwardPathView, ComputedOnConfirmationAndToggledByF4) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.mode);
     scene.type(s.keys);
-    ASSERT_EQ(static_cast<char>(app.ui.mode), s.mode);
-    EXPECT_FALSE(app.ui.show_forward_path);  // off until F4
+    ASSERT_EQ(static_cast<char>(app.session.ui.mode), s.mode);
+    EXPECT_FALSE(app.session.ui.show_forward_path);  // off until F4
     EXPECT_EQ(orange_shapes(frame_of(app)), 0);
     EXPECT_EQ(testing::count_text(frame_of(app), "SF="), 0);
     EXPECT_TRUE(handle_special_key(app, scene.console(), SPECIAL_KEY_F4).redraw);
@@ -65,7 +66,7 @@ TEST(ForwardPathView, ComputedOnConfirmationAndToggledByF4) {
     const std::string line = std::string(": Shortest Forward Path ") +
                              std::string(FORWARD_WORD_NAMES[static_cast<std::size_t>(expected.word)]);
     // Listed in mode 'A' only, on the line under the last path's length.
-    const double y = 0.85 - 0.05 * (app.ui.path_number + 1);
+    const double y = 0.85 - 0.05 * (app.scene().path_number + 1);
     const RecordedText* label = testing::text_at(on, -0.9, y);
     const RecordedText* word = testing::text_at(on, -0.65, y);
     if (s.mode == 'A') {

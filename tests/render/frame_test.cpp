@@ -107,7 +107,7 @@ std::vector<FrameCase> frame_cases() {
        [](const AppState& app, const RecordedFrame& f) {
          EXPECT_EQ(agv_bodies(f), 2);
          // The circles of P0 as blue 2-pixel loops through their points.
-         const int n = app.world.slots[START_LEFT_SLOT].contour.count;
+         const int n = app.scene().world.slots[START_LEFT_SLOT].contour.count;
          EXPECT_EQ(count_shapes(f,
                                 [n](const RecordedShape& s) {
                                   return s.primitive == Primitive::LineLoop &&
@@ -125,7 +125,7 @@ std::vector<FrameCase> frame_cases() {
          EXPECT_EQ(count_text(f, "S"), 1);
          EXPECT_EQ(count_text(f, "F"), 1);
          // The free-space path in red, 2.4 pixels, one segment per sample interval.
-         const int n = app.paths[0].sample_count;
+         const int n = app.scene().paths[0].sample_count;
          EXPECT_GT(n, 100);
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.006 * 400)), n);
          EXPECT_EQ(count_shapes(f, [](const RecordedShape& s) { return is_disk(s, COLOR_RED, 0.008); }), 2);
@@ -178,12 +178,12 @@ std::vector<FrameCase> frame_cases() {
        nullptr},
       {"paths: no collision-free route",
        "\n\nT",
-       [](AppState& app) { app.ui.no_route_found = true; },
+       [](AppState& app) { app.session.ui.no_route_found = true; },
        {t_head, {-0.85, 0.85, "I1 I2="}, {-0.85, 0.7, "No collision-free route"}},
        nullptr},
       {"status line at the bottom",
        "\n\nT",
-       [](AppState& app) { set_status(app.ui.status, "Saved scene.agvsim.json"); },
+       [](AppState& app) { set_status(app.session.ui.status, "Saved scene.agvsim.json"); },
        {t_head, {-0.85, 0.85, "I1 I2="}, {STATUS_X, STATUS_Y, "Saved scene.agvsim.json"}},
        [](const AppState&, const RecordedFrame& f) {
          EXPECT_EQ(f.texts.back().text, "Saved scene.agvsim.json");  // drawn last
@@ -198,7 +198,7 @@ std::vector<FrameCase> frame_cases() {
         {-0.1, 0.8, "Hit SP Key to Change Red Line Successively"},
         {-0.1, 0.75, "If Chosen Line OK, Hit 'y'"}},
        [](const AppState& app, const RecordedFrame& f) {
-         const TangentPair& pair = app.tangents.at(START_CIRCLES_SLOT, 1);
+         const TangentPair& pair = app.scene().tangents.at(START_CIRCLES_SLOT, 1);
          ASSERT_GT(pair.count, 1);
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLUE, 0.004 * 400)), pair.count);
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.007 * 400)), 1);
@@ -216,11 +216,11 @@ std::vector<FrameCase> frame_cases() {
         {-0.1, 0.8, "Hit SP Key to Change Red Line Successively"},
         {-0.1, 0.75, "If Chosen Line OK, Hit 'y'"}},
        [](const AppState& app, const RecordedFrame& f) {
-         ASSERT_EQ(app.ui.candidate_index, 1);
+         ASSERT_EQ(app.session.ui.candidate_index, 1);
          // The red line joins the touching points of candidate 1: on the start circles, then obstacle 1.
-         const TangentCandidate t = app.tangents.at(START_CIRCLES_SLOT, 1).candidates[1];
-         const Vec2 a = app.world.slots[START_CIRCLES_SLOT].contour.points[t.first_index];
-         const Vec2 b = app.world.slots[1].contour.points[t.second_index];
+         const TangentCandidate t = app.scene().tangents.at(START_CIRCLES_SLOT, 1).candidates[1];
+         const Vec2 a = app.scene().world.slots[START_CIRCLES_SLOT].contour.points[t.first_index];
+         const Vec2 b = app.scene().world.slots[1].contour.points[t.second_index];
          const RecordedShape* red = nullptr;
          for (const RecordedShape& s : f.shapes) {
            if (segment_of(COLOR_RED, 0.007 * 400)(s)) red = &s;
@@ -238,8 +238,8 @@ std::vector<FrameCase> frame_cases() {
        [](const AppState& app, const RecordedFrame& f) {
          EXPECT_EQ(count_shapes(f, segment_of(COLOR_BLUE, 0.004 * 400)), 0);
          // The current path in red, 3.2 pixels.
-         EXPECT_GT(app.paths[1].sample_count, 10);
-         EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.008 * 400)), app.paths[1].sample_count);
+         EXPECT_GT(app.scene().paths[1].sample_count, 10);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_RED, 0.008 * 400)), app.scene().paths[1].sample_count);
        }},
       {"paths: path to F finished",
        "\n\nTS 1\ny1 F\ny",
@@ -257,14 +257,14 @@ std::vector<FrameCase> frame_cases() {
        nullptr,
        {t_head, {-0.85, 0.85, "I1 I2="}},
        [](const AppState& app, const RecordedFrame& f) {
-         EXPECT_EQ(count_shapes(f, segment_of(COLOR_GREEN, 0.006 * 400)), app.paths[1].sample_count);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_GREEN, 0.006 * 400)), app.scene().paths[1].sample_count);
        }},
       {"run: two paths, the second run", "\n\nTS 1\ny1 F\nycAhh", nullptr,
        with({{-0.9, 0.85, "L0="}, {-0.9, 0.8, "L1="}, {-0.9, 0.75, "L2="}, {-0.95, 0.75, "#"}}, a_lines),
        [](const AppState& app, const RecordedFrame& f) {
          for (int k = 0; k <= 2; ++k) {
            LengthText t = LENGTH_TEXT_START;
-           format_length(app.paths[k].length, t);
+           format_length(app.scene().paths[k].length, t);
            std::string s(t.data());
            s.pop_back();
            const RecordedText* shown = text_at(f, -0.8, 0.85 - 0.05 * k);
@@ -272,18 +272,18 @@ std::vector<FrameCase> frame_cases() {
            EXPECT_EQ(shown->text, s);
            EXPECT_EQ(shown->text.size(), 5u);
          }
-         EXPECT_EQ(app.ui.run_path, 2);
+         EXPECT_EQ(app.session.ui.run_path, 2);
          // Path 2 is empty; path 1 green at 2 pixels; the AGV at the start of the empty run path.
-         EXPECT_EQ(count_shapes(f, segment_of(COLOR_GREEN, 0.005 * 400)), app.paths[1].sample_count);
+         EXPECT_EQ(count_shapes(f, segment_of(COLOR_GREEN, 0.005 * 400)), app.scene().paths[1].sample_count);
          EXPECT_EQ(agv_bodies(f), 1);
        },
        3},
       {"run: lengths and labels past the two-digit field", "\n\nA",
        [](AppState& app) {
-         app.ui.path_number = 12;
-         app.ui.run_path = 1;
-         app.paths[1].length = 12.345;
-         app.paths[12].length = 123.45;
+         app.scene().path_number = 12;
+         app.session.ui.run_path = 1;
+         app.scene().paths[1].length = 12.345;
+         app.scene().paths[12].length = 123.45;
        },
        with({{-0.9, 0.85, "L0="},
              {-0.9, 0.8, "L1="},
@@ -297,11 +297,11 @@ std::vector<FrameCase> frame_cases() {
        nullptr, 32 - 13},  // 13 labels and 13 lengths, "#" and five more lines
       {"run: collision marks after the lengths", "\n\nA",
        [](AppState& app) {
-         app.ui.path_number = 2;
-         app.paths[1].length = 12.345;
-         app.paths[2].length = 123.45;
-         app.collides[1] = true;
-         app.collides[2] = true;
+         app.scene().path_number = 2;
+         app.scene().paths[1].length = 12.345;
+         app.scene().paths[2].length = 123.45;
+         app.scene().collides[1] = true;
+         app.scene().collides[2] = true;
        },
        with({{-0.9, 0.85, "L0="},
              {-0.9, 0.8, "L1="},
@@ -332,7 +332,7 @@ TEST(Frame, EveryModeAndSubStateDrawsItsPromptsAndObjects) {
     const RecordedText* title = text_at(f, -0.99, 0.95);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text, std::string(TITLE));
-    const ViewTransform& v = scene.app().view;
+    const ViewTransform& v = scene.app().session.view;
     const RecordedText* origin = text_at(f, v.pan_x + 0.01, v.pan_y - 0.05);
     ASSERT_NE(origin, nullptr);
     EXPECT_EQ(origin->text, "O");
@@ -350,8 +350,9 @@ TEST(Frame, EveryModeAndSubStateDrawsItsPromptsAndObjects) {
     int marks = 0;
     int expected_marks = 0;
     for (const RecordedText& t : f.texts) marks += t.text == " x";
-    if (scene.app().ui.mode == 'A') {
-      for (int p = 0; p <= scene.app().ui.path_number; ++p) expected_marks += scene.app().collides[p];
+    if (scene.app().session.ui.mode == 'A') {
+      for (int p = 0; p <= scene.app().scene().path_number; ++p)
+        expected_marks += scene.app().scene().collides[p];
     }
     EXPECT_EQ(marks, expected_marks);
 
@@ -383,7 +384,7 @@ TEST(Frame, ObstaclesAreFilledRedOutlinedBlueAndLabelledAtTheirAnchors) {
   const RecordedFrame& f = canvas.frame();
   const AppState& app = scene.app();
   for (int k = 1; k <= 3; ++k) {
-    const Vec2 a = app.world.slots[k].label_anchor;
+    const Vec2 a = app.scene().world.slots[k].label_anchor;
     const RecordedText* label = text_at(f, 0.1 * a.x - 0.015, 0.1 * a.y - 0.015);
     ASSERT_NE(label, nullptr) << k;
     EXPECT_EQ(label->text, std::to_string(k));
@@ -391,7 +392,7 @@ TEST(Frame, ObstaclesAreFilledRedOutlinedBlueAndLabelledAtTheirAnchors) {
   // Wall frame and three obstacles: one blue 2-pixel loop each through their contour points.
   int contours = 0;
   for (int k : {1, 2, 3, FRAME_SLOT}) {
-    const int n = app.world.slots[k].contour.count;
+    const int n = app.scene().world.slots[k].contour.count;
     contours += count_shapes(f, [n](const RecordedShape& s) {
       return s.primitive == Primitive::LineLoop && same_colour(s.color, COLOR_BLUE) && s.line_width == 2.0 &&
              static_cast<int>(s.vertices.size()) == 2 * n - 1;
@@ -399,7 +400,7 @@ TEST(Frame, ObstaclesAreFilledRedOutlinedBlueAndLabelledAtTheirAnchors) {
   }
   EXPECT_EQ(contours, 4);
   int pieces = 0;
-  for (int k : {1, 2, 3, FRAME_SLOT}) pieces += app.world.slots[k].fill_pieces.count;
+  for (int k : {1, 2, 3, FRAME_SLOT}) pieces += app.scene().world.slots[k].fill_pieces.count;
   // Besides the pieces only the AGV (body and two rounded wheels) is red in the start frame.
   EXPECT_EQ(count_shapes(f,
                          [](const RecordedShape& s) {
@@ -413,8 +414,8 @@ TEST(Frame, ObstaclesAreFilledRedOutlinedBlueAndLabelledAtTheirAnchors) {
 TEST(Frame, ZoomAndPanMoveTheSceneButNotThePrompts) {
   agv::testing::Scene scene;
   scene.type("\n\nTS 1\ny1 F\nyfwwX");  // mode 'A', zoomed in twice, panned right
-  const ViewTransform& v = scene.app().view;
-  ASSERT_EQ(scene.app().ui.mode, 'A');
+  const ViewTransform& v = scene.app().session.view;
+  ASSERT_EQ(scene.app().session.ui.mode, 'A');
   ASSERT_NE(v.zoom, 0.1);
   RecordingCanvas canvas;
   draw_frame(scene.app(), canvas);
@@ -469,15 +470,15 @@ TEST(Frame, RunSamplePastTheEndOfThePathShowsTheAgvAtItsLastSample) {
   agv::testing::Scene scene;
   scene.type("\r\rTS F\rf");
   AppState& app = scene.app();
-  ASSERT_EQ(app.ui.run_path, 1);
-  PathSlot& path = app.paths[1];
+  ASSERT_EQ(app.session.ui.run_path, 1);
+  PathSlot& path = app.scene().paths[1];
   const PathSample end = path.samples[100];
   path.sample_count = 100;  // as a shorter path built later leaves it
-  app.ui.run_sample = 600;
+  app.session.ui.run_sample = 600;
   RecordingCanvas canvas;
   draw_frame(app, canvas);
   const Vec2 c = agv_marker_centre(canvas.frame());
-  const ViewTransform& v = app.view;
+  const ViewTransform& v = app.session.view;
   EXPECT_NEAR(c.x, v.zoom * end.x + v.pan_x, 1e-9);
   EXPECT_NEAR(c.y, v.zoom * end.y + v.pan_y, 1e-9);
 }
@@ -491,7 +492,7 @@ TEST(Frame, PlotPanelIsDrawnLastInModeAOnlyWhenAskedFor) {
   for (const Case& k : {Case{"\n\nA", true, true}, Case{"\n\nA", false, false}, Case{"\n\nT", true, false}}) {
     agv::testing::Scene scene;
     scene.type(k.keys);
-    scene.app().ui.plot_panel = k.panel;
+    scene.app().session.ui.plot_panel = k.panel;
     RecordingCanvas canvas;
     draw_frame(scene.app(), canvas);
     const RecordedFrame& f = canvas.frame();
@@ -517,8 +518,8 @@ TEST(Frame, PlotPanelIsDrawnLastInModeAOnlyWhenAskedFor) {
 TEST(Frame, StatusLineIsDrawnOverThePlotPanel) {
   agv::testing::Scene scene;
   scene.type("\n\nA");
-  scene.app().ui.plot_panel = true;
-  set_status(scene.app().ui.status, "Undone");
+  scene.app().session.ui.plot_panel = true;
+  set_status(scene.app().session.ui.status, "Undone");
   RecordingCanvas canvas;
   draw_frame(scene.app(), canvas);
   const RecordedFrame& f = canvas.frame();
@@ -551,12 +552,12 @@ TEST(Frame, FixedTextsAreDrawnAfterTheWorldInEveryMode) {
       {"start view", nullptr},
       {"panned so that the wall lies under the prompts",
        [](agv::testing::Scene& s) {
-         s.app().view.pan_x = 0.75;
-         s.app().view.pan_y = -0.8;
+         s.app().session.view.pan_x = 0.75;
+         s.app().session.view.pan_y = -0.8;
        }},
       {"zoomed in, pointer seen",
        [](agv::testing::Scene& s) {
-         s.app().view.zoom = 0.3;
+         s.app().session.view.zoom = 0.3;
          PointerEvent e;
          e.x = 700;
          e.y = 30;
@@ -613,8 +614,8 @@ TEST(Frame, PointerPositionPanelAndHelpComeInTheirOrder) {
   e.x = 480;
   e.y = 280;
   handle_pointer(app, scene.console(), e);
-  app.ui.plot_panel = true;
-  app.ui.help = true;
+  app.session.ui.plot_panel = true;
+  app.session.ui.help = true;
   RecordingCanvas canvas;
   draw_frame(app, canvas);
   const RecordedFrame& f = canvas.frame();

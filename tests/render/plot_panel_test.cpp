@@ -28,8 +28,9 @@ bool same_color(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.
 // The free-space path of the state's poses, planned and discretised as the reset does it.
 void plan_state(AppState& app) {
   CaptureConsole console;
-  plan_free_space_path(app.P0, app.Pf, app.free_path, app.free_steps, console);
-  discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
+  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
+                       console);
+  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
 }
 
 // The default scene after the keys: libraries, reset, then each key as the window would pass it.
@@ -46,16 +47,16 @@ std::unique_ptr<AppState> scene(const std::string& keys) {
 // mode; the panel is switched on as F3 does.
 std::unique_ptr<AppState> planned_state() {
   auto app = scene("\r\rA");
-  app->ui.plot_panel = true;
+  app->session.ui.plot_panel = true;
   return app;
 }
 
 // Slot 0 filled from model 1's reference poses, as confirming Pf does, for poses set directly.
 void copy_reference_into_slot0(AppState& app) {
-  const int nk = std::min(app.free_steps.count[0][3], MAX_PATH_SAMPLES - 1);
-  PathSlot& slot = app.paths[FREE_SPACE_PATH];
+  const int nk = std::min(app.scene().free_steps.count[0][3], MAX_PATH_SAMPLES - 1);
+  PathSlot& slot = app.scene().paths[FREE_SPACE_PATH];
   for (int j = 0; j <= nk; ++j) {
-    const auto& r = app.tracks.reference_track[0][j];
+    const auto& r = app.scene().tracks.reference_track[0][j];
     slot.samples[j] = PathSample{r[2], r[3], r[1]};
   }
   slot.sample_count = nk;
@@ -267,9 +268,9 @@ TEST(SummarizeDeviation, RefusedPlanLeavesItsModelAndTheLaterOnesUnplotted) {
 
 TEST(SummarizeDeviation, DefaultScenePlotsZeroForModelOneAndMoreForTheSteeredModels) {
   auto app = planned_state();
-  const ModelDeviationSummary s1 = summarize_deviation(app->tracks, app->free_steps, 0);
-  const ModelDeviationSummary s2 = summarize_deviation(app->tracks, app->free_steps, 1);
-  const ModelDeviationSummary s3 = summarize_deviation(app->tracks, app->free_steps, 2);
+  const ModelDeviationSummary s1 = summarize_deviation(app->scene().tracks, app->scene().free_steps, 0);
+  const ModelDeviationSummary s2 = summarize_deviation(app->scene().tracks, app->scene().free_steps, 1);
+  const ModelDeviationSummary s3 = summarize_deviation(app->scene().tracks, app->scene().free_steps, 2);
   ASSERT_TRUE(s1.current && s2.current && s3.current);
   EXPECT_EQ(s1.max_position, 0.0);
   EXPECT_EQ(s1.max_heading, 0.0);
@@ -300,14 +301,14 @@ TEST(SummarizeDeviation, MaximaEqualThoseOfTheTablesAcrossPoses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto app = make_app_state();
-    app->P0 = c.p0;
-    app->Pf = c.pf;
+    app->scene().P0 = c.p0;
+    app->scene().Pf = c.pf;
     plan_state(*app);
     for (int q = 0; q < 3; ++q) {
-      const int nk = app->free_steps.count[q][3];
+      const int nk = app->scene().free_steps.count[q][3];
       ASSERT_LT(nk, MAX_PATH_STEPS);
-      const ModelDeviationSummary s = summarize_deviation(app->tracks, app->free_steps, q);
-      const TableMaxima m = maxima_from_tables(app->tracks, q, nk);
+      const ModelDeviationSummary s = summarize_deviation(app->scene().tracks, app->scene().free_steps, q);
+      const TableMaxima m = maxima_from_tables(app->scene().tracks, q, nk);
       EXPECT_EQ(s.last_row, nk);
       EXPECT_NEAR(s.max_position, m.position, 1e-15 + 1e-12 * m.position) << "model index " << q;
       EXPECT_NEAR(s.max_heading, m.heading, 1e-15 + 1e-12 * m.heading) << "model index " << q;
@@ -364,8 +365,8 @@ TEST(PlotPanel, DrawsNothingUnlessSwitchedOnInModeA) {
   };
   for (const Case& c : {Case{MODE_RUN, true, true}, Case{MODE_RUN, false, false},
                         Case{MODE_TANGENTS, true, false}, Case{MODE_POSES, true, false}}) {
-    app->ui.mode = c.mode;
-    app->ui.plot_panel = c.on;
+    app->session.ui.mode = c.mode;
+    app->session.ui.plot_panel = c.on;
     const RecordedFrame f = record(*app);
     EXPECT_EQ(!f.shapes.empty(), c.drawn) << static_cast<char>(c.mode) << c.on;
     EXPECT_EQ(!f.texts.empty(), c.drawn) << static_cast<char>(c.mode) << c.on;
@@ -390,7 +391,7 @@ TEST(PlotPanel, TheFrameBeneathIsDrawnExactlyAsWithoutThePanel) {
   auto app = scene(std::string("\r\rA") + std::string(12, 's'));
   RecordingCanvas off, on;
   draw_frame(*app, off);
-  app->ui.plot_panel = true;
+  app->session.ui.plot_panel = true;
   draw_frame(*app, on);
   const RecordedFrame& a = off.frame();
   const RecordedFrame& b = on.frame();
@@ -431,7 +432,7 @@ TEST(PlotPanel, HasAxesWithUnitsTicksAndALegendOfTheThreeModels) {
     EXPECT_GT(s.a, 0.0) << "column " << col;
   }
   // The x tick labels under each plot run from 0 past the path length.
-  const ModelDeviationSummary s1 = summarize_deviation(app->tracks, app->free_steps, 0);
+  const ModelDeviationSummary s1 = summarize_deviation(app->scene().tracks, app->scene().free_steps, 0);
   for (int col = 0; col < 3; ++col) {
     std::vector<double> xs;
     for (const RecordedText& t : f.texts) {
@@ -458,8 +459,8 @@ TEST(PlotPanel, HasAxesWithUnitsTicksAndALegendOfTheThreeModels) {
 
 TEST(PlotPanel, StaysInsideTheLowerPanelAndKeepsTheLightingConvention) {
   auto app = scene(std::string("\r\rA") + std::string(10, 's'));
-  app->ui.plot_panel = true;
-  ASSERT_EQ(app->ui.run_sample, 30);
+  app->session.ui.plot_panel = true;
+  ASSERT_EQ(app->session.ui.run_sample, 30);
   const RecordedFrame f = record(*app);
   for (const RecordedShape& s : f.shapes) {
     EXPECT_FALSE(s.lighting);
@@ -495,7 +496,7 @@ TEST(PlotPanel, CurvesOfThreeColoursReachThePrintedMaxima) {
   ASSERT_GE(head.ticks, 2);
   for (int q = 0; q < 3; ++q) {
     SCOPED_TRACE(PLOT_MODEL_NAMES[q]);
-    const int nk = app->free_steps.count[q][3];
+    const int nk = app->scene().free_steps.count[q][3];
     const std::vector<Curve> curves = curves_of(f, PLOT_MODEL_COLORS[q]);
     ASSERT_EQ(curves.size(), 3u);
     for (int col = 0; col < 3; ++col) {
@@ -503,7 +504,7 @@ TEST(PlotPanel, CurvesOfThreeColoursReachThePrintedMaxima) {
       EXPECT_EQ(curves[col].shape->vertices.size(), 2u * nk);
       EXPECT_EQ(curves[col].shape->line_width, 2.0);
     }
-    const TableMaxima m = maxima_from_tables(app->tracks, q, nk);
+    const TableMaxima m = maxima_from_tables(app->scene().tracks, q, nk);
     // Printed to 1 mm and 1 mrad.
     EXPECT_NEAR(printed[q].first, m.position, 0.5e-3);
     EXPECT_NEAR(printed[q].second, m.heading, 0.5e-3);
@@ -540,7 +541,7 @@ std::vector<double> marks(const RecordedFrame& f) {
 
 TEST(PlotPanel, MarksTheAgvSampleOnTheFreeSpacePathOnly) {
   auto app = planned_state();
-  const int nk = app->free_steps.count[0][3];
+  const int nk = app->scene().free_steps.count[0][3];
   struct Case {
     const char* name;
     int run_path;
@@ -555,8 +556,8 @@ TEST(PlotPanel, MarksTheAgvSampleOnTheFreeSpacePathOnly) {
   ASSERT_GE(sx.ticks, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->ui.run_path = c.run_path;
-    app->ui.run_sample = c.run_sample;
+    app->session.ui.run_path = c.run_path;
+    app->session.ui.run_sample = c.run_sample;
     const std::vector<double> xs = marks(record(*app));
     if (!c.marked) {
       EXPECT_TRUE(xs.empty());
@@ -566,7 +567,7 @@ TEST(PlotPanel, MarksTheAgvSampleOnTheFreeSpacePathOnly) {
     // Same distance in the three plots: columns are equal widths apart.
     EXPECT_NEAR(xs[1] - xs[0], 2.0 / 3.0, 1e-12);
     EXPECT_NEAR(xs[2] - xs[1], 2.0 / 3.0, 1e-12);
-    EXPECT_NEAR(sx.a * xs[0] + sx.b, app->tracks.reference_track[0][c.run_sample][0], 1e-9);
+    EXPECT_NEAR(sx.a * xs[0] + sx.b, app->scene().tracks.reference_track[0][c.run_sample][0], 1e-9);
   }
 }
 
@@ -574,7 +575,7 @@ TEST(PlotPanel, MarkMovesRightAsTheAgvRuns) {
   std::vector<double> at;
   for (int presses : {0, 20, 40, 80}) {
     auto app = scene(std::string("\r\rA") + std::string(presses, 's'));
-    app->ui.plot_panel = true;
+    app->session.ui.plot_panel = true;
     const std::vector<double> xs = marks(record(*app));
     ASSERT_EQ(xs.size(), 3u) << presses;
     at.push_back(xs[0]);
@@ -587,8 +588,8 @@ TEST(PlotPanel, EmptyFreeSpaceSlotIsNotMarked) {
   // Before Pf is confirmed, slot 0 holds no samples and the AGV stands at the origin, not on the path,
   // though the tables already hold the reset's plan.
   auto app = scene("A");
-  app->ui.plot_panel = true;
-  ASSERT_EQ(app->paths[FREE_SPACE_PATH].sample_count, 0);
+  app->session.ui.plot_panel = true;
+  ASSERT_EQ(app->scene().paths[FREE_SPACE_PATH].sample_count, 0);
   const RecordedFrame f = record(*app);
   EXPECT_TRUE(marks(f).empty());
   EXPECT_EQ(curves_of(f, PLOT_MODEL_COLORS[1]).size(), 3u);
@@ -596,14 +597,14 @@ TEST(PlotPanel, EmptyFreeSpaceSlotIsNotMarked) {
 
 TEST(PlotPanel, RefusedPlanDrawsAxesAndSaysSoWithoutCurves) {
   auto app = make_app_state();
-  app->P0 = {-30.0, 0.0, 0.0};
-  app->Pf = {30.0, 0.0, 0.0};  // 60 m: more steps than the tables hold
+  app->scene().P0 = {-30.0, 0.0, 0.0};
+  app->scene().Pf = {30.0, 0.0, 0.0};  // 60 m: more steps than the tables hold
   plan_state(*app);
-  ASSERT_GE(app->free_steps.count[0][3], MAX_PATH_STEPS);
-  app->ui.mode = MODE_RUN;
-  app->ui.plot_panel = true;
+  ASSERT_GE(app->scene().free_steps.count[0][3], MAX_PATH_STEPS);
+  app->session.ui.mode = MODE_RUN;
+  app->session.ui.plot_panel = true;
   copy_reference_into_slot0(*app);  // even a stale slot must not be marked
-  app->paths[FREE_SPACE_PATH].sample_count = 5;
+  app->scene().paths[FREE_SPACE_PATH].sample_count = 5;
   const RecordedFrame f = record(*app);
   for (Color col : PLOT_MODEL_COLORS) EXPECT_TRUE(curves_of(f, col).empty());
   EXPECT_TRUE(curves_of(f, PLOT_TARGET_COLOR).empty());

@@ -54,7 +54,7 @@ TEST(RunPathPanel, HeadingAndCurvatureOfABuiltPathWithItsCusps) {
     testing::Scene scene;
     scene.type(c.keys);
     AppState& app = scene.app();
-    ASSERT_EQ(app.ui.run_path, 1);
+    ASSERT_EQ(app.session.ui.run_path, 1);
     handle_special_key(app, scene.console(), SPECIAL_KEY_F3);
     const RecordedFrame f = frame_of(app);
     EXPECT_EQ(testing::count_text(f, "heading [rad]"), 1);
@@ -62,7 +62,7 @@ TEST(RunPathPanel, HeadingAndCurvatureOfABuiltPathWithItsCusps) {
     EXPECT_EQ(testing::count_text(f, PLOT_MODEL_NAMES[0]), 0);  // no model plots for a built path
 
     std::array<int, MAX_PATH_SAMPLES> cusps{};
-    const int n = path_cusps(app.paths[1], cusps);
+    const int n = path_cusps(app.scene().paths[1], cusps);
     const std::vector<double> red = vertical_marks(f, COLOR_RED);
     ASSERT_EQ(red.size(), static_cast<std::size_t>(2 * n));
     const std::vector<double> agv = vertical_marks(f, COLOR_BLACK);
@@ -72,18 +72,18 @@ TEST(RunPathPanel, HeadingAndCurvatureOfABuiltPathWithItsCusps) {
     if (n > 0) {
       EXPECT_NEAR(red[1] - red[0], 1.0, 1e-12);
       // The cusp lies further along than the AGV's sample, as s does.
-      EXPECT_EQ(red[0] > agv[0], cusps[0] > app.ui.run_sample);
+      EXPECT_EQ(red[0] > agv[0], cusps[0] > app.session.ui.run_sample);
     }
     // Both curves run through every sample.
     const int curves = testing::count_shapes(f, [&](const RecordedShape& s) {
       return s.primitive == Primitive::Lines && testing::same_colour(s.color, COLOR_BLUE) &&
-             s.vertices.size() == static_cast<std::size_t>(2 * app.paths[1].sample_count);
+             s.vertices.size() == static_cast<std::size_t>(2 * app.scene().paths[1].sample_count);
     });
     EXPECT_EQ(curves, 2);
 
     // 'h': on to path 0, the free-space path, and the models' panel.
     scene.type("h");
-    ASSERT_EQ(app.ui.run_path, 0);
+    ASSERT_EQ(app.session.ui.run_path, 0);
     const RecordedFrame free = frame_of(app);
     EXPECT_EQ(testing::count_text(free, "heading [rad]"), 0);
     EXPECT_EQ(testing::count_text(free, PLOT_MODEL_NAMES[0]), 1);

@@ -92,34 +92,34 @@ TEST(PathsCsv, ReadsBackToTheSamplesOfEveryShownSlot) {
   s.type("S F\r");
   s.type("c");
   AppState& app = s.app();
-  ASSERT_EQ(app.ui.path_number, 2);
-  ASSERT_GT(app.paths[0].sample_count, 0);
-  ASSERT_GT(app.paths[1].sample_count, 0);
-  ASSERT_EQ(app.paths[2].sample_count, 0);
+  ASSERT_EQ(app.scene().path_number, 2);
+  ASSERT_GT(app.scene().paths[0].sample_count, 0);
+  ASSERT_GT(app.scene().paths[1].sample_count, 0);
+  ASSERT_EQ(app.scene().paths[2].sample_count, 0);
   // Values that a short format would not bring back.
-  app.paths[1].samples[1].x = 0.1 + 0.2;
-  app.paths[1].samples[1].y = -0.0;
-  app.paths[1].samples[1].heading = 1e-300;
+  app.scene().paths[1].samples[1].x = 0.1 + 0.2;
+  app.scene().paths[1].samples[1].y = -0.0;
+  app.scene().paths[1].samples[1].heading = 1e-300;
   // A slot beyond path_number is not shown, so not exported.
-  app.paths[3].sample_count = 4;
+  app.scene().paths[3].sample_count = 4;
 
   const Csv csv = parse_csv(paths_csv(app));
   EXPECT_EQ(csv.header, PATHS_CSV_HEADER);
   EXPECT_EQ(csv.header, "slot,sample,x,y,heading,s,curvature,t,v");
-  ASSERT_EQ(csv.rows.size(),
-            static_cast<std::size_t>(app.paths[0].sample_count + 1 + app.paths[1].sample_count + 1 + 1));
+  ASSERT_EQ(csv.rows.size(), static_cast<std::size_t>(app.scene().paths[0].sample_count + 1 +
+                                                      app.scene().paths[1].sample_count + 1 + 1));
   int expect_slot = 0, expect_sample = 0;
   for (const auto& row : csv.rows) {
     ASSERT_EQ(row.size(), 9u);
     const int slot = to_int(row[0]);
     const int j = to_int(row[1]);
     if (slot != expect_slot) {
-      EXPECT_EQ(expect_sample, app.paths[expect_slot].sample_count + 1);  // every sample of the slot
+      EXPECT_EQ(expect_sample, app.scene().paths[expect_slot].sample_count + 1);  // every sample of the slot
       expect_slot = slot;
       expect_sample = 0;
     }
     ASSERT_EQ(j, expect_sample++);
-    const PathSample& p = app.paths[slot].samples[j];
+    const PathSample& p = app.scene().paths[slot].samples[j];
     EXPECT_EQ(bits_of(row[2]), bits_of(p.x)) << slot << "/" << j;
     EXPECT_EQ(bits_of(row[3]), bits_of(p.y)) << slot << "/" << j;
     EXPECT_EQ(bits_of(row[4]), bits_of(p.heading)) << slot << "/" << j;
@@ -132,13 +132,13 @@ TEST(PathsCsv, SlotsWithoutSamplesGiveTheirStandingPointAndCountsAreClamped) {
   Scene s;  // Pf never confirmed: slot 0 holds only sample 0, the origin, where mode 'A' draws the AGV
   s.type("A");
   const Csv empty = parse_csv(paths_csv(s.app()));
-  ASSERT_EQ(s.app().ui.path_number, 1);
+  ASSERT_EQ(s.app().scene().path_number, 1);
   ASSERT_EQ(empty.rows.size(), 2u);
   EXPECT_EQ(empty.rows[0][0] + "," + empty.rows[0][1], "0,0");
   EXPECT_EQ(empty.rows[1][0] + "," + empty.rows[1][1], "1,0");
-  s.app().ui.path_number = 99;  // out-of-range counts are clamped, never read past the slots
-  s.app().paths[0].sample_count = 1000000;
-  s.app().paths[5].sample_count = -7;
+  s.app().scene().path_number = 99;  // out-of-range counts are clamped, never read past the slots
+  s.app().scene().paths[0].sample_count = 1000000;
+  s.app().scene().paths[5].sample_count = -7;
   const Csv csv = parse_csv(paths_csv(s.app()));
   EXPECT_EQ(csv.rows.size(), static_cast<std::size_t>(MAX_PATH_SAMPLES + PATH_SLOTS - 1));
 }
@@ -147,7 +147,7 @@ TEST(PathsCsv, SlotsWithoutSamplesGiveTheirStandingPointAndCountsAreClamped) {
 void expect_tracks_equal(const AppState& app, const Csv& csv) {
   std::size_t at = 0;
   for (int q = 0; q < 3; ++q) {
-    const int last = current_track_rows(app.free_steps, q);
+    const int last = current_track_rows(app.scene().free_steps, q);
     for (int j = 0; j <= last; ++j, ++at) {
       ASSERT_LT(at, csv.rows.size());
       const auto& row = csv.rows[at];
@@ -155,10 +155,10 @@ void expect_tracks_equal(const AppState& app, const Csv& csv) {
       ASSERT_EQ(to_int(row[0]), q + 1);
       ASSERT_EQ(to_int(row[1]), j);
       std::vector<double> want;
-      for (double v : app.tracks.reference_track[q][j]) want.push_back(v);
-      for (double v : app.tracks.vehicle_track[q][j]) want.push_back(v);
-      for (double v : app.tracks.wheel_track[q][j]) want.push_back(v);
-      for (double v : app.tracks.track_deviation[q][j]) want.push_back(v);
+      for (double v : app.scene().tracks.reference_track[q][j]) want.push_back(v);
+      for (double v : app.scene().tracks.vehicle_track[q][j]) want.push_back(v);
+      for (double v : app.scene().tracks.wheel_track[q][j]) want.push_back(v);
+      for (double v : app.scene().tracks.track_deviation[q][j]) want.push_back(v);
       for (std::size_t c = 0; c < want.size(); ++c) {
         EXPECT_EQ(bits_of(row[2 + c]), bits_of(want[c])) << "model " << q + 1 << " row " << j << " col " << c;
       }
@@ -180,8 +180,8 @@ TEST(TracksCsv, ReadsBackToEveryCellOfTheDefaultScenesTables) {
   EXPECT_EQ(columns(csv.header), 2 + 6 + 6 + 3 + 6);
   std::size_t rows = 0;
   for (int q = 0; q < 3; ++q) {
-    ASSERT_GT(app.free_steps.count[q][3], 0);
-    rows += app.free_steps.count[q][3] + 1;
+    ASSERT_GT(app.scene().free_steps.count[q][3], 0);
+    rows += app.scene().free_steps.count[q][3] + 1;
   }
   ASSERT_EQ(csv.rows.size(), rows);
   expect_tracks_equal(app, csv);
@@ -190,20 +190,21 @@ TEST(TracksCsv, ReadsBackToEveryCellOfTheDefaultScenesTables) {
 TEST(TracksCsv, RefusedPlanExportsOnlyTheModelsThatHoldIt) {
   Scene s;
   AppState& app = s.app();
-  const int stale_total = app.free_steps.count[2][3];  // model 3 of the default scene
+  const int stale_total = app.scene().free_steps.count[2][3];  // model 3 of the default scene
   // 56 m to a reversed heading: model 1 fits in 2957 steps, model 2's longer arcs need more than 3000,
   // and model 3 keeps the default scene's total and tables.
-  app.P0 = {-28.0, 0.0, 0.0};
-  app.Pf = {28.0, 2.0, PI};
+  app.scene().P0 = {-28.0, 0.0, 0.0};
+  app.scene().Pf = {28.0, 2.0, PI};
   CaptureConsole console;
-  plan_free_space_path(app.P0, app.Pf, app.free_path, app.free_steps, console);
-  discretize_path(app.P0, app.free_path, app.free_steps, app.tracks, console);
-  ASSERT_LT(app.free_steps.count[0][3], MAX_PATH_STEPS);
-  ASSERT_GE(app.free_steps.count[1][3], MAX_PATH_STEPS);
-  ASSERT_EQ(app.free_steps.count[2][3], stale_total);
+  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
+                       console);
+  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
+  ASSERT_LT(app.scene().free_steps.count[0][3], MAX_PATH_STEPS);
+  ASSERT_GE(app.scene().free_steps.count[1][3], MAX_PATH_STEPS);
+  ASSERT_EQ(app.scene().free_steps.count[2][3], stale_total);
 
   const Csv csv = parse_csv(tracks_csv(app));
-  ASSERT_EQ(csv.rows.size(), static_cast<std::size_t>(app.free_steps.count[0][3] + 1));
+  ASSERT_EQ(csv.rows.size(), static_cast<std::size_t>(app.scene().free_steps.count[0][3] + 1));
   for (const auto& row : csv.rows) ASSERT_EQ(to_int(row[0]), 1);
   expect_tracks_equal(app, csv);
 }

@@ -80,8 +80,8 @@ TEST(Cusps, BuiltPathsMarksAndJsonAgree) {
     }
     scene.type(keys);
     const AppState& app = scene.app();
-    ASSERT_EQ(app.ui.mode, MODE_RUN);
-    const PathSlot& path = app.paths[1];
+    ASSERT_EQ(app.session.ui.mode, MODE_RUN);
+    const PathSlot& path = app.scene().paths[1];
     const std::vector<int> cusps = cusps_of(path);
     if (c.reversing_step < 0) {
       EXPECT_TRUE(cusps.empty());
@@ -92,11 +92,11 @@ TEST(Cusps, BuiltPathsMarksAndJsonAgree) {
       EXPECT_GT(std::fabs(std::remainder(path.samples[j].heading - path.samples[j - 1].heading, 2 * PI)),
                 0.9 * PI);
     }
-    EXPECT_EQ(app.reverses[1], !cusps.empty());
-    EXPECT_FALSE(app.reverses[0]);  // the free-space path only drives forward
+    EXPECT_EQ(app.scene().reverses[1], !cusps.empty());
+    EXPECT_FALSE(app.scene().reverses[0]);  // the free-space path only drives forward
     const std::string mark = length_mark(app, 1);
     EXPECT_EQ(mark.find('r') != std::string::npos, !cusps.empty()) << mark;
-    EXPECT_EQ(mark.find('x') != std::string::npos, app.collides[1]) << mark;
+    EXPECT_EQ(mark.find('x') != std::string::npos, app.scene().collides[1]) << mark;
 
     const nlohmann::json j = runner_json(std::string("\\r\\r") + c.keys);
     ASSERT_EQ(j["paths"].size(), 2u);
@@ -114,19 +114,19 @@ TEST(Cusps, ArrivalAgainstTheFinalCircle) {
     testing::Scene scene;
     scene.type("\r\rT");
     AppState& app = scene.app();
-    final_circle_tangents(app.world, app.tangents, 3);  // builds the final circles' slot 15
-    ASSERT_GT(app.world.slots[FINAL_CIRCLES_SLOT].contour.count, 0);
-    const int h = app.world.slots[FINAL_CIRCLES_SLOT].contour.count / 2;
+    final_circle_tangents(app.scene().world, app.scene().tangents, 3);  // builds the final circles' slot 15
+    ASSERT_GT(app.scene().world.slots[FINAL_CIRCLES_SLOT].contour.count, 0);
+    const int h = app.scene().world.slots[FINAL_CIRCLES_SLOT].contour.count / 2;
     const int arrive = h / 2;
     const int from = against ? arrive + 10 : arrive - 10;
-    PathSlot& path = app.paths[1];
+    PathSlot& path = app.scene().paths[1];
     double length = 0.0;
-    const ContourTable& final_circles = app.world.slots[FINAL_CIRCLES_SLOT].contour;
+    const ContourTable& final_circles = app.scene().world.slots[FINAL_CIRCLES_SLOT].contour;
     const int t = append_tangent_segment(path, 0, final_circles, from, final_circles, arrive, length);
     const int a = append_final_arc(path, t, final_circles, arrive, length);
     path.sample_count = t + a;
     update_cusp_marks(app);
-    EXPECT_EQ(app.reverses[1], against);
+    EXPECT_EQ(app.scene().reverses[1], against);
     EXPECT_EQ(cusps_of(path), against ? std::vector<int>{t} : std::vector<int>{});
   }
 }
@@ -149,12 +149,12 @@ TEST(ShortestForwardPathJson, ListedOncePfIsConfirmed) {
   EXPECT_FALSE(runner_json("").contains("shortest_forward_path"));
   testing::Scene scene;
   scene.type("\rXXXXXRRR\r");
-  const ForwardPath& f = scene.app().forward_path;
+  const ForwardPath& f = scene.app().scene().forward_path;
   const nlohmann::json j = runner_json("\\rXXXXXRRR\\r\\<F4>")["shortest_forward_path"];
   EXPECT_EQ(j["word"].get<std::string>(), FORWARD_WORD_NAMES[static_cast<std::size_t>(f.word)]);
   EXPECT_EQ(j["total_length"].get<double>(), f.total_length);
   EXPECT_EQ(j["lengths"].get<std::vector<double>>(), std::vector<double>(f.length.begin(), f.length.end()));
-  EXPECT_EQ(j["radius"].get<double>(), scene.app().free_path.radius);
+  EXPECT_EQ(j["radius"].get<double>(), scene.app().scene().free_path.radius);
   EXPECT_TRUE(j["shown"].get<bool>());
 }
 

@@ -68,17 +68,17 @@ TEST_F(Runner, KeyTPrintsTheDocumentedJson) {
   testing::Scene s;
   s.type("T");
   const AppState& a = s.app();
-  EXPECT_EQ(j["P0"][2].get<double>(), a.P0.theta);
-  EXPECT_EQ(j["free_space_path"]["total_length"].get<double>(), a.free_path.total_length);
-  EXPECT_EQ(j["free_space_path"]["count"][0][3], a.free_steps.count[0][3]);
-  EXPECT_EQ(j["free_space_path"]["step"][1][0].get<double>(), a.free_steps.step[1][0]);
+  EXPECT_EQ(j["P0"][2].get<double>(), a.scene().P0.theta);
+  EXPECT_EQ(j["free_space_path"]["total_length"].get<double>(), a.scene().free_path.total_length);
+  EXPECT_EQ(j["free_space_path"]["count"][0][3], a.scene().free_steps.count[0][3]);
+  EXPECT_EQ(j["free_space_path"]["step"][1][0].get<double>(), a.scene().free_steps.step[1][0]);
   EXPECT_EQ(j["console"], s.console().text());
   EXPECT_EQ(j["status"], "");  // no notice
   // The self tangents of the default inverted T in slot 2 are listed.
   bool self_tangents = false;
   for (const auto& t : j["tangents"]) {
     if (t["first"] == 2 && t["second"] == 2) {
-      self_tangents = t["candidates"].size() == static_cast<std::size_t>(a.tangents.at(2, 2).count);
+      self_tangents = t["candidates"].size() == static_cast<std::size_t>(a.scene().tangents.at(2, 2).count);
     }
   }
   EXPECT_TRUE(self_tangents);
@@ -96,8 +96,8 @@ TEST_F(Runner, ReplaysTheSameCodeAsTheWindow) {
   s.type("TS 1\n y1 F\nyfss");
   const AppState& a = s.app();
   EXPECT_EQ(j["mode"], "A");
-  EXPECT_EQ(j["run_sample"], a.ui.run_sample);
-  const PathSlot& p = a.paths[1];
+  EXPECT_EQ(j["run_sample"], a.session.ui.run_sample);
+  const PathSlot& p = a.scene().paths[1];
   const auto& jp = j["paths"][1];
   EXPECT_EQ(jp["sample_count"], p.sample_count);
   EXPECT_EQ(jp["length"].get<double>(), p.length);
@@ -113,14 +113,14 @@ TEST_F(Runner, ReplaysTheSameCodeAsTheWindow) {
   for (const auto& w : j["world"]) {
     if (w["slot"] == FRAME_SLOT) {
       frame_listed =
-          w["count"] == a.world.slots[FRAME_SLOT].contour.count &&
-          w["points"].size() == static_cast<std::size_t>(a.world.slots[FRAME_SLOT].contour.count + 1);
+          w["count"] == a.scene().world.slots[FRAME_SLOT].contour.count &&
+          w["points"].size() == static_cast<std::size_t>(a.scene().world.slots[FRAME_SLOT].contour.count + 1);
     }
   }
   EXPECT_TRUE(frame_listed);
   const auto& model1 = j["tracks"]["models"][0];
-  EXPECT_EQ(model1["Nk"], a.free_steps.count[0][3]);
-  EXPECT_EQ(model1["reference_track"].size(), static_cast<std::size_t>(a.free_steps.count[0][3] + 1));
+  EXPECT_EQ(model1["Nk"], a.scene().free_steps.count[0][3]);
+  EXPECT_EQ(model1["reference_track"].size(), static_cast<std::size_t>(a.scene().free_steps.count[0][3] + 1));
 }
 
 TEST_F(Runner, EscInModeAEndsTheReplay) {
