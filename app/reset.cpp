@@ -7,7 +7,7 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
 #include "app/paths/path_profile.h"
-#include "app/paths/path_speed.h"
+#include "app/refresh.h"
 #include "app/scene/scene_document.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
@@ -128,12 +128,7 @@ void start_up(AppState& app, Console& console) {
   build_libraries(app, console);
   console.print(TITLE);
   reset_scene(app, console);
-  update_collision_marks(app);
-  update_cusp_marks(app);
-  update_travel_times(app);
-  update_candidate_marks(app);
-  update_run_profile(app);
-  reset_scene_history(app);
+  refresh_derived(app, Changes{}, HistoryUpdate::Restart);
 }
 
 }  // namespace agv

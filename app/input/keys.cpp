@@ -6,6 +6,7 @@
 #include "app/paths/path_building.h"
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
+#include "app/refresh.h"
 #include "app/route/route.h"
 #include "app/scene/scene_document.h"
 #include "geometry/placement.h"
@@ -256,31 +257,6 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
   }
 }
 
-// A path rebuilt since it was run (the key A keeps run_path and run_sample) can be shorter than the
-// kept sample: the sample is brought back onto the path, so nothing reports a sample it does not have.
-void keep_run_sample_on_path(AppState& app) {
-  InteractionState& ui = app.session.ui;
-  const int last = app.scene().paths[static_cast<std::size_t>(ui.run_path)].sample_count;
-  if (ui.run_sample > last) ui.run_sample = last;
-  if (ui.run_sample < 0) ui.run_sample = 0;
-}
-
-// Paths and obstacles change only outside mode 'A' (the mode keys included); the run keys leave the
-// collision marks as they are, so holding 's' costs no clearance checks. Then the undo history takes
-// the scene when the key changed it.
-void after_key(AppState& app, InteractionMode mode_before) {
-  if (app.session.ui.mode == MODE_TANGENTS) note_accepted_steps(app);
-  if (mode_before != MODE_RUN || app.session.ui.mode != MODE_RUN) {
-    update_collision_marks(app);
-    update_cusp_marks(app);
-    update_travel_times(app);
-  }
-  update_candidate_marks(app);
-  keep_run_sample_on_path(app);
-  update_run_profile(app);
-  record_scene_change(app);
-}
-
 // F7: mode 'O' as the key O enters it, but with the obstacles kept (O drops them all).
 void enter_obstacles_kept(AppState& app) {
   InteractionState& ui = app.session.ui;
@@ -290,21 +266,29 @@ void enter_obstacles_kept(AppState& app) {
   app.session.entry.cursor = 0;
 }
 
-KeyResult control_key(AppState& app, Console& console, unsigned char key) {
+// Paths and obstacles change only outside mode 'A' (the mode keys included): holding 's' costs no
+// clearance checks.
+bool run_keys_only(InteractionMode before, InteractionMode after) {
+  return before == MODE_RUN && after == MODE_RUN;
+}
+
+// Undo, redo and save; true when the scene moved to another level.
+bool control_key(AppState& app, Console& console, unsigned char key) {
   StatusLine& status = app.session.ui.status;
+  bool moved = false;
   switch (key) {
     case KEY_CTRL_Z:
-      set_status(status, undo_scene(app, console) ? "Undone" : "Nothing to undo");
-      return {};
+      moved = undo_scene(app, console);
+      set_status(status, moved ? "Undone" : "Nothing to undo");
+      break;
     case KEY_CTRL_Y:
-      set_status(status, redo_scene(app, console) ? "Redone" : "Nothing to redo");
-      return {};
-    default: {
-      KeyResult r;
-      r.save = true;
-      return r;
-    }
+      moved = redo_scene(app, console);
+      set_status(status, moved ? "Redone" : "Nothing to redo");
+      break;
+    default:
+      break;  // Ctrl+S: the shell writes the scene document (the core writes no files)
   }
+  return moved;
 }
 
 }  // namespace
@@ -327,9 +311,16 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
     app.session.ui.help = false;  // the key only closes the help
     return {};
   }
-  if (key == KEY_CTRL_S || key == KEY_CTRL_Y || key == KEY_CTRL_Z) return control_key(app, console, key);
+  if (key == KEY_CTRL_S || key == KEY_CTRL_Y || key == KEY_CTRL_Z) {
+    const bool moved = control_key(app, console, key);
+    refresh_derived(app, Changes{moved, moved}, HistoryUpdate::Keep);
+    KeyResult r;
+    r.save = key == KEY_CTRL_S;
+    return r;
+  }
   const KeyResult r = dispatch_key(app, console, key);
-  after_key(app, mode_before);
+  refresh_derived(app, Changes{!run_keys_only(mode_before, app.session.ui.mode), true},
+                  HistoryUpdate::Record);
   note_blocked_poses(app);
   return r;
 }
@@ -347,11 +338,11 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   }
   if (key == SPECIAL_KEY_F2 && ui.mode == MODE_TANGENTS) {
     const KeyResult r = route_key(app);
-    keep_run_sample_on_path(app);
-    update_candidate_marks(app);
-    update_run_profile(app);
-    note_accepted_steps(app);
-    record_scene_change(app);
+    refresh_derived(app, Changes{}, HistoryUpdate::Record);
+    // The stored route's travel time, as the refresh has just measured its path.
+    const InteractionState& after = app.session.ui;
+    note_route_travel_time(
+        app, app.scratch.route.route_steps > 0 && !after.no_route_found && !after.only_reversing_routes);
     return r;
   }
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
@@ -365,7 +356,7 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   if (key == SPECIAL_KEY_F7) {
     const InteractionMode mode_before = ui.mode;
     enter_obstacles_kept(app);
-    after_key(app, mode_before);
+    refresh_derived(app, Changes{!run_keys_only(mode_before, ui.mode), true}, HistoryUpdate::Record);
     note_blocked_poses(app);
     return KeyResult{true, false};
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/input/notices.h"
+#include "app/refresh.h"
 #include "app/route/route.h"
 #include "app/scene/scene_document.h"
 #include "app/scene/scene_history.h"
@@ -32,12 +33,13 @@ Pose* edited_pose(AppState& app) {
   return nullptr;
 }
 
-// An obstacle follows its pose as it does after a key, with the collision marks kept current.
-void pose_changed(AppState& app) {
+// An obstacle follows its pose as it does after a key; true when one moved (the event's refresh then
+// brings its marks up to date).
+bool pose_changed(AppState& app) {
   clear_status(app.session.ui.status);  // the notice about the poses is made again for the new pose
-  if (app.session.ui.mode != MODE_OBSTACLES) return;
+  if (app.session.ui.mode != MODE_OBSTACLES) return false;
   place_edited_obstacle(app);
-  update_collision_marks(app);
+  return true;
 }
 
 double distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
@@ -126,48 +128,48 @@ bool select_obstacle(AppState& app, const PointerEvent& e) {
   return true;
 }
 
-void carry_to(AppState& app, const PointerEvent& e) {
+bool carry_to(AppState& app, const PointerEvent& e) {
   Pose* pose = edited_pose(app);
-  if (pose == nullptr) return;
+  if (pose == nullptr) return false;
   const Vec2 w = pixel_to_world(app, e.x, e.y);
   const PointerState& p = app.session.pointer;
   const Vec2 to{p.grab_origin.x + (w.x - p.grab_at.x), p.grab_origin.y + (w.y - p.grab_at.y)};
-  if (to.x == pose->x && to.y == pose->y) return;  // a release where the press was: only the selection
+  if (to.x == pose->x && to.y == pose->y) return false;  // a release where the press was: only the selection
   pose->x = to.x;
   pose->y = to.y;
-  pose_changed(app);
+  return pose_changed(app);
 }
 
-void press_left(AppState& app, const PointerEvent& e) {
+bool press_left(AppState& app, const PointerEvent& e) {
   PointerState& p = app.session.pointer;
   if (app.session.ui.mode == MODE_TANGENTS && app.session.ui.tangent_state == CHOOSING_CANDIDATE) {
     pick_candidate(app, e.x + 0.5, e.y + 0.5);
-    return;
+    return false;
   }
   if (app.session.ui.mode == MODE_OBSTACLES && app.session.ui.obstacle_step != MOVING_OBSTACLE) {
     select_obstacle(app, e);
-    return;
+    return false;
   }
   Pose* pose = edited_pose(app);
-  if (pose == nullptr) return;
+  if (pose == nullptr) return false;
   const Vec2 w = pixel_to_world(app, e.x, e.y);
   pose->x = w.x;
   pose->y = w.y;
   p.turning = true;
-  pose_changed(app);
+  return pose_changed(app);
 }
 
 // Heading from the pose (where the press put it) to the pointer, once the pointer has left the press.
-void turn_to(AppState& app, const PointerEvent& e) {
+bool turn_to(AppState& app, const PointerEvent& e) {
   const PointerState& p = app.session.pointer;
   Pose* pose = edited_pose(app);
-  if (pose == nullptr) return;
+  if (pose == nullptr) return false;
   const Vec2 press = view_to_pixel(p, p.press_view);
-  if (std::hypot(e.x + 0.5 - press.x, e.y + 0.5 - press.y) < TURN_DEAD_PIXELS) return;
+  if (std::hypot(e.x + 0.5 - press.x, e.y + 0.5 - press.y) < TURN_DEAD_PIXELS) return false;
   const Vec2 w = pixel_to_world(app, e.x, e.y);
-  if (w.x == pose->x && w.y == pose->y) return;
+  if (w.x == pose->x && w.y == pose->y) return false;
   pose->theta = std::atan2(w.y - pose->y, w.x - pose->x);
-  pose_changed(app);
+  return pose_changed(app);
 }
 
 void pan_to(AppState& app, Vec2 view) {
@@ -188,15 +190,14 @@ void zoom_about(ViewTransform& v, Vec2 at, int steps) {
   v.pan_y = at.y - v.zoom * wy;
 }
 
-void drag(AppState& app, const PointerEvent& e) {
+// True when an obstacle moved or turned.
+bool drag(AppState& app, const PointerEvent& e) {
   const PointerState& p = app.session.pointer;
-  if (p.held == PointerButton::Left && p.grabbing) {
-    carry_to(app, e);
-  } else if (p.held == PointerButton::Left && p.turning) {
-    turn_to(app, e);
-  } else if (p.held == PointerButton::Right || p.held == PointerButton::Middle) {
+  if (p.held == PointerButton::Left && p.grabbing) return carry_to(app, e);
+  if (p.held == PointerButton::Left && p.turning) return turn_to(app, e);
+  if (p.held == PointerButton::Right || p.held == PointerButton::Middle)
     pan_to(app, pixel_to_view(p, e.x, e.y));
-  }
+  return false;
 }
 
 char button_letter(PointerButton b) {
@@ -238,6 +239,7 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
   p.seen = true;
   p.x = e.x;
   p.y = e.y;
+  bool moved = false;  // an obstacle moved or turned
   switch (e.kind) {
     case PointerKind::Move:
       break;
@@ -258,14 +260,14 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
       p.press_view = pixel_to_view(p, e.x, e.y);
       p.press_pan_x = app.session.view.pan_x;
       p.press_pan_y = app.session.view.pan_y;
-      if (e.button == PointerButton::Left) press_left(app, e);
+      if (e.button == PointerButton::Left) moved = press_left(app, e);
       break;
     case PointerKind::Drag:
-      drag(app, e);
+      moved = drag(app, e);
       break;
     case PointerKind::Release:
       if (p.held == PointerButton::NoButton || e.button != p.held) break;
-      drag(app, e);  // the pointer may have moved since the last drag event
+      moved = drag(app, e);  // the pointer may have moved since the last drag event
       p.held = PointerButton::NoButton;
       p.turning = false;
       p.grabbing = false;
@@ -275,7 +277,8 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
     note_blocked_poses(app);
   }
   // A click or the end of a drag is one change for undo, however many drag events came between.
-  if (e.kind == PointerKind::Press || e.kind == PointerKind::Release) record_scene_change(app);
+  const bool click = e.kind == PointerKind::Press || e.kind == PointerKind::Release;
+  refresh_derived(app, Changes{moved, false}, click ? HistoryUpdate::Record : HistoryUpdate::Keep);
   return {};
 }
 

@@ -13,7 +13,6 @@
 #include "app/paths/collision_marks.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
-#include "app/paths/path_speed.h"
 #include "app/paths/piece_measures.h"
 #include "base/parallel_jobs.h"
 #include "planning/tangents.h"
@@ -525,11 +524,6 @@ bool compute_shortest_route(AppState& app) {
 KeyResult route_key(AppState& app) {
   // Routes that all back up somewhere have said so already.
   if (!compute_shortest_route(app) && !app.session.ui.only_reversing_routes) note_no_route(app);
-  update_collision_marks(app);
-  update_cusp_marks(app);
-  update_travel_times(app);
-  note_route_travel_time(app, app.scratch.route.route_steps > 0 && !app.session.ui.no_route_found &&
-                                  !app.session.ui.only_reversing_routes);
   return {};
 }
 

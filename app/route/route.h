@@ -23,7 +23,7 @@ bool compute_shortest_route(AppState& app);
 
 inline constexpr std::string_view ONLY_REVERSING_ROUTES = "Only routes with a reversal";
 
-// The F2 key: compute_shortest_route, then the collision marks. Always redraws.
+// The F2 key: compute_shortest_route and its notice (the caller refreshes the marks). Always redraws.
 KeyResult route_key(AppState& app);
 
 }  // namespace agv

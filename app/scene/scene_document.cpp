@@ -8,7 +8,6 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
 #include "app/paths/path_profile.h"
-#include "app/paths/path_speed.h"
 #include "app/route/route.h"
 #include "geometry/placement.h"
 #include "planning/tangents.h"
@@ -232,8 +231,7 @@ void capture_scene(const AppState& app, SceneDocument& doc) {
   doc.pan_y = app.session.view.pan_y;
 }
 
-bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool keep_view,
-                 SceneRefusal* refusal) {
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal) {
   InteractionState& ui = app.session.ui;
   app.scene().P0 = doc.start;
   app.scene().Pf = doc.final;
@@ -265,14 +263,24 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool
     applied = apply_path(app, doc.paths[i], i, refusal);
     note_accepted_steps(app);
   }
-  if (!keep_view) app.session.view = ViewTransform{doc.zoom, doc.pan_x, doc.pan_y};
   ui.run_sample = 0;
   if (ui.run_path > app.scene().path_number) ui.run_path = 0;
-  update_collision_marks(app);
-  update_cusp_marks(app);
-  update_travel_times(app);
-  update_candidate_marks(app);
-  update_run_profile(app);
+  return applied;
+}
+
+bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+                          bool keep) {
+  // The spare starts as a copy of the scene the first time (the frame, the start-up tables); after that
+  // it holds the scene before the last load, which applying overwrites wherever the document defines it.
+  if (app.spare_scene().world.slots[FRAME_SLOT].contour.count == 0) app.spare_scene() = app.scene();
+  const InteractionState ui = app.session.ui;
+  const EntryLine entry = app.session.entry;
+  app.take_spare_scene();
+  const bool applied = apply_scene(app, console, doc, refusal);
+  if (applied && keep) return true;
+  app.take_spare_scene();
+  app.session.ui = ui;
+  app.session.entry = entry;
   return applied;
 }
 

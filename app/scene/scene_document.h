@@ -92,11 +92,16 @@ struct SceneRefusal {
 // Applies a document through the code the keys run: P0's circles and the confirmation of Pf (circles,
 // free-space path, step plan), placement of each obstacle, then the paths rebuilt in mode 'T' from a fresh
 // start by typing each pair and accepting its candidate, as the route of F2 is stored. Ends in mode 'T'
-// as the builder leaves it. With keep_view the view stays as it is. Returns false at the first step the
-// builder refuses, with refusal filled; the state is then partly changed (load_scene applies to a copy).
-// Without a refusal pointer given, allocates nothing.
-bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, bool keep_view,
-                 SceneRefusal* refusal);
+// as the builder leaves it; the view and the derived marks are the caller's (app/refresh.h). Returns
+// false at the first step the builder refuses, with refusal filled; the scene is then partly changed
+// (load_scene applies to the spare scene). Without a refusal pointer given, allocates nothing.
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal);
+
+// Applies doc to the spare scene with a copy of the cursor. When it applies and keep is set, the spare
+// becomes the scene and the cursor is the builder's; otherwise the scene and the cursor stay as they
+// were. Returns whether the document applied.
+bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+                          bool keep);
 
 // Placement of obstacle k (1..7) as the keys do it, kept in the scene's records for the document;
 // NO_OBSTACLE empties the slot (a removed obstacle: the others keep their numbers).

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/refresh.h"
 #include "app/scene/scene_text.h"
 #include "geometry/tables.h"
 #include "io/input_files.h"
@@ -310,11 +311,11 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
 
 namespace {
 
-// The loader's checks (load_scene): the members, then the document applied to trial (a copy of the
-// state). The builder's own refusals (a pair, a candidate, the sample limit) are only known by building.
-bool build_trial(AppState& trial, Console& console, const Json& j, SceneDocument& doc,
-                 SceneRefusal& refusal) {
-  return parse_scene(j, doc, refusal) && apply_scene(trial, console, doc, false, &refusal);
+// The loader's checks (load_scene): the members, then the document applied to the spare scene, which
+// the scene stays out of. The builder's own refusals (a pair, a candidate, the sample limit) are only
+// known by building.
+bool build_trial(AppState& app, Console& console, const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
+  return parse_scene(j, doc, refusal) && apply_to_spare_scene(app, console, doc, &refusal, false);
 }
 
 // The index K of a pointer /paths/K or /paths/K/..., else -1.
@@ -332,21 +333,19 @@ int refused_path(const std::string& pointer) {
 
 }  // namespace
 
-SceneSave prepare_scene_save(const AppState& app) {
+SceneSave prepare_scene_save(AppState& app) {
   SceneSave save;
   OJson doc = save_scene(app);
   save.text = dump_scene(doc);
   std::vector<int> numbers;  // the path number of each entry still in the document
   for (std::size_t p = 0; p < doc["paths"].size(); ++p) numbers.push_back(static_cast<int>(p) + 1);
-  auto trial = std::make_unique<AppState>(app);
   auto parsed = std::make_unique<SceneDocument>();
-  for (bool first = true;; first = false) {
-    if (!first) *trial = app;
+  for (;;) {
     CaptureConsole console(' ');
     SceneRefusal refusal;
     // The file's bytes as the loader will read them.
     Json j;
-    if (parse_scene_text(save.text, j, refusal) && build_trial(*trial, console, j, *parsed, refusal)) break;
+    if (parse_scene_text(save.text, j, refusal) && build_trial(app, console, j, *parsed, refusal)) break;
     const int k = refused_path(refusal.pointer);
     if (k < 0 || static_cast<std::size_t>(k) >= numbers.size()) break;  // not a path's fault: kept whole
     save.left_out.push_back(numbers[static_cast<std::size_t>(k)]);
@@ -378,21 +377,20 @@ std::string saved_message(const SceneSave& save, std::string_view name) {
 SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
   SceneLoad result;
   auto doc = std::make_unique<SceneDocument>();
-  if (!parse_scene(j, *doc, result.refusal)) return result;  // before the copy: a bad member is cheap
-  // Applied to a copy first: a refused document must leave the state as it was.
-  auto trial = std::make_unique<AppState>(app);
+  if (!parse_scene(j, *doc, result.refusal)) return result;  // before building: a bad member is cheap
+  // Built in the spare scene: a refused document must leave the state as it was.
   CaptureConsole trial_console(' ');
-  if (!apply_scene(*trial, trial_console, *doc, false, &result.refusal)) return result;
+  if (!apply_to_spare_scene(app, trial_console, *doc, &result.refusal, true)) return result;
   for (int p = 0; p < doc->path_count; ++p) {
     const ScenePath& path = doc->paths[p];
-    const double built = trial->scene().paths[p + 1].length;
+    const double built = app.scene().paths[p + 1].length;
     if (path.has_length && !(std::fabs(path.length - built) <= SCENE_LENGTH_TOLERANCE)) {
       result.warnings.push_back("path " + std::to_string(p + 1) + ": the file says " +
                                 Json(path.length).dump() + " m, rebuilt " + Json(built).dump() + " m");
     }
   }
-  app = *trial;
-  reset_scene_history(app);
+  app.session.view = ViewTransform{doc->zoom, doc->pan_x, doc->pan_y};
+  refresh_derived(app, Changes{}, HistoryUpdate::Restart);
   console.print(trial_console.text());
   result.loaded = true;
   return result;
@@ -420,7 +418,7 @@ bool read_scene_file(const std::string& path, std::string& text, std::string& er
   return read_file_bounded(path, SCENE_FILE_LIMIT, text, error);
 }
 
-bool save_scene_file(const AppState& app, const std::string& path, std::string& error, SceneSave* saved) {
+bool save_scene_file(AppState& app, const std::string& path, std::string& error, SceneSave* saved) {
   SceneSave save = prepare_scene_save(app);
   const bool written = write_output(path, save.text, error);
   if (saved != nullptr) *saved = std::move(save);

@@ -42,9 +42,9 @@ struct SceneLoad {
   std::vector<std::string> warnings;  // when loaded: paths whose rebuilt length differs from the file's
 };
 
-// Validates the whole document (its members, then applying it to a copy of the state), and only then
-// takes the result over: a refused document leaves the state exactly as it was. The undo history then
-// starts from the loaded scene, and the view is the document's.
+// Validates the whole document (its members, then applying it to the spare scene), and only then takes
+// the spare over as the scene: a refused document leaves the scene and the session exactly as they were. The
+// undo history then starts from the loaded scene, and the view is the document's.
 SceneLoad load_scene(AppState& app, Console& console, const nlohmann::json& j);
 // The same from the file's bytes: malformed JSON or more than SCENE_FILE_LIMIT bytes is refused.
 SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text);
@@ -56,15 +56,15 @@ void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_vi
 bool read_scene_file(const std::string& path, std::string& text, std::string& error);
 // The document a save writes, so that what the program saves it can load again. Paths kept after `O` or
 // `P` changed their obstacles or poses may no longer build; the loader refuses such a document whole. So
-// the document is first loaded, with the loader's own checks, into a copy of the state (~9.5 MB, one
-// allocation per save); while it is refused at a member of path K, path K is left out and the rest tried
-// again. A document that loads is written as save_scene gives it.
+// the document is first loaded, with the loader's own checks, into the spare scene (the scene and the
+// session stay as they are); while it is refused at a member of path K, path K is left out and the rest
+// tried again. A document that loads is written as save_scene gives it.
 struct SceneSave {
   std::string text;                   // the file's bytes (dump_scene)
   std::vector<int> left_out;          // the paths left out, by their number (1..19), in the order found
   std::vector<SceneRefusal> reasons;  // the loader's refusal of each, pointing into the document tried
 };
-SceneSave prepare_scene_save(const AppState& app);
+SceneSave prepare_scene_save(AppState& app);
 // "path 2 left out: it no longer builds on this scene" (or "paths 2 and 4 …"); empty when none was.
 std::string left_out_note(const SceneSave& save);
 // "Saved NAME", followed by "; " and the note when paths were left out.
@@ -73,8 +73,7 @@ std::string saved_message(const SceneSave& save, std::string_view name);
 // Writes prepare_scene_save's document through the output writer: a temporary beside the target,
 // renamed over it only when written whole, so a failed save leaves the previous file as it was. With
 // saved given, it receives what was written (and which paths were left out).
-bool save_scene_file(const AppState& app, const std::string& path, std::string& error,
-                     SceneSave* saved = nullptr);
+bool save_scene_file(AppState& app, const std::string& path, std::string& error, SceneSave* saved = nullptr);
 
 // "/paths/1/steps/0/candidate: candidate 5 is past the pair's list of 3" (the whole document: no pointer).
 std::string refusal_message(const SceneRefusal& refusal);

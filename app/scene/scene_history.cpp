@@ -71,11 +71,8 @@ void move_to_level(AppState& app, Console& console, int offset) {
   const ObstaclesDone obstacles_done = ui.obstacles_done;
   h.at = offset;
   HistoryLevel& level = level_at(h, offset);
-  apply_scene(app, console, level.doc, true, nullptr);
+  apply_scene(app, console, level.doc, nullptr);
   keep_mode(app, mode, pose_step, obstacle_step, edited_slot, obstacles_done);
-  // The marks that follow the mode and the cursor, for the mode kept.
-  update_candidate_marks(app);
-  update_run_profile(app);
   // The level holds what applying gave, so the next key compares with the scene as it now is.
   capture_level(app, level);
 }

@@ -35,7 +35,8 @@ void reset_scene_history(AppState& app);
 // dropped, and the oldest when the ring is full).
 void record_scene_change(AppState& app);
 // Ctrl+Z and Ctrl+Y: the scene of the level before or after, applied through the real code; the view
-// stays, and the mode the user was in is kept with its cursor state reset. False when there is none.
+// stays, and the mode the user was in is kept with its cursor state reset; the caller refreshes the
+// marks. False when there is none.
 bool undo_scene(AppState& app, Console& console);
 bool redo_scene(AppState& app, Console& console);
 

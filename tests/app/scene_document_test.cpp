@@ -16,6 +16,7 @@
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
 #include "tests/app/scene_fixture.h"
+#include "tests/app/scene_fuzz.h"
 #include "tests/app/scene_support.h"
 
 namespace agv {
@@ -186,7 +187,7 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.refusal.pointer.rfind(c.pointer, 0), 0u) << load.refusal.pointer;
     EXPECT_EQ(load.refusal.reason.rfind(c.reason, 0), 0u) << load.refusal.reason;
-    EXPECT_EQ(std::memcmp(before.get(), s.app.get(), sizeof(AppState)), 0) << "the scene changed";
+    EXPECT_TRUE(testing::same_scene_and_session(*before, *s.app)) << "the scene changed";
   }
 }
 

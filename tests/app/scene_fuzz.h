@@ -14,6 +14,12 @@
 
 namespace agv::testing {
 
+// The scene and the session to the byte (the spare scene and scratch are a load's to use).
+inline bool same_scene_and_session(const AppState& a, const AppState& b) {
+  return std::memcmp(&a.scene(), &b.scene(), sizeof(Scene)) == 0 &&
+         std::memcmp(&a.session, &b.session, sizeof(Session)) == 0;
+}
+
 // Empty when everything held, else what did not.
 inline std::string check_scene_bytes(const AppState& start, AppState& app, AppState& again,
                                      std::string_view bytes) {
@@ -24,7 +30,7 @@ inline std::string check_scene_bytes(const AppState& start, AppState& app, AppSt
     if (load.refusal.reason.empty()) return "a refusal without a reason";
     // Short whatever the file holds: a refusal quotes a few dozen characters of it at most.
     if (refusal_message(load.refusal).size() > 200) return "a refusal of more than 200 characters";
-    if (std::memcmp(&app, &start, sizeof(AppState)) != 0) return "a refused document changed the state";
+    if (!same_scene_and_session(app, start)) return "a refused document changed the state";
     return "";
   }
   const std::string e = check_state(app, true);
