@@ -25,6 +25,15 @@ struct Assets {
   ShapeLibrary shapes;
 };
 
+// The poses and vehicle that the free-space path, its trajectory tables and the forward path were last
+// planned for without a refusal: confirming the same ones again plans nothing (confirm_final_pose).
+struct PlanSource {
+  bool valid = false;
+  Pose start;
+  Pose final;
+  VehicleProfile vehicle;
+};
+
 // What a scene document defines (poses, obstacles, paths) and every table derived from it.
 struct Scene {
   Pose P0 = DEFAULT_P0;
@@ -50,6 +59,10 @@ struct Scene {
   std::array<bool, PATH_SLOTS> reverses{};
   // What the scene document reads beside the tables (app/scene/scene_document.h).
   SceneRecords records;
+  // What the tangent entries and the plan were computed from (app/paths/path_building.cpp, keys.cpp):
+  // a load, an undo or a pair typed again computes only what changed.
+  std::array<std::array<TangentSource, WORLD_SLOTS>, WORLD_SLOTS> tangent_sources{};
+  PlanSource plan_source;
 };
 
 // The user's session over the scene: what survives a scene load (view aside) and what follows the cursor.

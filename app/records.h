@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "app/input/status_line.h"
 #include "base/constants.h"
@@ -150,6 +151,15 @@ struct PathProfile {
   // The heading made continuous: consecutive samples differ by less than half a turn, so whole turns
   // never show as jumps and a cusp shows as one of about pi.
   std::array<double, MAX_PATH_SAMPLES> heading{};
+};
+
+// What a tangent entry (k, l) of the scene was last computed from: fingerprints of the slots in the order
+// typed, and whether it was typed that way round (its mirror (l, k) was written by the same scan). A pair
+// typed again over the same contours keeps its list rather than scanning again.
+struct TangentSource {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  bool typed = false;
 };
 
 // Sets tangent_state, obstacle_step and pose_step to 0.

@@ -103,6 +103,8 @@ void reset_scene(AppState& app, Console& console) {
   app.scene().P0 = DEFAULT_P0;
   app.scene().Pf = DEFAULT_PF;
 
+  // Planned here without the forward path: a confirmation plans again whatever the poses.
+  app.scene().plan_source.valid = false;
   // Results ignored: a refusal is reported on the console by planning itself.
   plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
                        console);

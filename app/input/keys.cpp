@@ -1,5 +1,8 @@
 #include "app/input/keys.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "app/input/notices.h"
 #include "app/paths/collision_marks.h"
 #include "app/paths/cusps.h"
@@ -49,15 +52,33 @@ bool move_pose(Pose& pose, unsigned char key) {
 
 }  // namespace
 
+namespace {
+
+bool same_bits(const Pose& a, const Pose& b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+         std::bit_cast<std::uint64_t>(a.theta) == std::bit_cast<std::uint64_t>(b.theta);
+}
+
+}  // namespace
+
 void confirm_final_pose(AppState& app, Console& console) {
-  place_turning_circles(app.scene().world, FINAL_LEFT_SLOT, app.scene().Pf);
-  // Failures are reported on the console by planning itself.
-  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
-                       console);
-  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
-  app.scene().paths[FREE_SPACE_PATH].length = app.scene().free_path.total_length;
+  Scene& scene = app.scene();
+  place_turning_circles(scene.world, FINAL_LEFT_SLOT, scene.Pf);
+  // The plan is a function of the poses and the vehicle: one made for the same ones without a refusal
+  // (which would print again) stands as it is.
+  const PlanSource& planned = scene.plan_source;
+  if (!(planned.valid && same_bits(planned.start, scene.P0) && same_bits(planned.final, scene.Pf) &&
+        planned.vehicle == scene.vehicle)) {
+    // Failures are reported on the console by planning itself.
+    const bool plan =
+        plan_free_space_path(scene.P0, scene.Pf, scene.free_path, scene.free_steps, console) != 0;
+    discretize_path(scene.P0, scene.free_path, scene.free_steps, scene.tracks, console);
+    plan_forward_path(app);
+    scene.plan_source = PlanSource{plan, scene.P0, scene.Pf, scene.vehicle};
+  }
+  scene.paths[FREE_SPACE_PATH].length = scene.free_path.total_length;
   copy_free_space_path(app);
-  plan_forward_path(app);
   app.session.ui.pose_step = POSES_CONFIRMED;
   app.scene().poses_fixed = POSES_FIXED;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "planning/tangents.h"
 
@@ -175,6 +176,85 @@ void note_refusal(AppState& app, const EntryLine& line, PairRefusal why, int i1,
   }
 }
 
+// What the tangent scan reads of a slot (its contour, straight runs and pinned points), folded into 64
+// bits: equal contours give equal fingerprints, and different ones practically never do.
+std::uint64_t slot_fingerprint(const WorldSlot& slot) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  const auto mix = [&h](const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ (w * 0xBF58476D1CE4E5B9ull)) * 0x94D049BB133111EBull;
+      h ^= h >> 31;
+    }
+    for (std::size_t i = bytes - bytes % 8; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  };
+  const ContourTable& c = slot.contour;
+  const int form = c.form;
+  mix(&c.count, sizeof c.count);
+  mix(&form, sizeof form);
+  // Every form reads at most entries 0..2n.
+  const auto n = static_cast<std::size_t>(std::clamp(2 * c.count + 1, 0, MAX_CONTOUR_POINTS));
+  mix(c.points.data(), n * sizeof(Vec2));
+  mix(c.angles.data(), n * sizeof(double));
+  mix(&slot.runs, sizeof slot.runs);
+  mix(&slot.pinned_points, sizeof slot.pinned_points);
+  return h;
+}
+
+std::uint64_t circles_fingerprint(const WorldContours& world, int left) {
+  const std::uint64_t a = slot_fingerprint(world.slots[static_cast<std::size_t>(left)]);
+  const std::uint64_t b = slot_fingerprint(world.slots[static_cast<std::size_t>(left + 1)]);
+  return a ^ (b * 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+}
+
+bool computed_from(const TangentSource& s, std::uint64_t first, std::uint64_t second) {
+  return s.typed && s.first == first && s.second == second;
+}
+
+void note_source(Scene& scene, int k, int l, std::uint64_t first, std::uint64_t second) {
+  scene.tangent_sources[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] = {first, second, true};
+  scene.tangent_sources[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)] = {second, first, false};
+}
+
+// The candidates of a typed pair, as the scan lists them for the pair in this order. A pair whose
+// contours are those it was last scanned for, in this order, keeps its entries (they are what the scan
+// would write again); so does the circles' merged slot, joined afresh from its two circles.
+void list_pair_tangents(Scene& scene, int i1, int i2) {
+  WorldContours& world = scene.world;
+  if (i1 != START_CIRCLES_SLOT && i2 != FINAL_CIRCLES_SLOT) {
+    if (i1 == i2) return;  // a self pair holds the shape's bridges from its placement
+    const std::uint64_t a = slot_fingerprint(world.slots[static_cast<std::size_t>(i1)]);
+    const std::uint64_t b = slot_fingerprint(world.slots[static_cast<std::size_t>(i2)]);
+    if (computed_from(scene.tangent_sources[static_cast<std::size_t>(i1)][static_cast<std::size_t>(i2)], a,
+                      b))
+      return;
+    common_tangents(world, scene.tangents, i1, i2);
+    note_source(scene, i1, i2, a, b);
+  } else if (i1 == START_CIRCLES_SLOT) {
+    const std::uint64_t a = circles_fingerprint(world, START_LEFT_SLOT);
+    const std::uint64_t b = slot_fingerprint(world.slots[static_cast<std::size_t>(i2)]);
+    if (computed_from(scene.tangent_sources[START_CIRCLES_SLOT][static_cast<std::size_t>(i2)], a, b)) {
+      join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour,
+                   world.slots[START_CIRCLES_SLOT].contour);
+      return;
+    }
+    start_circle_tangents(world, scene.tangents, i2);
+    note_source(scene, START_CIRCLES_SLOT, i2, a, b);
+  } else {
+    const std::uint64_t a = slot_fingerprint(world.slots[static_cast<std::size_t>(i1)]);
+    const std::uint64_t b = circles_fingerprint(world, FINAL_LEFT_SLOT);
+    if (computed_from(scene.tangent_sources[static_cast<std::size_t>(i1)][FINAL_CIRCLES_SLOT], a, b)) {
+      join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour,
+                   world.slots[FINAL_CIRCLES_SLOT].contour);
+      return;
+    }
+    final_circle_tangents(world, scene.tangents, i1);
+    note_source(scene, i1, FINAL_CIRCLES_SLOT, a, b);
+  }
+}
+
 void copy_free_space_path_into(AppState& app, int p) {
   PathSlot& path = app.scene().paths[p];
   const int n = app.scene().free_steps.count[0][STEP_TOTAL];
@@ -252,12 +332,8 @@ KeyResult state_entering(AppState& app, unsigned char key) {
   path.steps[s].second_slot = i2;
   ui.pair_first = i1;
   ui.pair_second = i2;
-  if (i1 != START_CIRCLES_SLOT && i2 != FINAL_CIRCLES_SLOT) {
-    common_tangents(app.scene().world, app.scene().tangents, i1, i2);
-  } else if (i1 == START_CIRCLES_SLOT && i2 != FINAL_CIRCLES_SLOT) {
-    start_circle_tangents(app.scene().world, app.scene().tangents, i2);
-  } else if (i1 != START_CIRCLES_SLOT && i2 == FINAL_CIRCLES_SLOT) {
-    final_circle_tangents(app.scene().world, app.scene().tangents, i1);
+  if (i1 != START_CIRCLES_SLOT || i2 != FINAL_CIRCLES_SLOT) {
+    list_pair_tangents(app.scene(), i1, i2);
   } else {
     copy_free_space_path_into(app, ui.current_path);
     path.length = app.scene().free_path.total_length;
