@@ -1,7 +1,9 @@
-// Scene documents: loading a scene of seven obstacles and five built paths (validated, applied to a
-// copy of the state, then taken over), and an undo and a redo on it.
+// Scene documents: loading a scene of seven obstacles and five built paths (validated, built in the
+// spare scene, then taken over), the same into a state that last held other scenes, the save's trial
+// load, and an undo and a redo on it.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 
 #include "app/input/keys.h"
@@ -25,16 +27,21 @@ void build(Scene& s) {
   }
 }
 
+nlohmann::json document_of(const Scene& s) {
+  return nlohmann::json::parse(agv::dump_scene(agv::save_scene(s.app())));
+}
+
 int built_steps(const agv::AppState& app) {
   int steps = 0;
   for (int p = 1; p <= app.scene().path_number; ++p) steps += app.scene().records.accepted_steps[p];
   return steps;
 }
 
+// The same document loaded again and again: what an undo or a reload of an unchanged file costs.
 void BM_LoadScene(benchmark::State& state) {
   Scene s;
   build(s);
-  const nlohmann::json doc = nlohmann::json::parse(agv::dump_scene(agv::save_scene(s.app())));
+  const nlohmann::json doc = document_of(s);
   Scene target;
   agv::NullConsole console;
   bool loaded = true;
@@ -45,6 +52,49 @@ void BM_LoadScene(benchmark::State& state) {
   state.counters["steps"] = built_steps(target.app());
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
+
+// Three different documents in turn, so that no load finds the contours it builds on already in place
+// (a load builds into the scene two loads back): opening another file.
+void BM_LoadOtherScenes(benchmark::State& state) {
+  std::array<nlohmann::json, 3> docs;
+  {
+    Scene s;
+    build(s);
+    docs[0] = document_of(s);
+  }
+  {
+    Scene s;
+    s.type("XX\nYY\n" + agv::testing::place_obstacles({{'3', 2.0, 2.0, 1}, {'1', -3.0, -1.0, 0}}) +
+           "TS 1\n y1 F\ny");
+    docs[1] = document_of(s);
+  }
+  {
+    Scene s;
+    s.type("XXXX\nYYYY\n" + agv::testing::place_obstacles({{'2', 3.0, -3.0, 2}, {'6', -2.0, 2.0, 0}}) + "T");
+    agv::handle_special_key(s.app(), s.console(), agv::SPECIAL_KEY_F2);
+    docs[2] = document_of(s);
+  }
+  Scene target;
+  agv::NullConsole console;
+  bool loaded = true;
+  int next = 0;
+  for (auto _ : state) {
+    loaded = loaded && agv::load_scene(target.app(), console, docs[static_cast<std::size_t>(next)]).loaded;
+    next = (next + 1) % 3;
+  }
+  if (!loaded) state.SkipWithError("refused");
+}
+BENCHMARK(BM_LoadOtherScenes)->Unit(benchmark::kMillisecond);
+
+// The save's trial: the document the state gives, loaded with the loader's checks beside the scene.
+void BM_PrepareSave(benchmark::State& state) {
+  Scene s;
+  build(s);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = agv::prepare_scene_save(s.app()).text.size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PrepareSave)->Unit(benchmark::kMillisecond);
 
 // One undo of the last step, then its redo outside the timing.
 void BM_Undo(benchmark::State& state) {

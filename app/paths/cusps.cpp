@@ -69,8 +69,8 @@ void update_candidate_marks(AppState& app) {
   // The new pieces overwrite the path from its last sample on (the first step from sample 0).
   const int base = ui.chain_step == 0 ? 0 : path.sample_count;
   for (int j = 0; j < count; ++j) {
-    ui.candidate_index = j;
-    handle_path_key(app, 'y');
+    choose_candidate(app, j);
+    accept_candidate(app);
     bool reverses = false;
     if (ui.tangent_state == STEP_CONFIRMED)
       scan_cusps(path, base, last_sample(path), [&](int) { reverses = true; });

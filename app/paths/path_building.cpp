@@ -54,17 +54,6 @@ bool usable_code(const AppState& app, int code) {
          code == FINAL_CIRCLES_SLOT;
 }
 
-enum class PairRefusal {
-  None,
-  UnknownFirst,
-  UnknownSecond,
-  StartLast,
-  FinalFirst,
-  NoRoom,
-  NotFromStart,
-  Broken
-};
-
 // A pair is refused when the piece builders could not build it: unknown contours, 'S' or 'F' in the
 // wrong place, a broken chain, or a step (or its closing arc) past the last ChainStep.
 PairRefusal pair_refusal(const AppState& app, const PathSlot& path, int i1, int i2) {
@@ -172,6 +161,7 @@ void note_refusal(AppState& app, const EntryLine& line, PairRefusal why, int i1,
           t.text.data(), b.data(), a.data(), b.data());
       break;
     case PairRefusal::None:
+    case PairRefusal::NotEntering:
       break;
   }
 }
@@ -269,62 +259,104 @@ void copy_free_space_path_into(AppState& app, int p) {
   path.sample_count = n;
 }
 
-KeyResult state_choosing(AppState& app, unsigned char key);
+// The path's sums up to step s, with step s's own pieces cleared: what remains once s is taken back.
+void clear_from_step(PathSlot& path, int s) {
+  path.chain_length = s;
+  clear_step_pieces(path.steps[s]);
+  recompute_sums(path, s);
+}
+
+// Tangent state 2 on a step that does not end at F: the next step starts with an empty line.
+void continue_path(AppState& app) {
+  InteractionState& ui = app.session.ui;
+  ui.tangent_state = ENTERING_PAIR;
+  empty_entry_line(app.session.entry);
+  ui.chain_step += 1;
+}
+
+bool at_final(const AppState& app) {
+  const InteractionState& ui = app.session.ui;
+  const PathSlot& path = app.scene().paths[ui.current_path];
+  return path.steps[std::clamp(ui.chain_step, 0, LAST_STEP)].second_slot == FINAL_CIRCLES_SLOT;
+}
 
 KeyResult state_entering(AppState& app, unsigned char key) {
-  InteractionState& ui = app.session.ui;
-  PathSlot& path = app.scene().paths[ui.current_path];
-
   if (key == 'i') {
-    // Nothing of this path to take back yet.
-    if (ui.chain_step == 0 && path.steps[0].first_slot == 0) return {};
-    ui.tangent_state = CHOOSING_CANDIDATE;
-    ui.candidate_index = 0;
-    ui.chain_step -= 1;
-    if (ui.chain_step < 0) {
-      ui.chain_step = 0;
-      ui.pair_first = path.steps[0].first_slot;
-      ui.pair_second = path.steps[0].second_slot;
-      return {};
-    }
-    const int s = ui.chain_step;
-    ChainStep& step = path.steps[s];
-    ui.pair_first = step.first_slot;
-    ui.pair_second = step.second_slot;
-    path.chain_length = s;
-    clear_step_pieces(step);
-    step.depart_index = 0;
-    step.arrive_index = 0;
-    recompute_sums(path, s);
-    empty_entry_line(app.session.entry);
-    return state_choosing(app, BLANK);
+    take_back(app);
+    return {};
   }
-
   const EntryLine before = app.session.entry;
   if (!edit_entry_line(app.session.entry, key)) return {};
   if (key != LINE_FEED) return {};
 
   std::array<int, PARSE_VALUES> values{};
   parse_entry_line(app.session.entry.cursor, app.session.entry.text.data(), values);
-  const int first = values[0];
-  const int second = values[1];  // the terminator 0 when only one code was typed
-  int i1 = first;
-  int i2 = second;
-  if (second == START_CIRCLES_SLOT) {
-    i1 = START_CIRCLES_SLOT;
-    i2 = first;
-  }
-  if (first == FINAL_CIRCLES_SLOT) {
-    i1 = second;
-    i2 = FINAL_CIRCLES_SLOT;
-  }
-  const PairRefusal why = pair_refusal(app, path, i1, i2);
+  // The second value is the terminator 0 when only one code was typed.
+  const PairRefusal why = choose_pair(app, values[0], values[1]);
   if (why != PairRefusal::None) {
     app.session.entry = before;  // the line feed is taken back; the line can be corrected
-    const int s = std::clamp(ui.chain_step, 0, LAST_STEP);
-    note_refusal(app, before, why, i1, s > 0 ? path.steps[s - 1].second_slot : START_CIRCLES_SLOT);
+    const PathSlot& path = app.scene().paths[app.session.ui.current_path];
+    const int s = std::clamp(app.session.ui.chain_step, 0, LAST_STEP);
+    note_refusal(app, before, why, ordered_pair(values[0], values[1]).first,
+                 s > 0 ? path.steps[s - 1].second_slot : START_CIRCLES_SLOT);
+  }
+  return {};
+}
+
+KeyResult state_choosing(AppState& app, unsigned char key) {
+  InteractionState& ui = app.session.ui;
+  if (key == 'i') {
+    take_back(app);
     return {};
   }
+  if (key == 'y') {
+    accept_candidate(app);
+    return {};
+  }
+  const int next = ui.candidate_index + 1;
+  choose_candidate(app, next >= app.scene().tangents.at(ui.pair_first, ui.pair_second).count ? 0 : next);
+  return {};
+}
+
+KeyResult state_confirmed(AppState& app, unsigned char key) {
+  InteractionState& ui = app.session.ui;
+  if (key == 'i') {
+    take_back(app);
+    return {};
+  }
+  if (!at_final(app)) {
+    continue_path(app);
+    return state_entering(app, key);
+  }
+  if (key == 'c' && start_next_path(app)) return {};
+  if (key == 'f') {
+    reset_sub_steps(ui);
+    ui.mode = MODE_RUN;
+    ui.run_path = 1;
+    ui.run_sample = 0;
+    return {};
+  }
+  // The path is complete: any other key changes nothing and is not even drawn.
+  return KeyResult{false, false};
+}
+
+}  // namespace
+
+std::pair<int, int> ordered_pair(int first, int second) {
+  if (second == START_CIRCLES_SLOT) return {START_CIRCLES_SLOT, first};
+  if (first == FINAL_CIRCLES_SLOT) return {second, FINAL_CIRCLES_SLOT};
+  return {first, second};
+}
+
+PairRefusal choose_pair(AppState& app, int first, int second) {
+  InteractionState& ui = app.session.ui;
+  ui.current_path = app.scene().path_number;
+  if (ui.tangent_state == STEP_CONFIRMED && !at_final(app)) continue_path(app);
+  if (ui.tangent_state != ENTERING_PAIR) return PairRefusal::NotEntering;
+  PathSlot& path = app.scene().paths[ui.current_path];
+  const auto [i1, i2] = ordered_pair(first, second);
+  const PairRefusal why = pair_refusal(app, path, i1, i2);
+  if (why != PairRefusal::None) return why;
 
   const int s = ui.chain_step;
   path.chain_length = s;
@@ -332,47 +364,55 @@ KeyResult state_entering(AppState& app, unsigned char key) {
   path.steps[s].second_slot = i2;
   ui.pair_first = i1;
   ui.pair_second = i2;
-  if (i1 != START_CIRCLES_SLOT || i2 != FINAL_CIRCLES_SLOT) {
-    list_pair_tangents(app.scene(), i1, i2);
-  } else {
+  if (i1 == START_CIRCLES_SLOT && i2 == FINAL_CIRCLES_SLOT) {
+    // The direct pair: the free-space path is the whole path.
     copy_free_space_path_into(app, ui.current_path);
     path.length = app.scene().free_path.total_length;
     path.chain_length = 0;
     ui.chain_step = 0;
     ui.candidate_index = 0;
     ui.tangent_state = STEP_CONFIRMED;
-    return {};
+    return PairRefusal::None;
   }
+  list_pair_tangents(app.scene(), i1, i2);
   ui.tangent_state = CHOOSING_CANDIDATE;
   ui.candidate_index = 0;
-  if (app.scene().tangents.at(i1, i2).count <= 0) {
+  const TangentPair& pair = app.scene().tangents.at(i1, i2);
+  if (pair.count <= 0) {
     std::array<char, 4> a{}, b{};
     slot_name(i1, a);
     slot_name(i2, b);
     set_status_format(ui.status, "No common tangent between %s and %s: 'i' to type another pair", a.data(),
                       b.data());
   }
-  const TangentCandidate& c = app.scene().tangents.at(i1, i2).candidates[0];
-  ui.depart = c.first_index;
-  ui.arrive = c.second_index;
+  ui.depart = pair.candidates[0].first_index;
+  ui.arrive = pair.candidates[0].second_index;
   path.steps[s].depart_index = ui.depart;
   path.steps[s].arrive_index = ui.arrive;
-  return {};
+  return PairRefusal::None;
 }
 
-// 'y': appends the chosen tangent's pieces, or leaves everything as it was when the path would not fit.
-KeyResult accept_candidate(AppState& app) {
+void choose_candidate(AppState& app, int k) {
   InteractionState& ui = app.session.ui;
+  ui.current_path = app.scene().path_number;
+  if (ui.tangent_state != CHOOSING_CANDIDATE) return;
+  ui.candidate_index = k;
+}
+
+// Appends the chosen tangent's pieces, or leaves everything as it was when the path would not fit.
+bool accept_candidate(AppState& app) {
+  InteractionState& ui = app.session.ui;
+  ui.current_path = app.scene().path_number;
+  if (ui.tangent_state != CHOOSING_CANDIDATE) return false;
   const int p = ui.current_path;
   PathSlot& path = app.scene().paths[p];
   const int s = ui.chain_step;
   const int i1 = ui.pair_first;
   const int i2 = ui.pair_second;
   const TangentPair& pair = app.scene().tangents.at(i1, i2);
-  if (pair.count <= 0) return {};
+  if (pair.count <= 0) return false;
   const int j = ui.candidate_index;
   assert(j >= 0 && j < pair.count);
-
   const ContourTable& c1 = contour_of(app.scene().world, i1);
   const ContourTable& c2 = contour_of(app.scene().world, i2);
   int depart = pair.candidates[j].first_index;
@@ -403,7 +443,7 @@ KeyResult accept_candidate(AppState& app) {
   const std::int64_t total = static_cast<std::int64_t>(base) + arc_n + tangent_n + final_n;
   if (total > LAST_SAMPLE) {
     set_status_format(ui.status, "Step refused: the path would have more than %d samples", MAX_PATH_SAMPLES);
-    return {};
+    return false;
   }
 
   ui.tangent_state = STEP_CONFIRMED;
@@ -442,65 +482,69 @@ KeyResult accept_candidate(AppState& app) {
     path.length += length;
   }
   ui.candidate_index = 0;
-  return {};
+  return true;
 }
 
-KeyResult state_choosing(AppState& app, unsigned char key) {
+void take_back(AppState& app) {
   InteractionState& ui = app.session.ui;
+  ui.current_path = app.scene().path_number;
   PathSlot& path = app.scene().paths[ui.current_path];
-  const int s = ui.chain_step;
-  if (key == 'i') {
-    ui.tangent_state = ENTERING_PAIR;
-    path.chain_length = s;
-    clear_step_pieces(path.steps[s]);
-    recompute_sums(path, s);
-    empty_entry_line(app.session.entry);
-    return {};
+  switch (ui.tangent_state) {
+    case ENTERING_PAIR: {
+      // Nothing of this path to take back yet.
+      if (ui.chain_step == 0 && path.steps[0].first_slot == 0) return;
+      ui.tangent_state = CHOOSING_CANDIDATE;
+      ui.candidate_index = 0;
+      ui.chain_step -= 1;
+      if (ui.chain_step < 0) {
+        ui.chain_step = 0;
+        ui.pair_first = path.steps[0].first_slot;
+        ui.pair_second = path.steps[0].second_slot;
+        return;
+      }
+      const int s = ui.chain_step;
+      ChainStep& step = path.steps[s];
+      ui.pair_first = step.first_slot;
+      ui.pair_second = step.second_slot;
+      clear_from_step(path, s);
+      step.depart_index = 0;
+      step.arrive_index = 0;
+      empty_entry_line(app.session.entry);
+      // Back to choosing the step's candidate, the first one highlighted again.
+      choose_candidate(app,
+                       ui.candidate_index + 1 >= app.scene().tangents.at(ui.pair_first, ui.pair_second).count
+                           ? 0
+                           : ui.candidate_index + 1);
+      return;
+    }
+    case CHOOSING_CANDIDATE:
+      ui.tangent_state = ENTERING_PAIR;
+      clear_from_step(path, ui.chain_step);
+      empty_entry_line(app.session.entry);
+      return;
+    case STEP_CONFIRMED:
+      ui.tangent_state = CHOOSING_CANDIDATE;
+      path.chain_length = ui.chain_step;
+      recompute_sums(path, ui.chain_step);
+      return;
+    default:
+      return;
   }
-  if (key == 'y') return accept_candidate(app);
-  ui.candidate_index += 1;
-  if (ui.candidate_index >= app.scene().tangents.at(ui.pair_first, ui.pair_second).count)
-    ui.candidate_index = 0;
-  return {};
 }
 
-KeyResult state_confirmed(AppState& app, unsigned char key) {
+bool start_next_path(AppState& app) {
   InteractionState& ui = app.session.ui;
-  PathSlot& path = app.scene().paths[ui.current_path];
-  const int s = ui.chain_step;
-  if (key == 'i') {
-    ui.tangent_state = CHOOSING_CANDIDATE;
-    path.chain_length = s;
-    recompute_sums(path, s);
-    return {};
-  }
-  if (path.steps[s].second_slot != FINAL_CIRCLES_SLOT) {
-    ui.tangent_state = ENTERING_PAIR;
-    empty_entry_line(app.session.entry);
-    ui.chain_step += 1;
-    return state_entering(app, key);
-  }
-  if (key == 'c' && app.scene().path_number < LAST_PATH) {
-    empty_entry_line(app.session.entry);
-    app.scene().path_number += 1;
-    ui.current_path = app.scene().path_number;
-    ui.tangent_state = ENTERING_PAIR;
-    ui.chain_step = 0;
-    ui.candidate_index = 0;
-    return {};
-  }
-  if (key == 'f') {
-    reset_sub_steps(ui);
-    ui.mode = MODE_RUN;
-    ui.run_path = 1;
-    ui.run_sample = 0;
-    return {};
-  }
-  // The path is complete: any other key changes nothing and is not even drawn.
-  return KeyResult{false, false};
+  ui.current_path = app.scene().path_number;
+  if (ui.tangent_state != STEP_CONFIRMED || !at_final(app) || app.scene().path_number >= LAST_PATH)
+    return false;
+  empty_entry_line(app.session.entry);
+  app.scene().path_number += 1;
+  ui.current_path = app.scene().path_number;
+  ui.tangent_state = ENTERING_PAIR;
+  ui.chain_step = 0;
+  ui.candidate_index = 0;
+  return true;
 }
-
-}  // namespace
 
 void start_path_building(AppState& app) {
   InteractionState& ui = app.session.ui;
@@ -518,6 +562,17 @@ void start_path_building(AppState& app) {
     path.sample_count = 0;
   }
   empty_entry_line(app.session.entry);
+}
+
+void echo_pair(EntryLine& line, int first, int second, bool entered) {
+  const auto key = [](int k) {
+    if (k == START_CIRCLES_SLOT) return 'S';
+    if (k == FINAL_CIRCLES_SLOT) return 'F';
+    return static_cast<char>('0' + std::clamp(k, 0, 9));
+  };
+  const unsigned char typed[4] = {static_cast<unsigned char>(key(first)), BLANK,
+                                  static_cast<unsigned char>(key(second)), LINE_FEED};
+  for (int i = 0; i < (entered ? 4 : 3); ++i) edit_entry_line(line, typed[i]);
 }
 
 void copy_free_space_path(AppState& app) { copy_free_space_path_into(app, FREE_SPACE_PATH); }

@@ -49,13 +49,6 @@ int contour_arc_count(const AppState& app, int k, int from, int to, int directio
   return arc_interval_count(route_contour(app, k), from, to, direction);
 }
 
-char slot_code(int k) {
-  if (k == START_CIRCLES_SLOT) return 'S';
-  if (k == FINAL_CIRCLES_SLOT) return 'F';
-  assert(k >= 0 && k <= 9);
-  return static_cast<char>('0' + k);
-}
-
 // Contours a route may run along, in slot order: the placed obstacles, then the frame.
 int usable_contours(const AppState& app, std::array<int, MAX_ROUTE_CONTOURS>& out) {
   int n = 0;
@@ -426,10 +419,6 @@ int shortest_terminal(AppState& app) {
 
 // ---- Building the route ---------------------------------------------------------------------------
 
-void type_keys(AppState& app, const char* keys) {
-  for (const char* c = keys; *c != '\0'; ++c) handle_path_key(app, static_cast<unsigned char>(*c));
-}
-
 // The current path slot as a fresh path at its first step, as 'c' leaves the next one.
 void restart_current_path(AppState& app) {
   InteractionState& ui = app.session.ui;
@@ -451,15 +440,16 @@ void build_route(AppState& app) {
   restart_current_path(app);
   for (int s = 0; s < ws.route_steps; ++s) {
     const int mi = ws.route[static_cast<std::size_t>(s)];
-    const char pair[4] = {mi < 0 ? 'S' : slot_code(ws.moves[static_cast<std::size_t>(mi)].first_slot), ' ',
-                          mi < 0 ? 'F' : slot_code(ws.moves[static_cast<std::size_t>(mi)].second_slot), '\0'};
-    type_keys(app, pair);
-    type_keys(app, "\n");
+    const int first = mi < 0 ? START_CIRCLES_SLOT : ws.moves[static_cast<std::size_t>(mi)].first_slot;
+    const int second = mi < 0 ? FINAL_CIRCLES_SLOT : ws.moves[static_cast<std::size_t>(mi)].second_slot;
+    [[maybe_unused]] const PairRefusal why = choose_pair(app, first, second);
+    assert(why == PairRefusal::None);
+    echo_pair(app.session.entry, first, second, true);
     if (mi < 0) break;
     const RouteMove& m = ws.moves[static_cast<std::size_t>(mi)];
     assert(app.session.ui.tangent_state == CHOOSING_CANDIDATE);
-    for (int j = 0; j < m.candidate; ++j) type_keys(app, " ");
-    type_keys(app, "y");
+    choose_candidate(app, m.candidate);
+    accept_candidate(app);
     assert(app.session.ui.tangent_state == STEP_CONFIRMED && app.session.ui.depart == m.depart &&
            app.session.ui.arrive == m.arrive);
   }

@@ -16,17 +16,8 @@ namespace agv {
 
 namespace {
 
-constexpr unsigned char LINE_FEED = '\n';
-
 bool is_direct(const SceneStep& s) {
   return s.first_slot == START_CIRCLES_SLOT && s.second_slot == FINAL_CIRCLES_SLOT;
-}
-
-// The key that names slot k in a pair.
-char slot_key(int k) {
-  if (k == START_CIRCLES_SLOT) return 'S';
-  if (k == FINAL_CIRCLES_SLOT) return 'F';
-  return static_cast<char>('0' + k);
 }
 
 // Index of the candidate that, accepted at step j, gives the step's touching indices; -1 when the
@@ -146,10 +137,6 @@ std::string pair_refusal_reason(const AppState& app, const SceneStep& typed, int
   return "the path builder refuses the pair " + slot_name(i1) + " " + slot_name(i2);
 }
 
-void type_path_keys(AppState& app, const char* keys) {
-  for (const char* c = keys; *c != '\0'; ++c) handle_path_key(app, static_cast<unsigned char>(*c));
-}
-
 bool ends_at_final(const AppState& app) {
   const InteractionState& ui = app.session.ui;
   const PathSlot& path = app.scene().paths[ui.current_path];
@@ -163,8 +150,8 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
     const SceneStep& step = doc.steps[j];
     if (j > 0 && ends_at_final(app))
       return refuse(refusal, i, j, nullptr, [] { return std::string("the path has already reached F"); });
-    const char pair[5] = {slot_key(step.first_slot), ' ', slot_key(step.second_slot), '\n', '\0'};
-    type_path_keys(app, pair);
+    const bool taken = choose_pair(app, step.first_slot, step.second_slot) == PairRefusal::None;
+    echo_pair(app.session.entry, step.first_slot, step.second_slot, taken);
     if (is_direct(step) && j == 0 && ui.tangent_state == STEP_CONFIRMED) {
       if (step.candidate != DIRECT_CANDIDATE) {
         return refuse(refusal, i, j, "/candidate",
@@ -183,8 +170,8 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
                                 std::to_string(count);
       });
     }
-    for (int m = 0; m < step.candidate; ++m) type_path_keys(app, " ");
-    type_path_keys(app, "y");
+    choose_candidate(app, step.candidate);
+    accept_candidate(app);
     if (ui.tangent_state == STEP_CONFIRMED) {
       const ChainStep& built = app.scene().paths[ui.current_path].steps[ui.chain_step];
       app.scene().records.steps[ui.current_path][ui.chain_step] = StepNote{
@@ -258,7 +245,7 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
                          [] { return std::string("a path before the last has to end at F"); });
         break;
       }
-      type_path_keys(app, "c");
+      start_next_path(app);
     }
     applied = apply_path(app, doc.paths[i], i, refusal);
     note_accepted_steps(app);
