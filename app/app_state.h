@@ -115,6 +115,11 @@ inline bool obstacle_placed(const Scene& scene, int k) {
 }
 inline bool obstacle_placed(const AppState& app, int k) { return obstacle_placed(app.scene(), k); }
 
+// app as start is, for another run in the same memory: the scene and the session copied. The spare scene
+// and scratch stay as they are: nothing reads them before writing them (a load builds the spare over
+// whatever it held before, and its tables keep what they were computed from).
+void restart_from(AppState& app, const AppState& start);
+
 // Allocates the state (fixed tables of some MB) on the heap, zeroed to its start values.
 std::unique_ptr<AppState> make_app_state();
 

@@ -55,18 +55,19 @@ bool same_but_length_bits(const std::string& a, const std::string& b) {
 }
 
 TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
-  auto original = make_app_state();
-  auto loaded = make_app_state();
-  auto twice = make_app_state();
+  // Copied whole once (the assets with them); each session then restarts from the scene and session.
+  auto original = std::make_unique<AppState>(started());
+  auto loaded = std::make_unique<AppState>(started());
+  auto twice = std::make_unique<AppState>(started());
   NullConsole console;
   int settled = 0;
   int with_paths = 0;
   int refused = 0;
   for (int seed = 1; seed <= sessions(); ++seed) {
-    *original = started();
+    restart_from(*original, started());
     const testing::Session session = testing::random_session(*original, console, seed, 40 + seed % 400);
     const std::string saved = dump_scene(save_scene(*original));
-    *loaded = started();
+    restart_from(*loaded, started());
     const SceneLoad load = load_scene_text(*loaded, console, saved);
     if (session.settled) {
       ++settled;
@@ -88,7 +89,7 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
     if (session.settled) {
       EXPECT_TRUE(same_but_length_bits(again, saved)) << "seed " << seed;
     }
-    *twice = started();
+    restart_from(*twice, started());
     const SceneLoad second = load_scene_text(*twice, console, again);
     ASSERT_TRUE(second.loaded) << "seed " << seed << ": " << refusal_message(second.refusal);
     EXPECT_EQ(testing::scene_difference(*loaded, *twice), "") << "seed " << seed;
