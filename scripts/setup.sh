@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ make cmake ninja-build pkg-config
   freeglut3-dev libgl-dev libglu1-mesa-dev libx11-dev
-  nlohmann-json3-dev libcli11-dev libstb-dev libboost-dev
+  nlohmann-json3-dev libcli11-dev libstb-dev libboost-dev libpolyclipping-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libxml2-utils
   xvfb xauth xdotool x11-utils imagemagick python3
   clang-format librsvg2-bin libompl-dev

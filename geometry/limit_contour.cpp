@@ -1,0 +1,304 @@
+#include "geometry/limit_contour.h"
+
+#include <algorithm>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <cmath>
+#include <limits>
+#include <polyclipping/clipper.hpp>
+#include <vector>
+
+namespace agv {
+namespace {
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint, false, true>;  // counter-clockwise, closed
+using BMulti = bg::model::multi_polygon<BPolygon>;
+
+// A sampled point must clear the outline by this much more than the clearance, so that a contour
+// accepted here passes any check of its points at the clearance.
+constexpr double CLEARANCE_SLACK = 1e-7;  // m
+// Steps of the search for the smallest growth that keeps the clearance at rounded corners.
+constexpr int GROWTH_STEPS = 8;
+constexpr int GROWTH_ATTEMPTS = 4;
+
+// Offsets are Clipper's (integer coordinates, SCALE units per metre, round joins within ARC_TOLERANCE of
+// the true arc): Boost's buffer simplifies its input by a thousandth of the distance, which leaves the
+// chords of concave arcs as kinks no vehicle follows, and its inward buffers fall apart on fine polygons.
+// A region that is eroded next is grown coarsely: an erosion costs about the square of the convex
+// vertices it is given, and its result's convex corners are rounded afresh by the growth that follows.
+constexpr double SCALE = 1e8;                  // integer units per metre
+constexpr double ARC_TOLERANCE = 1e-6;         // m
+constexpr double COARSE_ARC_TOLERANCE = 1e-4;  // m, before an erosion
+
+using CPaths = ClipperLib::Paths;
+
+CPaths offset(const CPaths& in, double distance, double tolerance = ARC_TOLERANCE) {
+  ClipperLib::ClipperOffset o(2.0, tolerance * SCALE);
+  o.AddPaths(in, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  CPaths out;
+  o.Execute(out, distance * SCALE);
+  return out;
+}
+
+CPaths to_paths(const BMulti& m) {
+  CPaths out;
+  for (const BPolygon& p : m) {
+    ClipperLib::Path path;
+    for (std::size_t i = 0; i + 1 < p.outer().size(); ++i)
+      path.emplace_back(std::llround(p.outer()[i].x() * SCALE), std::llround(p.outer()[i].y() * SCALE));
+    out.push_back(path);
+  }
+  return out;
+}
+
+// Outer rings only, counter-clockwise; holes (enclosed, unreachable) are left out.
+BMulti to_multi(const CPaths& paths) {
+  BMulti out;
+  for (const ClipperLib::Path& path : paths) {
+    if (!ClipperLib::Orientation(path)) continue;
+    BPolygon p;
+    for (const ClipperLib::IntPoint& q : path) bg::append(p.outer(), BPoint(q.X / SCALE, q.Y / SCALE));
+    bg::append(p.outer(), BPoint(path[0].X / SCALE, path[0].Y / SCALE));
+    out.push_back(p);
+  }
+  return out;
+}
+
+BMulti as_multi(std::span<const Vec2> outline) {
+  BPolygon p;
+  for (const Vec2& v : outline) bg::append(p.outer(), BPoint(v.x, v.y));
+  bg::append(p.outer(), BPoint(outline[0].x, outline[0].y));
+  bg::correct(p);  // either order in, counter-clockwise out
+  return BMulti{p};
+}
+
+// The region whose boundary is the contour, for a rounding radius above the clearance: the outline grown
+// by clearance + growth, closed by the rounding radius (concave corners and notches narrower than it fill
+// in) and then opened by it (convex corners turn on it). Where the opening falls apart into pieces that
+// grow together again, their seams are concave kinks; the hull of the grown outline, opened, has none.
+// The opening cuts into the grown region at sharp corners; the growth is what keeps the clearance there.
+BMulti rounded_region(const BMulti& outline, double clearance, double rounding, double growth, bool hull) {
+  const CPaths shape = to_paths(outline);
+  CPaths eroded;
+  if (hull) {
+    BPolygon h;
+    bg::convex_hull(to_multi(offset(shape, clearance + growth, COARSE_ARC_TOLERANCE)), h);
+    eroded = offset(to_paths(BMulti{h}), -rounding);
+  } else {
+    eroded = offset(offset(shape, clearance + growth + rounding, COARSE_ARC_TOLERANCE), -2 * rounding);
+  }
+  if (eroded.empty()) return {};
+  return to_multi(offset(eroded, rounding));
+}
+
+BMulti grown(const BMulti& outline, double distance) { return to_multi(offset(to_paths(outline), distance)); }
+
+struct Resampled {
+  std::vector<Vec2> points;  // count + 1, the last repeating the first
+  std::vector<double> angles;
+};
+
+// Evenly spaced samples along the outer ring from its lowest point (the leftmost of the lowest), with
+// the direction of travel of the ring there, unwrapped so that it grows by a full turn around.
+bool resample(const BPolygon& region, int max_count, Resampled& out, std::string& why) {
+  const auto& ring = region.outer();
+  const std::size_t m = ring.size() - 1;  // distinct vertices
+  if (m < 3) {
+    why = "the contour degenerates";
+    return false;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 1; i < m; ++i) {
+    const BPoint& a = ring[i];
+    const BPoint& b = ring[start];
+    if (a.y() < b.y() || (a.y() == b.y() && a.x() < b.x())) start = i;
+  }
+  std::vector<Vec2> v(m + 1);
+  for (std::size_t i = 0; i <= m; ++i) {
+    const BPoint& p = ring[(start + i) % m];
+    v[i] = {p.x(), p.y()};
+  }
+  std::vector<double> along(m + 1, 0.0);
+  for (std::size_t i = 1; i <= m; ++i)
+    along[i] = along[i - 1] + std::hypot(v[i].x - v[i - 1].x, v[i].y - v[i - 1].y);
+  const double length = along[m];
+  const int n = static_cast<int>((length + COUNT_EPSILON) / SAMPLE_STEP);
+  if (n < 3) {
+    why = "the contour degenerates";
+    return false;
+  }
+  if (n > max_count) {
+    why = "the limit contour needs " + std::to_string(n) + " points, more than the " +
+          std::to_string(max_count) + " a contour holds";
+    return false;
+  }
+  out.points.assign(static_cast<std::size_t>(n) + 1, Vec2{});
+  out.angles.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  std::size_t seg = 0;
+  double previous = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    const double s = k == n ? 0.0 : k * (length / n);
+    while (seg + 1 < m && along[seg + 1] <= s) ++seg;
+    const Vec2 a = v[seg];
+    const Vec2 b = v[seg + 1];
+    const double span = along[seg + 1] - along[seg];
+    const double t = span > 0.0 ? (s - along[seg]) / span : 0.0;
+    const double heading = std::atan2(b.y - a.y, b.x - a.x);
+    const auto at = static_cast<std::size_t>(k);
+    out.points[at] = k == n ? out.points[0] : Vec2{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    double angle = k == 0 ? heading : previous + std::remainder(heading - previous, TWO_PI);
+    if (k == n) angle = out.angles[0] + TWO_PI;
+    out.angles[at] = angle;
+    previous = angle;
+  }
+  return true;
+}
+
+// The smallest distance of a sample from the outline (0 inside it).
+double nearest_approach(const Resampled& r, const BMulti& outline) {
+  double nearest = std::numeric_limits<double>::max();
+  for (std::size_t i = 0; i + 1 < r.points.size(); ++i)
+    nearest =
+        std::min(nearest, static_cast<double>(bg::distance(BPoint(r.points[i].x, r.points[i].y), outline)));
+  return nearest;
+}
+
+bool keeps_clearance(const Resampled& r, const BMulti& outline, double clearance) {
+  return nearest_approach(r, outline) >= clearance + CLEARANCE_SLACK;
+}
+
+// The largest turn between consecutive chords over their mean length (1/m).
+double sharpest_turn(const Resampled& r) {
+  const std::size_t n = r.points.size() - 1;
+  double sharpest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = r.points[(i + n - 1) % n];
+    const Vec2 b = r.points[i];
+    const Vec2 d = r.points[i + 1];
+    const double turn = std::fabs(
+        std::remainder(std::atan2(d.y - b.y, d.x - b.x) - std::atan2(b.y - a.y, b.x - a.x), TWO_PI));
+    sharpest = std::max(sharpest,
+                        turn / ((std::hypot(b.x - a.x, b.y - a.y) + std::hypot(d.x - b.x, d.y - b.y)) / 2));
+  }
+  return sharpest;
+}
+
+bool sampled_region(const BMulti& region, int max_count, Resampled& out, std::string& why) {
+  if (region.size() != 1) {
+    why = "the contour falls apart";
+    return false;
+  }
+  return resample(region.front(), max_count, out, why);
+}
+
+void store(const Resampled& r, ContourTable& out) {
+  const int n = static_cast<int>(r.points.size()) - 1;
+  for (int i = 0; i <= n; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    out.points[at] = r.points[at];
+    out.angles[at] = r.angles[at];
+  }
+  out.count = n;
+  out.form = CLOSED_FORM;
+}
+
+double rounding_radius(const VehicleProfile& v) {
+  return rounds_wider_than_clearance(v) ? v.min_turning_radius * LIMIT_ROUNDING_MARGIN : v.clearance;
+}
+
+}  // namespace
+
+bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& vehicle, int max_count,
+                         ContourTable& out, std::string& why) {
+  if (outline.size() < 3) {
+    why = "an outline needs three points";
+    return false;
+  }
+  const BMulti shape = as_multi(outline);
+  const double c = vehicle.clearance;
+  const double r = rounding_radius(vehicle);
+  Resampled best;
+  if (r <= c) {
+    // Offsets are drawn within ARC_TOLERANCE of the true arcs: grown by what is missing until it keeps
+    // the clearance.
+    double growth = 0.0;
+    for (int attempt = 0; attempt < GROWTH_ATTEMPTS; ++attempt) {
+      if (!sampled_region(grown(shape, c + growth), max_count, best, why)) return false;
+      const double missing = c + CLEARANCE_SLACK - nearest_approach(best, shape);
+      if (missing <= 0.0) {
+        store(best, out);
+        return true;
+      }
+      growth += 2 * missing;
+    }
+    why = "the contour does not keep the clearance";
+    return false;
+  }
+  // The smallest growth (to a few tenths of a millimetre per metre of rounding) that keeps the clearance;
+  // growing by the whole difference always does, the region then holding the outline grown by r.
+  const double tightest = 1 / vehicle.min_turning_radius;
+  const auto fits = [&](double growth, bool hull, Resampled& sampled, std::string& reason) {
+    if (!sampled_region(rounded_region(shape, c, r, growth, hull), max_count, sampled, reason)) return false;
+    if (!keeps_clearance(sampled, shape, c)) {
+      reason = "the contour does not keep the clearance";
+      return false;
+    }
+    if (sharpest_turn(sampled) > tightest) {
+      reason = "the contour turns tighter than the min turning radius";
+      return false;
+    }
+    return true;
+  };
+  const double widest = (r - c) * 1.01;
+  bool hull = false;
+  if (!fits(widest, hull, best, why)) {
+    hull = true;
+    if (!fits(widest, hull, best, why)) return false;
+  }
+  double lo = 0.0;
+  double hi = widest;
+  Resampled trial;
+  for (int step = 0; step < GROWTH_STEPS; ++step) {
+    const double mid = (lo + hi) / 2;
+    std::string trial_why;
+    if (fits(mid, hull, trial, trial_why)) {
+      hi = mid;
+      best = trial;
+    } else {
+      lo = mid;
+    }
+  }
+  store(best, out);
+  return true;
+}
+
+bool is_simple_polygon(std::span<const Vec2> vertices) {
+  if (vertices.size() < 3) return false;
+  BPolygon p = as_multi(vertices).front();
+  if (!(std::fabs(bg::area(p)) > 0.0)) return false;
+  return bg::is_valid(p);
+}
+
+bool build_frame_contour(double inner_size, const VehicleProfile& vehicle, int max_count, ContourTable& out,
+                         std::string& why) {
+  const double c = vehicle.clearance;
+  const double r = rounding_radius(vehicle);
+  const double h = inner_size / 2 - c;
+  if (h <= r) {
+    why = "the frame is too small for the clearance and the turning radius";
+    return false;
+  }
+  BPolygon square;
+  for (const BPoint& p : {BPoint(-h, -h), BPoint(h, -h), BPoint(h, h), BPoint(-h, h), BPoint(-h, -h)})
+    bg::append(square.outer(), p);
+  BMulti region{square};
+  if (r > c) region = grown(grown(region, -r), r);
+  Resampled sampled;
+  if (!sampled_region(region, max_count, sampled, why)) return false;
+  store(sampled, out);
+  return true;
+}
+
+}  // namespace agv

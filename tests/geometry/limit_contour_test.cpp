@@ -1,0 +1,184 @@
+#include "geometry/limit_contour.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/shapes.h"
+
+namespace agv {
+namespace {
+
+double distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Even-odd rule over the closed outline.
+bool inside(const std::vector<Vec2>& poly, Vec2 p) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+        p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+      in = !in;
+  }
+  return in;
+}
+
+double clearance(const std::vector<Vec2>& poly, Vec2 p) {
+  if (inside(poly, p)) return 0.0;
+  double d = 1e9;
+  for (std::size_t i = 0; i < poly.size(); ++i)
+    d = std::min(d, distance_to_segment(p, poly[i], poly[(i + 1) % poly.size()]));
+  return d;
+}
+
+double heading(Vec2 a, Vec2 b) { return std::atan2(b.y - a.y, b.x - a.x); }
+
+// Turning between the chords before and after sample i, over their mean length (1/m).
+double chord_curvature(const ContourTable& c, int i) {
+  const int n = c.count;
+  const Vec2 a = c.points[static_cast<std::size_t>((i + n - 1) % n)];
+  const Vec2 b = c.points[static_cast<std::size_t>(i)];
+  const Vec2 d = c.points[static_cast<std::size_t>((i + 1) % n)];
+  const double turn = std::fabs(std::remainder(heading(b, d) - heading(a, b), 2 * PI));
+  return turn / ((std::hypot(b.x - a.x, b.y - a.y) + std::hypot(d.x - b.x, d.y - b.y)) / 2);
+}
+
+VehicleProfile profile(double turning, double min_turning, double clearance) {
+  VehicleProfile v;
+  v.turning_radius = turning;
+  v.min_turning_radius = min_turning;
+  v.clearance = clearance;
+  return v;
+}
+
+struct ProfileCase {
+  const char* name;
+  VehicleProfile vehicle;
+};
+
+std::vector<ProfileCase> profiles() {
+  VehicleProfile wide = profile(1.5, 1.5, 1.0);
+  Footprint f;
+  f.count = 4;
+  f.points = {Vec2{-0.3, -0.55}, Vec2{1.3, -0.55}, Vec2{1.3, 0.55}, Vec2{-0.3, 0.55}};
+  wide.footprint = f;
+  return {{"default", VehicleProfile{}},
+          {"turning radius 1.5", profile(1.5, 0.7, 0.7)},
+          {"clearance 1.0", profile(1.0, 0.7, 1.0)},
+          {"min turning radius 1.2", profile(1.2, 1.2, 0.7)},
+          {"1.6 x 1.1 footprint, 1.5 m", wide}};
+}
+
+struct Outline {
+  const char* name;
+  std::vector<Vec2> points;
+};
+
+std::vector<Outline> library_outlines() {
+  auto lib = std::make_unique<ShapeLibrary>();
+  auto world = std::make_unique<WorldContours>();
+  CaptureConsole console;
+  build_shape_library(*lib, *world, console);
+  const char* names[] = {"", "ellipse", "rectangle", "notched rectangle", "inverted T", "U", "staircase"};
+  std::vector<Outline> out;
+  for (int t = 1; t <= SHAPE_COUNT; ++t) {
+    const ContourTable& o = lib->shapes[static_cast<std::size_t>(t)].outline;
+    out.push_back({names[t], std::vector<Vec2>(o.points.begin(), o.points.begin() + o.count)});
+  }
+  // Shapes of a floor plan: a rack, a thin wall, a concave polygon with a narrow notch.
+  out.push_back({"rack 2.7 x 1.1", {{-1.35, -0.55}, {1.35, -0.55}, {1.35, 0.55}, {-1.35, 0.55}}});
+  out.push_back({"wall 3 x 0.1", {{-1.5, -0.05}, {1.5, -0.05}, {1.5, 0.05}, {-1.5, 0.05}}});
+  out.push_back({"notched", {{0, 0}, {3, 0}, {3, 2}, {1.7, 2}, {1.7, 0.6}, {1.3, 0.6}, {1.3, 2}, {0, 2}}});
+  return out;
+}
+
+// Over profiles and outlines: every point keeps the clearance, the samples are evenly spaced, and where
+// the min turning radius exceeds the clearance no two chords turn tighter than it.
+TEST(LimitContour, KeepsTheClearanceAndTurnsNoTighterThanTheVehicle) {
+  const auto outlines = library_outlines();
+  auto contour = std::make_unique<ContourTable>();
+  for (const ProfileCase& p : profiles()) {
+    for (const Outline& o : outlines) {
+      SCOPED_TRACE(std::string(p.name) + ", " + o.name);
+      std::string why;
+      if (!build_limit_contour(o.points, p.vehicle, (MAX_CONTOUR_POINTS - 1) / 2, *contour, why)) {
+        ADD_FAILURE() << why;
+        continue;
+      }
+      const ContourTable& c = *contour;
+      ASSERT_GT(c.count, 100);
+      EXPECT_EQ(c.points[static_cast<std::size_t>(c.count)].x, c.points[0].x);
+      double lowest = 1e9, worst_clearance = 1e9, worst_curvature = 0.0, min_step = 1e9, max_step = 0.0;
+      for (int i = 0; i < c.count; ++i) {
+        const Vec2 q = c.points[static_cast<std::size_t>(i)];
+        lowest = std::min(lowest, q.y);
+        worst_clearance = std::min(worst_clearance, clearance(o.points, q));
+        worst_curvature = std::max(worst_curvature, chord_curvature(c, i));
+        const Vec2 next = c.points[static_cast<std::size_t>(i + 1)];
+        const double step = std::hypot(next.x - q.x, next.y - q.y);
+        min_step = std::min(min_step, step);
+        max_step = std::max(max_step, step);
+      }
+      EXPECT_GE(worst_clearance, p.vehicle.clearance - 1e-6);
+      EXPECT_LE(max_step, SAMPLE_STEP * 1.01);
+      EXPECT_NEAR(c.points[0].y, lowest, 1e-3);  // starts at the bottom
+      if (rounds_wider_than_clearance(p.vehicle)) {
+        EXPECT_LE(worst_curvature, 1 / p.vehicle.min_turning_radius + 1e-6);
+        EXPECT_GE(min_step, SAMPLE_STEP * 0.98);  // no corner left to cut across
+      }
+      // Counter-clockwise: the angles turn once round.
+      EXPECT_NEAR(c.angles[static_cast<std::size_t>(c.count)] - c.angles[0], 2 * PI, 1e-6);
+    }
+  }
+}
+
+// The frame's contour: sides at the clearance, corners rounded where the vehicle turns wider.
+TEST(LimitContour, FrameContour) {
+  auto contour = std::make_unique<ContourTable>();
+  for (const ProfileCase& p : profiles()) {
+    SCOPED_TRACE(p.name);
+    std::string why;
+    ASSERT_TRUE(build_frame_contour(FRAME_INNER_SIZE, p.vehicle, MAX_CONTOUR_POINTS - 1, *contour, why))
+        << why;
+    const ContourTable& c = *contour;
+    const double wall = FRAME_INNER_SIZE / 2;
+    double worst_clearance = 1e9, worst_curvature = 0.0, nearest = 1e9;
+    for (int i = 0; i < c.count; ++i) {
+      const Vec2 q = c.points[static_cast<std::size_t>(i)];
+      const double d = std::min({wall - q.x, wall + q.x, wall - q.y, wall + q.y});
+      worst_clearance = std::min(worst_clearance, d);
+      nearest = std::min(nearest, d);
+      if (rounds_wider_than_clearance(p.vehicle))
+        worst_curvature = std::max(worst_curvature, chord_curvature(c, i));
+    }
+    EXPECT_GE(worst_clearance, p.vehicle.clearance - 1e-6);
+    EXPECT_NEAR(nearest, p.vehicle.clearance, 1e-9);
+    if (rounds_wider_than_clearance(p.vehicle)) {
+      EXPECT_LE(worst_curvature, 1 / p.vehicle.min_turning_radius + 1e-6);
+    }
+  }
+}
+
+// A contour that needs more points than a table holds is refused, never cut short.
+TEST(LimitContour, RefusesWhatDoesNotFit) {
+  auto contour = std::make_unique<ContourTable>();
+  contour->count = 7;
+  const std::vector<Vec2> hall = {{-6, -6}, {6, -6}, {6, 6}, {-6, 6}};
+  std::string why;
+  EXPECT_FALSE(build_limit_contour(hall, VehicleProfile{}, (MAX_CONTOUR_POINTS - 1) / 2, *contour, why));
+  EXPECT_NE(why.find("more than the 1499"), std::string::npos) << why;
+  EXPECT_EQ(contour->count, 7);
+  EXPECT_FALSE(build_limit_contour(std::vector<Vec2>{{0, 0}, {1, 0}}, VehicleProfile{}, 1499, *contour, why));
+  EXPECT_EQ(contour->count, 7);
+}
+
+}  // namespace
+}  // namespace agv
