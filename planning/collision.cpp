@@ -1,60 +1,13 @@
 #include "planning/collision.h"
 
 #include <algorithm>
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/register/point.hpp>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
 #include "base/sampling.h"
-
-namespace agv {
-namespace {
-
-// Read-only views over the fixed tables, so that no geometry is copied into allocated containers.
-struct RingView {
-  using iterator = const Vec2*;
-  using const_iterator = const Vec2*;
-  const Vec2* first = nullptr;
-  const Vec2* last = nullptr;  // one past the closing entry
-  const Vec2* begin() const { return first; }
-  const Vec2* end() const { return last; }
-};
-
-struct LineView {
-  using iterator = const Vec2*;
-  using const_iterator = const Vec2*;
-  const Vec2* first = nullptr;
-  const Vec2* last = nullptr;
-  const Vec2* begin() const { return first; }
-  const Vec2* end() const { return last; }
-};
-
-}  // namespace
-}  // namespace agv
-
-BOOST_GEOMETRY_REGISTER_POINT_2D(agv::Vec2, double, boost::geometry::cs::cartesian, x, y)
-
-namespace boost::geometry::traits {
-template <>
-struct tag<agv::RingView> {
-  using type = ring_tag;
-};
-template <>
-struct point_order<agv::RingView> {
-  static const order_selector value = counterclockwise;
-};
-template <>
-struct closure<agv::RingView> {
-  static const closure_selector value = closed;
-};
-template <>
-struct tag<agv::LineView> {
-  using type = linestring_tag;
-};
-}  // namespace boost::geometry::traits
+#include "planning/geometry_views.h"
 
 namespace agv {
 namespace bg = boost::geometry;

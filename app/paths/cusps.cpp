@@ -8,13 +8,6 @@
 
 namespace agv {
 
-bool heading_reverses(double from, double to) {
-  // Most changes are small and need no reduction: below half a turn the remainder is the change itself.
-  const double d = to - from;
-  if (std::fabs(d) <= REVERSAL_TURN) return false;
-  return std::fabs(std::remainder(d, TWO_PI)) > REVERSAL_TURN;
-}
-
 namespace {
 
 // Calls found(j) for every cusp at a sample j in first..last (first >= 1), in order.

@@ -6,16 +6,9 @@
 
 #include "app/app_state.h"
 #include "base/constants.h"
+#include "planning/verdict.h"
 
 namespace agv {
-
-// A heading change above this is a reversal. Tangent junctions turn by almost nothing or by almost half a
-// turn; the sharpest corner a limit contour has (the concave corners of the angular shapes) turns a
-// quarter turn, which is driven, not reversed. Three eighths of a turn lies well clear of both.
-inline constexpr double REVERSAL_TURN = 0.75 * PI;  // rad
-
-// True when travelling in direction `to` right after `from` reverses the path; headings modulo whole turns.
-bool heading_reverses(double from, double to);
 
 // The samples j (1..sample_count) whose heading reverses against sample j - 1, in order. Writes at most
 // out.size() of them and returns how many there are.

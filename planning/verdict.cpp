@@ -1,0 +1,342 @@
+#include "planning/verdict.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "planning/geometry_views.h"
+
+namespace agv {
+namespace bg = boost::geometry;
+namespace {
+
+constexpr double FAR = std::numeric_limits<double>::infinity();
+constexpr int WALL = MAX_OBSTACLES + 1;  // index of the wall among the distance anchors
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The change from heading a to b within half a turn either way.
+double heading_change(double a, double b) {
+  const double d = b - a;
+  return std::fabs(d) < HALF_PI ? d : std::remainder(d, TWO_PI);
+}
+
+RingView outline_ring(const VerdictScene& scene, int k) {
+  const OutlineTable& o = scene.world->slots[at(k)].outline;
+  return RingView{o.points.data(), o.points.data() + o.count + 1};
+}
+
+BoundingBox box_of(std::span<const Vec2> points) {
+  BoundingBox b{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (const Vec2& p : points) {
+    b.min_x = std::min(b.min_x, p.x);
+    b.min_y = std::min(b.min_y, p.y);
+    b.max_x = std::max(b.max_x, p.x);
+    b.max_y = std::max(b.max_y, p.y);
+  }
+  return b;
+}
+
+double box_gap(const BoundingBox& a, const BoundingBox& b) {
+  const double dx = std::max({a.min_x - b.max_x, 0.0, b.min_x - a.max_x});
+  const double dy = std::max({a.min_y - b.max_y, 0.0, b.min_y - a.max_y});
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+std::array<Vec2, 5> box_ring(const BoundingBox& b) {
+  return {Vec2{b.min_x, b.min_y}, Vec2{b.max_x, b.min_y}, Vec2{b.max_x, b.max_y}, Vec2{b.min_x, b.max_y},
+          Vec2{b.min_x, b.min_y}};
+}
+
+// Distance from a point or a placed footprint to the wall: 0 unless it lies inside the field, which is
+// convex, so a footprint lies inside when its vertices do.
+bool inside_field(const RingView& field, Vec2 p) { return bg::within(p, field); }
+bool inside_field(const RingView& field, const RingView& ring) {
+  return std::all_of(ring.first, ring.last, [&](Vec2 p) { return bg::within(p, field); });
+}
+
+template <class Geometry>
+double wall_distance(const VerdictScene& scene, const Geometry& g) {
+  const RingView field{scene.field.data(), scene.field.data() + scene.field.size()};
+  if (!inside_field(field, g)) return 0.0;
+  return bg::distance(g, LineView{field.first, field.last});
+}
+
+// Lower bounds that let most distances go unmeasured: the last measured distance to each outline less
+// how far any point of the moving geometry has gone since (no point moves farther than that bound).
+struct Anchors {
+  std::array<double, MAX_OBSTACLES + 2> distance{};
+  std::array<double, MAX_OBSTACLES + 2> travel{};
+  void reset() {
+    distance.fill(-FAR);
+    travel.fill(0.0);
+  }
+  void move(double by) {
+    for (double& t : travel) t += by;
+  }
+  double bound(int k) const { return distance[at(k)] - travel[at(k)]; }
+  void set(int k, double d) {
+    distance[at(k)] = d;
+    travel[at(k)] = 0.0;
+  }
+};
+
+struct Nearest {
+  double distance = FAR;
+  int slot = 0;
+};
+
+// The smallest distance from g (bounding box box) to the outlines, measured exactly only where it could
+// be below `below`; a result at or above `below` may be a lower bound.
+template <class Geometry>
+Nearest nearest_outline(const VerdictScene& scene, const Geometry& g, const BoundingBox& box, Anchors& anchors,
+                        double below, int& exact) {
+  Nearest best{below, 0};
+  bool found = false;
+  for (int k = 1; k <= scene.obstacle_count; ++k) {
+    const double lower = std::max(anchors.bound(k), box_gap(box, scene.boxes[at(k)]));
+    if (lower >= best.distance) continue;
+    const double d = bg::distance(g, outline_ring(scene, k));
+    exact += 1;
+    anchors.set(k, d);
+    if (d < best.distance) best = Nearest{d, k}, found = true;
+  }
+  if (anchors.bound(WALL) < best.distance) {
+    const double d = wall_distance(scene, g);
+    exact += 1;
+    anchors.set(WALL, d);
+    if (d < best.distance) best = Nearest{d, FRAME_SLOT}, found = true;
+  }
+  if (!found) best.slot = 0;
+  return best;
+}
+
+// Records the first failure of a kind and keeps its worst value.
+struct ReasonTrack {
+  bool failed = false;
+  VerdictReason reason;
+  void fail(VerdictKind kind, int sample, double s, double limit) {
+    if (failed) return;
+    failed = true;
+    reason.kind = kind;
+    reason.sample = sample;
+    reason.s = s;
+    reason.limit = limit;
+  }
+};
+
+// Distance 0 is an overlap (or a touch) whatever the margin.
+bool body_fails(double distance, double margin) { return distance <= 0.0 || distance < margin; }
+
+double footprint_reach(const VerdictLimits& limits) {
+  double r = 0.0;
+  for (int i = 0; i < limits.footprint_count; ++i)
+    r = std::max(r, std::hypot(limits.footprint[at(i)].x, limits.footprint[at(i)].y));
+  return r;
+}
+
+}  // namespace
+
+bool heading_reverses(double from, double to) {
+  // Most changes are small and need no reduction: below half a turn the remainder is the change itself.
+  const double d = to - from;
+  if (std::fabs(d) <= REVERSAL_TURN) return false;
+  return std::fabs(std::remainder(d, TWO_PI)) > REVERSAL_TURN;
+}
+
+const char* verdict_kind_name(VerdictKind kind) {
+  switch (kind) {
+    case VerdictKind::CURVATURE:
+      return "curvature";
+    case VerdictKind::KINK:
+      return "kink";
+    case VerdictKind::CLEARANCE:
+      return "clearance";
+    case VerdictKind::BODY:
+      return "body";
+    case VerdictKind::CUSP:
+      return "cusp";
+  }
+  return "";
+}
+
+void set_footprint(VerdictLimits& limits, std::span<const Vec2> vertices) {
+  assert(vertices.size() >= 3 && vertices.size() <= MAX_FOOTPRINT_VERTICES);
+  const int n = static_cast<int>(vertices.size());
+  double area = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const Vec2 a = vertices[at(i)];
+    const Vec2 b = vertices[at((i + 1) % n)];
+    area += a.x * b.y - b.x * a.y;
+  }
+  for (int i = 0; i < n; ++i) limits.footprint[at(i)] = vertices[at(area >= 0.0 ? i : n - 1 - i)];
+  limits.footprint[at(n)] = limits.footprint[0];
+  limits.footprint_count = n;
+}
+
+void prepare_verdict_scene(const WorldContours& world, int obstacle_count, VerdictScene& scene) {
+  assert(obstacle_count >= 0 && obstacle_count <= MAX_OBSTACLES);
+  scene.world = &world;
+  scene.obstacle_count = obstacle_count;
+  for (int k = 1; k <= obstacle_count; ++k) {
+    const OutlineTable& o = world.slots[at(k)].outline;
+    scene.boxes[at(k)] = box_of(std::span<const Vec2>(o.points.data(), at(o.count + 1)));
+  }
+  // The frame's outline runs round its outer square and its inner one: the outer is its bounding box, the
+  // inner that of the points off the outer square.
+  const OutlineTable& frame = world.slots[FRAME_SLOT].outline;
+  const std::span<const Vec2> points(frame.points.data(), at(frame.count));
+  const BoundingBox outer = box_of(points);
+  BoundingBox inner{FAR, FAR, -FAR, -FAR};
+  for (const Vec2& p : points) {
+    if (p.x == outer.min_x || p.x == outer.max_x || p.y == outer.min_y || p.y == outer.max_y) continue;
+    inner.min_x = std::min(inner.min_x, p.x);
+    inner.min_y = std::min(inner.min_y, p.y);
+    inner.max_x = std::max(inner.max_x, p.x);
+    inner.max_y = std::max(inner.max_y, p.y);
+  }
+  assert(inner.min_x < inner.max_x && inner.min_y < inner.max_y);
+  scene.field = box_ring(inner);
+  scene.wall_outer = box_ring(outer);
+}
+
+void place_footprint(const VerdictLimits& limits, Pose pose, std::span<Vec2> out) {
+  assert(out.size() >= at(limits.footprint_count + 1));
+  const double c = std::cos(pose.theta);
+  const double s = std::sin(pose.theta);
+  for (int i = 0; i <= limits.footprint_count; ++i) {
+    const Vec2 v = limits.footprint[at(i)];
+    out[at(i)] = Vec2{pose.x + (c * v.x - s * v.y), pose.y + (s * v.x + c * v.y)};
+  }
+}
+
+const VerdictReason* find_reason(const PathVerdict& v, VerdictKind kind) {
+  for (int i = 0; i < v.reason_count; ++i) {
+    if (v.reasons[at(i)].kind == kind) return &v.reasons[at(i)];
+  }
+  return nullptr;
+}
+
+PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, const VerdictPath& path,
+                       const VerdictSampleOut& out) {
+  PathVerdict v;
+  const int n = static_cast<int>(path.samples.size());
+  assert(path.s.size() == path.samples.size() && path.curvature.size() == path.samples.size());
+  assert(out.clearance.empty() || static_cast<int>(out.clearance.size()) >= n);
+  assert(out.body_clearance.empty() || static_cast<int>(out.body_clearance.size()) >= n);
+  if (n <= 0 || scene.world == nullptr) return v;
+  v.judged = true;
+
+  const double curvature_limit = 1.0 / limits.min_turning_radius;
+  const double clearance_limit = limits.clearance - CLEARANCE_TOLERANCE;
+  const double reach = footprint_reach(limits);
+  const bool body = limits.footprint_count >= 3;
+  std::array<ReasonTrack, VERDICT_KINDS> track{};
+  auto reason = [&](VerdictKind kind) -> ReasonTrack& { return track[at(static_cast<int>(kind))]; };
+
+  // Curvature, kinks and cusps read the samples alone.
+  double worst_curvature = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double k = std::fabs(path.curvature[at(j)]);
+    if (k > worst_curvature) worst_curvature = k;
+    if (k > curvature_limit + CURVATURE_TOLERANCE)
+      reason(VerdictKind::CURVATURE).fail(VerdictKind::CURVATURE, j, path.s[at(j)], curvature_limit);
+    if (j == 0) continue;
+    const Pose a = path.samples[at(j - 1)];
+    const Pose b = path.samples[at(j)];
+    if (heading_reverses(a.theta, b.theta)) {
+      v.cusps += 1;
+      reason(VerdictKind::CUSP).fail(VerdictKind::CUSP, j, path.s[at(j)], 0.0);
+      continue;
+    }
+    const double turn = std::fabs(heading_change(a.theta, b.theta));
+    if (turn <= KINK_ANGLE) continue;
+    v.max_kink = std::max(v.max_kink, turn);
+    const double chord = std::hypot(b.x - a.x, b.y - a.y);
+    const double kink_curvature = chord > 0.0 ? turn / chord : std::numeric_limits<double>::max();
+    worst_curvature = std::max(worst_curvature, kink_curvature);
+    if (kink_curvature > curvature_limit + CURVATURE_TOLERANCE)
+      reason(VerdictKind::KINK).fail(VerdictKind::KINK, j, path.s[at(j)], KINK_ANGLE);
+  }
+  v.max_curvature = worst_curvature;
+  reason(VerdictKind::CURVATURE).reason.value = worst_curvature;
+  reason(VerdictKind::KINK).reason.value = v.max_kink;
+  reason(VerdictKind::CUSP).reason.value = v.cusps;
+
+  // The reference point at every sample.
+  Nearest point{FAR, 0};
+  Anchors anchors;
+  anchors.reset();
+  for (int j = 0; j < n; ++j) {
+    const Pose q = path.samples[at(j)];
+    const Vec2 p{q.x, q.y};
+    if (j > 0) anchors.move(std::hypot(q.x - path.samples[at(j - 1)].x, q.y - path.samples[at(j - 1)].y));
+    const bool exact = !out.clearance.empty();
+    // Only a distance below the smallest so far (or below the limit, before it first fails) matters.
+    const double below = exact ? FAR : point.distance;
+    const Nearest d = nearest_outline(scene, p, BoundingBox{p.x, p.y, p.x, p.y}, anchors, below,
+                                      v.exact_distances);
+    if (exact) out.clearance[at(j)] = d.distance;
+    if (d.distance < point.distance) point = d;
+    if (d.distance < clearance_limit)
+      reason(VerdictKind::CLEARANCE).fail(VerdictKind::CLEARANCE, j, path.s[at(j)], clearance_limit);
+  }
+  v.min_clearance = point.distance;
+  v.clearance_slot = point.slot;
+  reason(VerdictKind::CLEARANCE).reason.value = point.distance;
+  reason(VerdictKind::CLEARANCE).reason.slot = point.slot;
+
+  // The footprint at every sample and between samples.
+  if (body) {
+    Nearest nearest{FAR, 0};
+    anchors.reset();
+    std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> placed{};
+    const std::span<Vec2> ring_out(placed.data(), at(limits.footprint_count + 1));
+    const RingView ring{placed.data(), placed.data() + limits.footprint_count + 1};
+    auto place = [&](Pose q, int j, double s, bool at_sample) {
+      place_footprint(limits, q, ring_out);
+      v.placements += 1;
+      const bool exact = at_sample && !out.body_clearance.empty();
+      const double below = exact ? FAR : nearest.distance;
+      const Nearest d = nearest_outline(scene, ring, box_of(ring_out), anchors, below, v.exact_distances);
+      if (exact) out.body_clearance[at(j)] = d.distance;
+      if (d.distance < nearest.distance) nearest = d;
+      if (body_fails(d.distance, limits.body_margin))
+        reason(VerdictKind::BODY).fail(VerdictKind::BODY, j, s, limits.body_margin);
+    };
+    place(path.samples[0], 0, path.s[0], true);
+    for (int j = 1; j < n; ++j) {
+      const Pose a = path.samples[at(j - 1)];
+      const Pose b = path.samples[at(j)];
+      const double turn = heading_change(a.theta, b.theta);
+      const double moved = std::hypot(b.x - a.x, b.y - a.y) + reach * std::fabs(turn);
+      const int steps = std::max(1, static_cast<int>(std::ceil(moved / SWEEP_STEP)));
+      const double step_move = moved / steps;
+      for (int i = 1; i < steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        anchors.move(step_move);
+        place(Pose{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.theta + t * turn}, j,
+              path.s[at(j - 1)] + t * (path.s[at(j)] - path.s[at(j - 1)]), false);
+      }
+      anchors.move(step_move);
+      place(b, j, path.s[at(j)], true);
+    }
+    v.min_body_clearance = nearest.distance;
+    v.body_slot = nearest.slot;
+    reason(VerdictKind::BODY).reason.value = nearest.distance;
+    reason(VerdictKind::BODY).reason.slot = nearest.slot;
+  } else {
+    v.min_body_clearance = v.min_clearance;
+    v.body_slot = v.clearance_slot;
+  }
+
+  for (const ReasonTrack& t : track) {
+    if (t.failed) v.reasons[at(v.reason_count++)] = t.reason;
+  }
+  v.feasible = v.reason_count == 0;
+  return v;
+}
+
+}  // namespace agv

@@ -1,0 +1,222 @@
+#include "planning/verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/console.h"
+#include "geometry/shapes.h"
+
+namespace agv {
+namespace {
+
+using Polygon = std::vector<Vec2>;
+
+// The wall as built at start-up and the given outlines as obstacles 1, 2, ... (counter-clockwise).
+struct Scene {
+  std::unique_ptr<ShapeLibrary> lib = std::make_unique<ShapeLibrary>();
+  std::unique_ptr<WorldContours> world = std::make_unique<WorldContours>();
+  VerdictScene scene;
+
+  explicit Scene(const std::vector<Polygon>& obstacles) {
+    NullConsole console;
+    build_shape_library(*lib, *world, console);
+    int k = 0;
+    for (const Polygon& o : obstacles) {
+      OutlineTable& t = world->slots[static_cast<std::size_t>(++k)].outline;
+      for (std::size_t i = 0; i < o.size(); ++i) t.points[i] = o[i];
+      t.points[o.size()] = o[0];
+      t.count = static_cast<int>(o.size());
+    }
+    prepare_verdict_scene(*world, k, scene);
+  }
+};
+
+Polygon box(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+// Samples with s along their chords and the curvature of the piece each lies on.
+struct Path {
+  std::vector<Pose> samples;
+  std::vector<double> s;
+  std::vector<double> curvature;
+  void add(Pose p, double k) {
+    s.push_back(samples.empty() ? 0.0 : s.back() + std::hypot(p.x - samples.back().x, p.y - samples.back().y));
+    samples.push_back(p);
+    curvature.push_back(k);
+  }
+  // A straight run from the last sample (or from `from`) in n steps of `step` along heading h.
+  Path& straight(Pose from, int n, double step) {
+    for (int i = samples.empty() ? 0 : 1; i <= n; ++i)
+      add(Pose{from.x + i * step * std::cos(from.theta), from.y + i * step * std::sin(from.theta), from.theta},
+          0.0);
+    return *this;
+  }
+  // A left arc of radius r about c, from angle a0 through sweep in steps of 0.02 m.
+  Path& arc(Vec2 c, double r, double a0, double sweep) {
+    const int n = static_cast<int>(sweep / (0.02 / r));
+    for (int i = 0; i <= n; ++i) {
+      const double a = a0 + i * (sweep / n);
+      add(Pose{c.x + r * std::cos(a), c.y + r * std::sin(a), a + HALF_PI}, 1.0 / r);
+    }
+    return *this;
+  }
+  VerdictPath view() const { return {samples, s, curvature}; }
+};
+
+VerdictLimits limits(double min_radius, const Polygon& footprint) {
+  VerdictLimits l;
+  l.min_turning_radius = min_radius;
+  l.clearance = 0.7;
+  if (!footprint.empty()) set_footprint(l, footprint);
+  return l;
+}
+
+// A 1.2 x 1.0 m body with a wheel sticking out to 0.95 m on its left, drawn clockwise on purpose.
+const Polygon WHEELED = {{-0.2, -0.5}, {-0.2, 0.5}, {-0.1, 0.5}, {-0.1, 0.95},
+                         {0.1, 0.95},  {0.1, 0.5},  {1.0, 0.5},  {1.0, -0.5}};
+const Polygon SQUARE = {{-0.1, -0.1}, {0.1, -0.1}, {0.1, 0.1}, {-0.1, 0.1}};
+
+struct Expect {
+  VerdictKind kind;
+  double s;
+  double value;
+  double tolerance;  // of s and value
+};
+
+struct Case {
+  std::string name;
+  std::vector<Polygon> obstacles;
+  Path path;
+  VerdictLimits limits;
+  std::vector<Expect> reasons;  // exactly these, in kind order
+  double min_clearance;
+  double min_body_clearance;  // negative: not checked
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> c;
+  // Along y = 0 from x = -3: the obstacle's lower edge is 0.9 m from the reference point, but the wheel
+  // reaches 0.95 m and first touches the obstacle's left edge at x = -0.6, s = 2.4.
+  c.push_back({"body grazes a corner, point clear",
+               {box(-0.5, 0.9, 0.5, 2.0)},
+               Path{}.straight({-3.0, 0.0, 0.0}, 300, 0.02),
+               limits(0.7, WHEELED),
+               {{VerdictKind::BODY, 2.4, 0.0, SWEEP_STEP}},
+               0.9,
+               0.0});
+  // Straight up to the origin, then a quarter turn at one sample: 90 degrees over a 0.02 m chord.
+  {
+    Path p;
+    p.straight({-1.0, 0.0, 0.0}, 50, 0.02);
+    p.add({0.0, 0.0, HALF_PI}, 0.0);
+    p.straight({0.0, 0.0, HALF_PI}, 50, 0.02);
+    c.push_back({"concave corner kink", {}, p, limits(0.7, SQUARE),
+                 {{VerdictKind::KINK, 1.0, HALF_PI, 1e-9}}, 7.0, -1.0});
+  }
+  c.push_back({"0.7 m arc against min radius 1.0",
+               {},
+               Path{}.arc({0.0, 0.0}, 0.7, 0.0, HALF_PI),
+               limits(1.0, SQUARE),
+               {{VerdictKind::CURVATURE, 0.0, 1.0 / 0.7, 1e-9}},
+               7.3,
+               -1.0});
+  c.push_back({"0.7 m arc against min radius 0.7", {}, Path{}.arc({0.0, 0.0}, 0.7, 0.0, HALF_PI),
+               limits(0.7, SQUARE), {}, 7.3, -1.0});
+  // 2 m below a box and 5 m from the wall: the 1.0 m wide body keeps 1.5 m.
+  c.push_back({"clean path",
+               {box(-0.5, 2.0, 0.5, 3.0)},
+               Path{}.straight({-3.0, 0.0, 0.0}, 300, 0.02),
+               limits(0.7, WHEELED),
+               {},
+               2.0,
+               2.0 - 0.95});
+  {
+    Path p;
+    p.straight({-1.0, 0.0, 0.0}, 50, 0.02);
+    p.add({-0.02, 0.0, PI}, 0.0);
+    p.straight({-0.02, 0.0, PI}, 20, 0.02);
+    c.push_back({"cusp", {}, p, limits(0.7, SQUARE), {{VerdictKind::CUSP, 1.02, 1.0, 1e-9}}, 7.0, -1.0});
+  }
+  // Samples 0.6 m apart: the footprints placed at them keep 0.19 m from the needle's tip at (0.3, 0), the
+  // sweep between them runs over it; the square's front edge reaches it at x = 0.2. The reference point
+  // is measured at the samples, 0.3 m from the tip.
+  c.push_back({"thin corner between two samples",
+               {{{0.3, 0.0}, {0.31, 1.0}, {0.29, 1.0}}},
+               Path{}.straight({0.0, 0.0, 0.0}, 2, 0.6),
+               limits(0.7, SQUARE),
+               {{VerdictKind::CLEARANCE, 0.0, 0.3, 1e-3}, {VerdictKind::BODY, 0.2, 0.0, SWEEP_STEP}},
+               0.3,
+               0.0});
+  return c;
+}
+
+TEST(Verdict, HandComputedPaths) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const Scene scene(c.obstacles);
+    std::vector<double> clearance(c.path.samples.size());
+    std::vector<double> body(c.path.samples.size());
+    const PathVerdict v = judge_path(scene.scene, c.limits, c.path.view(), {clearance, body});
+    EXPECT_TRUE(v.judged);
+    EXPECT_EQ(v.feasible, c.reasons.empty());
+    ASSERT_EQ(v.reason_count, static_cast<int>(c.reasons.size()));
+    for (std::size_t i = 0; i < c.reasons.size(); ++i) {
+      const VerdictReason& r = v.reasons[i];
+      EXPECT_EQ(r.kind, c.reasons[i].kind) << verdict_kind_name(r.kind);
+      EXPECT_NEAR(r.s, c.reasons[i].s, c.reasons[i].tolerance) << verdict_kind_name(r.kind);
+      EXPECT_NEAR(r.value, c.reasons[i].value, c.reasons[i].tolerance) << verdict_kind_name(r.kind);
+    }
+    EXPECT_NEAR(v.min_clearance, c.min_clearance, 1e-3);
+    if (c.min_body_clearance >= 0.0) {
+      EXPECT_NEAR(v.min_body_clearance, c.min_body_clearance, 1e-3);
+    }
+    // The per-sample figures are measured exactly at every sample; the path's minima include them.
+    for (std::size_t j = 0; j < clearance.size(); ++j) {
+      EXPECT_GE(clearance[j], v.min_clearance);
+      EXPECT_GE(body[j], v.min_body_clearance);
+    }
+    // The same verdict without the per-sample figures (distances then bounded away where they can be).
+    const PathVerdict w = judge_path(scene.scene, c.limits, c.path.view());
+    EXPECT_EQ(w.reason_count, v.reason_count);
+    EXPECT_EQ(w.min_clearance, v.min_clearance);
+    EXPECT_EQ(w.min_body_clearance, v.min_body_clearance);
+    EXPECT_LE(w.exact_distances, v.exact_distances);
+  }
+}
+
+TEST(Verdict, PlacementsAtTheSamplesAloneMissTheNeedle) {
+  const Scene scene({{{0.3, 0.0}, {0.31, 1.0}, {0.29, 1.0}}});
+  Path p;
+  p.straight({0.0, -0.5, 0.0}, 2, 0.6);  // the point passes 0.5 m below the tip
+  std::vector<double> clearance(3);
+  std::vector<double> body(3);
+  const PathVerdict v = judge_path(scene.scene, limits(0.7, SQUARE), p.view(), {clearance, body});
+  EXPECT_GT(body[0], 0.1);
+  EXPECT_GT(body[1], 0.1);
+  EXPECT_GT(body[2], 0.1);
+  // Between the samples the square passes 0.4 m below the tip.
+  EXPECT_NEAR(v.min_body_clearance, 0.4, 1e-9);
+  // No footprint point moves more than the sweep step between placements: 1.2 m in 5 mm steps.
+  EXPECT_EQ(v.placements, 1 + 2 * 120);
+}
+
+TEST(Verdict, WallCountsForPointAndBody) {
+  const Scene scene({});
+  Path p;
+  p.straight({7.0, 0.0, 0.0}, 40, 0.02);  // ends at x = 7.8, 0.2 m from the wall at x = 8
+  const PathVerdict v = judge_path(scene.scene, limits(0.7, WHEELED), p.view());
+  ASSERT_EQ(v.reason_count, 2);
+  EXPECT_EQ(v.reasons[0].kind, VerdictKind::CLEARANCE);
+  EXPECT_NEAR(v.reasons[0].s, 0.32, 1e-9);  // x = 7.32: 0.68 m from the wall, below 0.695
+  EXPECT_EQ(v.reasons[0].slot, FRAME_SLOT);
+  EXPECT_NEAR(v.min_clearance, 0.2, 1e-9);
+  EXPECT_EQ(v.reasons[1].kind, VerdictKind::BODY);
+  EXPECT_NEAR(v.reasons[1].s, 0.0, 1e-9);  // the nose reaches x = 8 at x = 7
+  EXPECT_EQ(v.min_body_clearance, 0.0);
+}
+
+}  // namespace
+}  // namespace agv
