@@ -163,7 +163,7 @@ const char* verdict_kind_name(VerdictKind kind) {
 }
 
 void set_footprint(VerdictLimits& limits, std::span<const Vec2> vertices) {
-  assert(vertices.size() >= 3 && vertices.size() <= MAX_FOOTPRINT_VERTICES);
+  assert(vertices.size() >= 3 && vertices.size() <= FOOTPRINT_CAPACITY);
   const int n = static_cast<int>(vertices.size());
   double area = 0.0;
   for (int i = 0; i < n; ++i) {
@@ -292,7 +292,7 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
   if (body) {
     Nearest nearest{FAR, 0};
     anchors.reset();
-    std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> placed{};
+    std::array<Vec2, FOOTPRINT_CAPACITY + 1> placed{};
     const std::span<Vec2> ring_out(placed.data(), at(limits.footprint_count + 1));
     const RingView ring{placed.data(), placed.data() + limits.footprint_count + 1};
     auto place = [&](Pose q, int j, double s, bool at_sample) {

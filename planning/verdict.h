@@ -33,7 +33,7 @@ inline constexpr double CURVATURE_TOLERANCE = 1e-6;  // 1/m
 // the reported body clearance is at most that much above the true one.
 inline constexpr double SWEEP_STEP = 0.005;  // m
 
-inline constexpr int MAX_FOOTPRINT_VERTICES = 32;
+inline constexpr int FOOTPRINT_CAPACITY = 32;
 
 // What the verdict reads of a vehicle profile.
 struct VerdictLimits {
@@ -45,7 +45,7 @@ struct VerdictLimits {
   // The footprint in the vehicle frame (x forward, the reference point at the origin), counter-clockwise,
   // footprint_count vertices and entry footprint_count repeating entry 0.
   int footprint_count = 0;
-  std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> footprint{};
+  std::array<Vec2, FOOTPRINT_CAPACITY + 1> footprint{};
 };
 
 // Copies a simple polygon in as the footprint, counter-clockwise whichever way it was given.
