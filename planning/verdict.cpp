@@ -83,6 +83,39 @@ struct Anchors {
   }
 };
 
+// Distance between a placed footprint (box fbox) and an outline, 0 where they overlap. Boost.Geometry's
+// own polygon-to-polygon distance first computes every crossing of the two (about 150 us against the
+// ellipse's 600-point outline). Between two simple polygons that neither overlap nor contain each other
+// the distance is that of a vertex of one to an edge of the other; so each footprint vertex is measured
+// against the outline polygon (0 inside), the outline vertices near the footprint against the footprint
+// polygon, and the outline edges that reach the footprint's box are tested for a crossing.
+double footprint_distance(const RingView& f, const BoundingBox& fbox, const RingView& o, double below) {
+  double best = FAR;
+  for (const Vec2* v = f.first; v + 1 != f.last; ++v) best = std::min(best, bg::distance(*v, o));
+  if (best <= 0.0) return 0.0;
+  for (const Vec2* w = o.first; w + 1 != o.last; ++w) {
+    const Vec2 a = w[0];
+    const Vec2 b = w[1];
+    const double r = std::min(best, below);
+    if (std::max(a.x, b.x) < fbox.min_x - r || std::min(a.x, b.x) > fbox.max_x + r ||
+        std::max(a.y, b.y) < fbox.min_y - r || std::min(a.y, b.y) > fbox.max_y + r) {
+      continue;
+    }
+    best = std::min(best, bg::distance(a, f));
+    if (best <= 0.0) return 0.0;
+    const bg::model::referring_segment<const Vec2> edge(a, b);
+    for (const Vec2* v = f.first; v + 1 != f.last; ++v) {
+      if (bg::intersects(edge, bg::model::referring_segment<const Vec2>(v[0], v[1]))) return 0.0;
+    }
+  }
+  return best;
+}
+
+double outline_distance(Vec2 p, const BoundingBox&, const RingView& o, double) { return bg::distance(p, o); }
+double outline_distance(const RingView& f, const BoundingBox& fbox, const RingView& o, double below) {
+  return footprint_distance(f, fbox, o, below);
+}
+
 struct Nearest {
   double distance = FAR;
   int slot = 0;
@@ -91,16 +124,17 @@ struct Nearest {
 // The smallest distance from g (bounding box box) to the outlines, measured exactly only where it could
 // be below `below`; a result at or above `below` may be a lower bound.
 template <class Geometry>
-Nearest nearest_outline(const VerdictScene& scene, const Geometry& g, const BoundingBox& box, Anchors& anchors,
-                        double below, int& exact) {
+Nearest nearest_outline(const VerdictScene& scene, const Geometry& g, const BoundingBox& box,
+                        Anchors& anchors, double below, int& exact) {
   Nearest best{below, 0};
   bool found = false;
   for (int k = 1; k <= scene.obstacle_count; ++k) {
     const double lower = std::max(anchors.bound(k), box_gap(box, scene.boxes[at(k)]));
     if (lower >= best.distance) continue;
-    const double d = bg::distance(g, outline_ring(scene, k));
+    const double d = outline_distance(g, box, outline_ring(scene, k), best.distance);
     exact += 1;
-    anchors.set(k, d);
+    // A footprint distance at or above the cut-off is not measured exactly, but the true one is as large.
+    anchors.set(k, std::min(d, best.distance));
     if (d < best.distance) best = Nearest{d, k}, found = true;
   }
   if (anchors.bound(WALL) < best.distance) {
@@ -163,7 +197,7 @@ const char* verdict_kind_name(VerdictKind kind) {
 }
 
 void set_footprint(VerdictLimits& limits, std::span<const Vec2> vertices) {
-  assert(vertices.size() >= 3 && vertices.size() <= FOOTPRINT_CAPACITY);
+  assert(vertices.size() >= 3 && vertices.size() <= MAX_FOOTPRINT_VERTICES);
   const int n = static_cast<int>(vertices.size());
   double area = 0.0;
   for (int i = 0; i < n; ++i) {
@@ -276,8 +310,8 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
     const bool exact = !out.clearance.empty();
     // Only a distance below the smallest so far (or below the limit, before it first fails) matters.
     const double below = exact ? FAR : point.distance;
-    const Nearest d = nearest_outline(scene, p, BoundingBox{p.x, p.y, p.x, p.y}, anchors, below,
-                                      v.exact_distances);
+    const Nearest d =
+        nearest_outline(scene, p, BoundingBox{p.x, p.y, p.x, p.y}, anchors, below, v.exact_distances);
     if (exact) out.clearance[at(j)] = d.distance;
     if (d.distance < point.distance) point = d;
     if (d.distance < clearance_limit)
@@ -292,7 +326,7 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
   if (body) {
     Nearest nearest{FAR, 0};
     anchors.reset();
-    std::array<Vec2, FOOTPRINT_CAPACITY + 1> placed{};
+    std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> placed{};
     const std::span<Vec2> ring_out(placed.data(), at(limits.footprint_count + 1));
     const RingView ring{placed.data(), placed.data() + limits.footprint_count + 1};
     auto place = [&](Pose q, int j, double s, bool at_sample) {

@@ -8,6 +8,7 @@
 
 #include "base/constants.h"
 #include "base/pose.h"
+#include "base/vehicle_profile.h"
 #include "geometry/tables.h"
 #include "planning/collision.h"
 
@@ -33,19 +34,17 @@ inline constexpr double CURVATURE_TOLERANCE = 1e-6;  // 1/m
 // the reported body clearance is at most that much above the true one.
 inline constexpr double SWEEP_STEP = 0.005;  // m
 
-inline constexpr int FOOTPRINT_CAPACITY = 32;
-
 // What the verdict reads of a vehicle profile.
 struct VerdictLimits {
   double min_turning_radius = LIMIT_OFFSET;  // m
   double clearance = LIMIT_OFFSET;           // m, of the reference point
-  // The body must keep this much and never touch an outline; the reference point keeps clearance less CLEARANCE_TOLERANCE (the
-  // sampled limit contours lie that close).
+  // The body must keep this much and never touch an outline; the reference point keeps clearance less
+  // CLEARANCE_TOLERANCE (the sampled limit contours lie that close).
   double body_margin = 0.0;  // m
   // The footprint in the vehicle frame (x forward, the reference point at the origin), counter-clockwise,
   // footprint_count vertices and entry footprint_count repeating entry 0.
   int footprint_count = 0;
-  std::array<Vec2, FOOTPRINT_CAPACITY + 1> footprint{};
+  std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> footprint{};
 };
 
 // Copies a simple polygon in as the footprint, counter-clockwise whichever way it was given.

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/console.h"
+#include "geometry/placement.h"
 #include "geometry/shapes.h"
 
 namespace agv {
@@ -43,14 +48,16 @@ struct Path {
   std::vector<double> s;
   std::vector<double> curvature;
   void add(Pose p, double k) {
-    s.push_back(samples.empty() ? 0.0 : s.back() + std::hypot(p.x - samples.back().x, p.y - samples.back().y));
+    s.push_back(samples.empty() ? 0.0
+                                : s.back() + std::hypot(p.x - samples.back().x, p.y - samples.back().y));
     samples.push_back(p);
     curvature.push_back(k);
   }
   // A straight run from the last sample (or from `from`) in n steps of `step` along heading h.
   Path& straight(Pose from, int n, double step) {
     for (int i = samples.empty() ? 0 : 1; i <= n; ++i)
-      add(Pose{from.x + i * step * std::cos(from.theta), from.y + i * step * std::sin(from.theta), from.theta},
+      add(Pose{from.x + i * step * std::cos(from.theta), from.y + i * step * std::sin(from.theta),
+               from.theta},
           0.0);
     return *this;
   }
@@ -113,8 +120,13 @@ std::vector<Case> cases() {
     p.straight({-1.0, 0.0, 0.0}, 50, 0.02);
     p.add({0.0, 0.0, HALF_PI}, 0.0);
     p.straight({0.0, 0.0, HALF_PI}, 50, 0.02);
-    c.push_back({"concave corner kink", {}, p, limits(0.7, SQUARE),
-                 {{VerdictKind::KINK, 1.0, HALF_PI, 1e-9}}, 7.0, -1.0});
+    c.push_back({"concave corner kink",
+                 {},
+                 p,
+                 limits(0.7, SQUARE),
+                 {{VerdictKind::KINK, 1.0, HALF_PI, 1e-9}},
+                 7.0,
+                 -1.0});
   }
   c.push_back({"0.7 m arc against min radius 1.0",
                {},
@@ -123,8 +135,13 @@ std::vector<Case> cases() {
                {{VerdictKind::CURVATURE, 0.0, 1.0 / 0.7, 1e-9}},
                7.3,
                -1.0});
-  c.push_back({"0.7 m arc against min radius 0.7", {}, Path{}.arc({0.0, 0.0}, 0.7, 0.0, HALF_PI),
-               limits(0.7, SQUARE), {}, 7.3, -1.0});
+  c.push_back({"0.7 m arc against min radius 0.7",
+               {},
+               Path{}.arc({0.0, 0.0}, 0.7, 0.0, HALF_PI),
+               limits(0.7, SQUARE),
+               {},
+               7.3,
+               -1.0});
   // 2 m below a box and 5 m from the wall: the 1.0 m wide body keeps 1.5 m.
   c.push_back({"clean path",
                {box(-0.5, 2.0, 0.5, 3.0)},
@@ -216,6 +233,54 @@ TEST(Verdict, WallCountsForPointAndBody) {
   EXPECT_EQ(v.reasons[1].kind, VerdictKind::BODY);
   EXPECT_NEAR(v.reasons[1].s, 0.0, 1e-9);  // the nose reaches x = 8 at x = 7
   EXPECT_EQ(v.min_body_clearance, 0.0);
+}
+
+// The body clearance of single placements near every shape against Boost.Geometry's own polygon distance,
+// computed here on copies of the outlines: the verdict's quicker vertex-and-edge measure must agree.
+TEST(Verdict, BodyClearanceAgreesWithPolygonDistance) {
+  namespace bg = boost::geometry;
+  using Point = bg::model::d2::point_xy<double>;
+  using Poly = bg::model::polygon<Point, false, true>;
+  auto lib = std::make_unique<ShapeLibrary>();
+  auto world = std::make_unique<WorldContours>();
+  auto tangents = std::make_unique<TangentTable>();
+  NullConsole console;
+  build_shape_library(*lib, *world, console);
+  build_limit_contours(*lib, *world, console);
+  for (int t = 1; t <= SHAPE_COUNT; ++t)
+    place_obstacle(*world, *tangents, *lib, t, t, Vec2{0.0, 0.0}, 0.3 * t);
+  const VerdictLimits l = limits(0.7, WHEELED);
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> where(-3.0, 3.0);
+  std::uniform_real_distribution<double> turn(-PI, PI);
+  int overlaps = 0;
+  for (int t = 1; t <= SHAPE_COUNT; ++t) {
+    SCOPED_TRACE(t);
+    VerdictScene scene;
+    // Only obstacle t counts: the others are left out of the scene by giving it one obstacle in slot 1.
+    auto single = std::make_unique<WorldContours>(*world);
+    single->slots[1] = world->slots[static_cast<std::size_t>(t)];
+    prepare_verdict_scene(*single, 1, scene);
+    const OutlineTable& o = single->slots[1].outline;
+    Poly outline;
+    for (int i = 0; i <= o.count; ++i) bg::append(outline.outer(), Point(o.points[i].x, o.points[i].y));
+    for (int trial = 0; trial < 200; ++trial) {
+      const Pose q{where(rng), where(rng), turn(rng)};
+      std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> placed{};
+      place_footprint(l, q, placed);
+      Poly body;
+      for (int i = 0; i <= l.footprint_count; ++i) bg::append(body.outer(), Point(placed[i].x, placed[i].y));
+      const double expected = bg::distance(body, outline);
+      const std::vector<Pose> one{q};
+      const std::vector<double> zero{0.0};
+      std::vector<double> clearance(1);
+      std::vector<double> measured(1);
+      judge_path(scene, l, {one, zero, zero}, {clearance, measured});
+      EXPECT_NEAR(measured[0], expected, 1e-12) << q.x << " " << q.y << " " << q.theta;
+      overlaps += expected == 0.0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(overlaps, 50);  // the placements include overlaps as well as near misses
 }
 
 }  // namespace
