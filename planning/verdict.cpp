@@ -85,14 +85,13 @@ struct Anchors {
 
 // Distance between a placed footprint (box fbox) and an outline, 0 where they overlap. Boost.Geometry's
 // own polygon-to-polygon distance first computes every crossing of the two (about 150 us against the
-// ellipse's 600-point outline). Between two simple polygons that neither overlap nor contain each other
-// the distance is that of a vertex of one to an edge of the other; so each footprint vertex is measured
-// against the outline polygon (0 inside), the outline vertices near the footprint against the footprint
-// polygon, and the outline edges that reach the footprint's box are tested for a crossing.
+// ellipse's 600-point outline). Two simple polygons overlap when a vertex of one lies in the other or
+// their edges cross; otherwise their distance is that of a vertex of one to an edge of the other. So one
+// footprint vertex is located against the outline, and only the outline edges that come nearer to the
+// footprint's box than the best distance so far (and than `below`) are measured against the footprint.
 double footprint_distance(const RingView& f, const BoundingBox& fbox, const RingView& o, double below) {
+  if (bg::covered_by(*f.first, o)) return 0.0;
   double best = FAR;
-  for (const Vec2* v = f.first; v + 1 != f.last; ++v) best = std::min(best, bg::distance(*v, o));
-  if (best <= 0.0) return 0.0;
   for (const Vec2* w = o.first; w + 1 != o.last; ++w) {
     const Vec2 a = w[0];
     const Vec2 b = w[1];
@@ -101,11 +100,12 @@ double footprint_distance(const RingView& f, const BoundingBox& fbox, const Ring
         std::max(a.y, b.y) < fbox.min_y - r || std::min(a.y, b.y) > fbox.max_y + r) {
       continue;
     }
-    best = std::min(best, bg::distance(a, f));
+    best = std::min(best, bg::distance(a, f));  // 0 when a lies in the footprint
     if (best <= 0.0) return 0.0;
     const bg::model::referring_segment<const Vec2> edge(a, b);
     for (const Vec2* v = f.first; v + 1 != f.last; ++v) {
       if (bg::intersects(edge, bg::model::referring_segment<const Vec2>(v[0], v[1]))) return 0.0;
+      best = std::min(best, bg::distance(*v, edge));
     }
   }
   return best;
@@ -129,6 +129,7 @@ Nearest nearest_outline(const VerdictScene& scene, const Geometry& g, const Boun
   Nearest best{below, 0};
   bool found = false;
   for (int k = 1; k <= scene.obstacle_count; ++k) {
+    if (!scene.present[at(k)]) continue;
     const double lower = std::max(anchors.bound(k), box_gap(box, scene.boxes[at(k)]));
     if (lower >= best.distance) continue;
     const double d = outline_distance(g, box, outline_ring(scene, k), best.distance);
@@ -214,9 +215,12 @@ void prepare_verdict_scene(const WorldContours& world, int obstacle_count, Verdi
   assert(obstacle_count >= 0 && obstacle_count <= MAX_OBSTACLES);
   scene.world = &world;
   scene.obstacle_count = obstacle_count;
+  scene.present.fill(false);
   for (int k = 1; k <= obstacle_count; ++k) {
     const OutlineTable& o = world.slots[at(k)].outline;
-    scene.boxes[at(k)] = box_of(std::span<const Vec2>(o.points.data(), at(o.count + 1)));
+    scene.present[at(k)] = o.count >= 3;
+    if (scene.present[at(k)])
+      scene.boxes[at(k)] = box_of(std::span<const Vec2>(o.points.data(), at(o.count + 1)));
   }
   // The frame's outline runs round its outer square and its inner one: the outer is its bounding box, the
   // inner that of the points off the outer square.
@@ -254,7 +258,7 @@ const VerdictReason* find_reason(const PathVerdict& v, VerdictKind kind) {
 }
 
 PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, const VerdictPath& path,
-                       const VerdictSampleOut& out) {
+                       const VerdictSampleOut& out, VerdictMode mode) {
   PathVerdict v;
   const int n = static_cast<int>(path.samples.size());
   assert(path.s.size() == path.samples.size() && path.curvature.size() == path.samples.size());
@@ -263,109 +267,109 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
   if (n <= 0 || scene.world == nullptr) return v;
   v.judged = true;
 
+  const bool whole = mode == VerdictMode::WHOLE_PATH;
   const double curvature_limit = 1.0 / limits.min_turning_radius;
+  const double curvature_bound = curvature_limit * (1.0 + CURVATURE_TOLERANCE);
   const double clearance_limit = limits.clearance - CLEARANCE_TOLERANCE;
   const double reach = footprint_reach(limits);
   const bool body = limits.footprint_count >= 3;
+  // Without the figures, a distance is measured only where it could fail: below the limit (a body
+  // distance of 0 fails whatever the margin).
+  const double point_cut = clearance_limit;
+  const double body_cut = std::max(limits.body_margin, std::numeric_limits<double>::min());
+
   std::array<ReasonTrack, VERDICT_KINDS> track{};
-  auto reason = [&](VerdictKind kind) -> ReasonTrack& { return track[at(static_cast<int>(kind))]; };
-
-  // Curvature, kinks and cusps read the samples alone.
-  double worst_curvature = 0.0;
-  for (int j = 0; j < n; ++j) {
-    const double k = std::fabs(path.curvature[at(j)]);
-    if (k > worst_curvature) worst_curvature = k;
-    if (k > curvature_limit + CURVATURE_TOLERANCE)
-      reason(VerdictKind::CURVATURE).fail(VerdictKind::CURVATURE, j, path.s[at(j)], curvature_limit);
-    if (j == 0) continue;
-    const Pose a = path.samples[at(j - 1)];
-    const Pose b = path.samples[at(j)];
-    if (heading_reverses(a.theta, b.theta)) {
-      v.cusps += 1;
-      reason(VerdictKind::CUSP).fail(VerdictKind::CUSP, j, path.s[at(j)], 0.0);
-      continue;
-    }
-    const double turn = std::fabs(heading_change(a.theta, b.theta));
-    if (turn <= KINK_ANGLE) continue;
-    v.max_kink = std::max(v.max_kink, turn);
-    const double chord = std::hypot(b.x - a.x, b.y - a.y);
-    const double kink_curvature = chord > 0.0 ? turn / chord : std::numeric_limits<double>::max();
-    worst_curvature = std::max(worst_curvature, kink_curvature);
-    if (kink_curvature > curvature_limit + CURVATURE_TOLERANCE)
-      reason(VerdictKind::KINK).fail(VerdictKind::KINK, j, path.s[at(j)], KINK_ANGLE);
-  }
-  v.max_curvature = worst_curvature;
-  reason(VerdictKind::CURVATURE).reason.value = worst_curvature;
-  reason(VerdictKind::KINK).reason.value = v.max_kink;
-  reason(VerdictKind::CUSP).reason.value = v.cusps;
-
-  // The reference point at every sample.
+  bool failed = false;
+  auto fail = [&](VerdictKind kind, int j, double s, double limit) {
+    track[at(static_cast<int>(kind))].fail(kind, j, s, limit);
+    failed = true;
+  };
   Nearest point{FAR, 0};
-  Anchors anchors;
-  anchors.reset();
-  for (int j = 0; j < n; ++j) {
-    const Pose q = path.samples[at(j)];
-    const Vec2 p{q.x, q.y};
-    if (j > 0) anchors.move(std::hypot(q.x - path.samples[at(j - 1)].x, q.y - path.samples[at(j - 1)].y));
+  Nearest nearest{FAR, 0};
+  Anchors point_anchors;
+  Anchors body_anchors;
+  point_anchors.reset();
+  body_anchors.reset();
+  std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> placed{};
+  const std::span<Vec2> ring_out(placed.data(), at(limits.footprint_count + 1));
+  const RingView ring{placed.data(), placed.data() + limits.footprint_count + 1};
+  auto place = [&](Pose q, int j, double s, bool at_sample) {
+    place_footprint(limits, q, ring_out);
+    v.placements += 1;
+    const bool exact = at_sample && !out.body_clearance.empty();
+    // Only a distance below the smallest so far matters (or below the limit, before it first fails).
+    const double below = exact ? FAR : (whole ? nearest.distance : body_cut);
+    const Nearest d = nearest_outline(scene, ring, box_of(ring_out), body_anchors, below, v.exact_distances);
+    if (exact) out.body_clearance[at(j)] = d.distance;
+    if (d.distance < nearest.distance) nearest = d;
+    if (body_fails(d.distance, limits.body_margin)) fail(VerdictKind::BODY, j, s, limits.body_margin);
+  };
+
+  double worst_curvature = 0.0;
+  for (int j = 0; j < n && !(failed && !whole); ++j) {
+    const Pose b = path.samples[at(j)];
+    // Curvature, kinks and cusps.
+    const double k = std::fabs(path.curvature[at(j)]);
+    worst_curvature = std::max(worst_curvature, k);
+    if (k > curvature_bound) fail(VerdictKind::CURVATURE, j, path.s[at(j)], curvature_limit);
+    const Pose a = j > 0 ? path.samples[at(j - 1)] : b;
+    const double turn = heading_change(a.theta, b.theta);
+    if (j > 0 && heading_reverses(a.theta, b.theta)) {
+      v.cusps += 1;
+      if (!limits.cusps_allowed) fail(VerdictKind::CUSP, j, path.s[at(j)], 0.0);
+    } else if (std::fabs(turn) > KINK_ANGLE) {
+      v.max_kink = std::max(v.max_kink, std::fabs(turn));
+      const double chord = std::hypot(b.x - a.x, b.y - a.y);
+      const double kink = chord > 0.0 ? std::fabs(turn) / chord : std::numeric_limits<double>::max();
+      worst_curvature = std::max(worst_curvature, kink);
+      if (kink > curvature_bound) fail(VerdictKind::KINK, j, path.s[at(j)], KINK_ANGLE);
+    }
+
+    // The reference point at the sample.
+    if (j > 0) point_anchors.move(std::hypot(b.x - a.x, b.y - a.y));
+    const Vec2 p{b.x, b.y};
     const bool exact = !out.clearance.empty();
-    // Only a distance below the smallest so far (or below the limit, before it first fails) matters.
-    const double below = exact ? FAR : point.distance;
+    const double below = exact ? FAR : (whole ? point.distance : point_cut);
     const Nearest d =
-        nearest_outline(scene, p, BoundingBox{p.x, p.y, p.x, p.y}, anchors, below, v.exact_distances);
+        nearest_outline(scene, p, BoundingBox{p.x, p.y, p.x, p.y}, point_anchors, below, v.exact_distances);
     if (exact) out.clearance[at(j)] = d.distance;
     if (d.distance < point.distance) point = d;
-    if (d.distance < clearance_limit)
-      reason(VerdictKind::CLEARANCE).fail(VerdictKind::CLEARANCE, j, path.s[at(j)], clearance_limit);
+    if (d.distance < clearance_limit) fail(VerdictKind::CLEARANCE, j, path.s[at(j)], clearance_limit);
+
+    // The footprint swept from the sample before to this one, and placed at it.
+    if (!body) continue;
+    if (j == 0) {
+      place(b, 0, path.s[0], true);
+      continue;
+    }
+    const double moved = std::hypot(b.x - a.x, b.y - a.y) + reach * std::fabs(turn);
+    const int steps = std::max(1, static_cast<int>(std::ceil(moved / SWEEP_STEP)));
+    const double step_move = moved / steps;
+    for (int i = 1; i < steps; ++i) {
+      const double t = static_cast<double>(i) / steps;
+      body_anchors.move(step_move);
+      place(Pose{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.theta + t * turn}, j,
+            path.s[at(j - 1)] + t * (path.s[at(j)] - path.s[at(j - 1)]), false);
+    }
+    body_anchors.move(step_move);
+    place(b, j, path.s[at(j)], true);
   }
+
+  v.max_curvature = worst_curvature;
   v.min_clearance = point.distance;
   v.clearance_slot = point.slot;
-  reason(VerdictKind::CLEARANCE).reason.value = point.distance;
-  reason(VerdictKind::CLEARANCE).reason.slot = point.slot;
-
-  // The footprint at every sample and between samples.
-  if (body) {
-    Nearest nearest{FAR, 0};
-    anchors.reset();
-    std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> placed{};
-    const std::span<Vec2> ring_out(placed.data(), at(limits.footprint_count + 1));
-    const RingView ring{placed.data(), placed.data() + limits.footprint_count + 1};
-    auto place = [&](Pose q, int j, double s, bool at_sample) {
-      place_footprint(limits, q, ring_out);
-      v.placements += 1;
-      const bool exact = at_sample && !out.body_clearance.empty();
-      const double below = exact ? FAR : nearest.distance;
-      const Nearest d = nearest_outline(scene, ring, box_of(ring_out), anchors, below, v.exact_distances);
-      if (exact) out.body_clearance[at(j)] = d.distance;
-      if (d.distance < nearest.distance) nearest = d;
-      if (body_fails(d.distance, limits.body_margin))
-        reason(VerdictKind::BODY).fail(VerdictKind::BODY, j, s, limits.body_margin);
-    };
-    place(path.samples[0], 0, path.s[0], true);
-    for (int j = 1; j < n; ++j) {
-      const Pose a = path.samples[at(j - 1)];
-      const Pose b = path.samples[at(j)];
-      const double turn = heading_change(a.theta, b.theta);
-      const double moved = std::hypot(b.x - a.x, b.y - a.y) + reach * std::fabs(turn);
-      const int steps = std::max(1, static_cast<int>(std::ceil(moved / SWEEP_STEP)));
-      const double step_move = moved / steps;
-      for (int i = 1; i < steps; ++i) {
-        const double t = static_cast<double>(i) / steps;
-        anchors.move(step_move);
-        place(Pose{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.theta + t * turn}, j,
-              path.s[at(j - 1)] + t * (path.s[at(j)] - path.s[at(j - 1)]), false);
-      }
-      anchors.move(step_move);
-      place(b, j, path.s[at(j)], true);
-    }
-    v.min_body_clearance = nearest.distance;
-    v.body_slot = nearest.slot;
-    reason(VerdictKind::BODY).reason.value = nearest.distance;
-    reason(VerdictKind::BODY).reason.slot = nearest.slot;
-  } else {
-    v.min_body_clearance = v.min_clearance;
-    v.body_slot = v.clearance_slot;
-  }
-
+  v.min_body_clearance = body ? nearest.distance : point.distance;
+  v.body_slot = body ? nearest.slot : point.slot;
+  auto value = [&](VerdictKind kind, double x, int slot) {
+    VerdictReason& r = track[at(static_cast<int>(kind))].reason;
+    r.value = x;
+    r.slot = slot;
+  };
+  value(VerdictKind::CURVATURE, worst_curvature, 0);
+  value(VerdictKind::KINK, v.max_kink, 0);
+  value(VerdictKind::CLEARANCE, point.distance, point.slot);
+  value(VerdictKind::BODY, nearest.distance, nearest.slot);
+  value(VerdictKind::CUSP, v.cusps, 0);
   for (const ReasonTrack& t : track) {
     if (t.failed) v.reasons[at(v.reason_count++)] = t.reason;
   }

@@ -26,8 +26,9 @@ bool heading_reverses(double from, double to);
 // the step of any arc of 0.23 m radius or more sampled every 0.02 m. A kink's curvature is its heading
 // change over the chord to the sample before.
 inline constexpr double KINK_ANGLE = 5.0 * PI / 180.0;  // rad
-// Arcs of exactly the vehicle's tightest radius pass despite rounding.
-inline constexpr double CURVATURE_TOLERANCE = 1e-6;  // 1/m
+// Relative: arcs of exactly the vehicle's tightest radius pass, though their curvature measured over the
+// sampled points (heading change over the chords) comes out up to about (step angle)^2 / 24 higher.
+inline constexpr double CURVATURE_TOLERANCE = 1e-3;
 // Between two samples the footprint is placed so often that none of its points moves more than this from
 // one placement to the next (the motion taken as a straight move and an even turn); a placement is also
 // made at every sample. An obstacle the swept body reaches deeper than half of it is never missed, and
@@ -41,6 +42,8 @@ struct VerdictLimits {
   // The body must keep this much and never touch an outline; the reference point keeps clearance less
   // CLEARANCE_TOLERANCE (the sampled limit contours lie that close).
   double body_margin = 0.0;  // m
+  // Cusps are counted but do not fail the path (a search told to allow routes that back up).
+  bool cusps_allowed = false;
   // The footprint in the vehicle frame (x forward, the reference point at the origin), counter-clockwise,
   // footprint_count vertices and entry footprint_count repeating entry 0.
   int footprint_count = 0;
@@ -56,6 +59,8 @@ struct VerdictScene {
   const WorldContours* world = nullptr;
   int obstacle_count = 0;
   std::array<BoundingBox, MAX_OBSTACLES + 1> boxes{};  // index 1..obstacle_count
+  // Slots 1..obstacle_count that hold an outline (a removed obstacle leaves its number vacant).
+  std::array<bool, MAX_OBSTACLES + 1> present{};
   // The field inside the wall, closed counter-clockwise, and the wall's outer square.
   std::array<Vec2, 5> field{};
   std::array<Vec2, 5> wall_outer{};
@@ -110,8 +115,13 @@ struct VerdictSampleOut {
   std::span<double> body_clearance;
 };
 
+// WHOLE_PATH measures every figure over the whole path; FIRST_FAILURE stops at the first sample where a
+// limit fails and measures distances only where they could fail, so its minima are not the path's (the
+// route search's use: is it feasible, and where does it first fail).
+enum class VerdictMode { WHOLE_PATH, FIRST_FAILURE };
+
 PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, const VerdictPath& path,
-                       const VerdictSampleOut& out = {});
+                       const VerdictSampleOut& out = {}, VerdictMode mode = VerdictMode::WHOLE_PATH);
 
 // The reason of a kind in v, or nullptr.
 const VerdictReason* find_reason(const PathVerdict& v, VerdictKind kind);

@@ -201,6 +201,15 @@ TEST(Verdict, HandComputedPaths) {
     EXPECT_EQ(w.min_clearance, v.min_clearance);
     EXPECT_EQ(w.min_body_clearance, v.min_body_clearance);
     EXPECT_LE(w.exact_distances, v.exact_distances);
+    // Stopping at the first failure finds the same first failing sample.
+    const PathVerdict f = judge_path(scene.scene, c.limits, c.path.view(), {}, VerdictMode::FIRST_FAILURE);
+    EXPECT_EQ(f.feasible, v.feasible);
+    if (!v.feasible) {
+      int first = v.reasons[0].sample;
+      for (int i = 0; i < v.reason_count; ++i) first = std::min(first, v.reasons[i].sample);
+      ASSERT_GE(f.reason_count, 1);
+      for (int i = 0; i < f.reason_count; ++i) EXPECT_EQ(f.reasons[i].sample, first);
+    }
   }
 }
 
