@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/scene_fixture.h"
@@ -28,8 +28,9 @@ LongPath contour_walk(const agv::WorldContours& world, int obstacles) {
     const agv::ContourTable& c = world.slots[static_cast<std::size_t>(k)].contour;
     for (int i = 0; i < c.count && p.samples.size() < 3000; ++i) {
       const agv::Vec2 q = c.points[static_cast<std::size_t>(i)];
-      p.s.push_back(p.samples.empty() ? 0.0
-                                      : p.s.back() + std::hypot(q.x - p.samples.back().x, q.y - p.samples.back().y));
+      p.s.push_back(p.samples.empty()
+                        ? 0.0
+                        : p.s.back() + std::hypot(q.x - p.samples.back().x, q.y - p.samples.back().y));
       p.samples.push_back(agv::Pose{q.x, q.y, c.angles[static_cast<std::size_t>(i)]});
       p.curvature.push_back(0.0);
     }
@@ -50,7 +51,8 @@ void verdict(benchmark::State& state, bool per_sample, agv::VerdictMode mode) {
   agv::set_footprint(limits, std::span<const agv::Vec2>(f.points.data(), static_cast<std::size_t>(f.count)));
   std::vector<double> clearance(path.samples.size());
   std::vector<double> body(path.samples.size());
-  const agv::VerdictSampleOut out = per_sample ? agv::VerdictSampleOut{clearance, body} : agv::VerdictSampleOut{};
+  const agv::VerdictSampleOut out =
+      per_sample ? agv::VerdictSampleOut{clearance, body} : agv::VerdictSampleOut{};
   agv::PathVerdict v;
   for (auto _ : state) {
     v = agv::judge_path(vs, limits, {path.samples, path.s, path.curvature}, out, mode);
