@@ -13,6 +13,7 @@
 #include "app/scene/scene_document.h"
 #include "app/scene/scene_history.h"
 #include "base/vehicle_profile.h"
+#include "geometry/shapes.h"
 #include "geometry/tables.h"
 #include "planning/forward_path.h"
 #include "planning/free_space.h"
@@ -36,6 +37,8 @@ struct PlanSource {
 
 // What a scene document defines (poses, obstacles, paths) and every table derived from it.
 struct Scene {
+  // The field inside the walls; slot 8 of world holds its frame.
+  FieldSize field;
   Pose P0 = DEFAULT_P0;
   Pose Pf = DEFAULT_PF;
   // The vehicle the scene is planned for.

@@ -17,7 +17,8 @@ inline constexpr double DRAW_PI = 3.1415926536;
 inline constexpr double RAD_PER_DEG = 0.01745329252;
 
 // Capacities of the fixed tables.
-inline constexpr int MAX_CONTOUR_POINTS = 3000;
+// Room for the frame contour of the largest field (60 x 60 m: 11720 points, closed form).
+inline constexpr int MAX_CONTOUR_POINTS = 12000;
 inline constexpr int SHAPE_SLOTS = 20;
 inline constexpr int WORLD_SLOTS = 20;
 inline constexpr int MAX_PIECES = 20;

@@ -1,5 +1,6 @@
 #include "geometry/shapes.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <initializer_list>
@@ -179,11 +180,11 @@ void build_ellipse_outline(ShapeEntry& s) {
   s.reference_point = {0.0, 0.0};
 }
 
-void build_frame_outline(WorldSlot& slot) {
-  constexpr double X = FRAME_INNER_SIZE / 2;
-  constexpr double Y = FRAME_INNER_SIZE / 2;
-  constexpr double OX = X + FRAME_WALL;
-  constexpr double OY = Y + FRAME_WALL;
+void build_frame_outline(WorldSlot& slot, const FieldSize& field) {
+  const double X = field.width / 2;
+  const double Y = field.height / 2;
+  const double OX = X + FRAME_WALL;
+  const double OY = Y + FRAME_WALL;
   const Vec2 pts[] = {{-OX, -OY}, {-X, -Y}, {X, -Y},   {OX, -OY},  {OX, OY},
                       {X, Y},     {-X, Y},  {-OX, OY}, {-OX, -OY}, {-X, -Y}};
   std::size_t i = 0;
@@ -359,15 +360,16 @@ void build_staircase_limit(ShapeEntry& s) {
 
 // The free space inside the frame has concave corners only, so its contour is four sides without arcs.
 // Closed form; nothing beyond entry n is written.
-void build_frame_limit(WorldSlot& slot) {
-  const double x0 = -FRAME_INNER_SIZE / 2 + D;
-  const double y0 = -FRAME_INNER_SIZE / 2 + D;
-  const double side = FRAME_INNER_SIZE - 2 * D;
+void build_frame_limit(WorldSlot& slot, const FieldSize& field) {
+  const double x0 = -field.width / 2 + D;
+  const double y0 = -field.height / 2 + D;
+  const double across = field.width - 2 * D;
+  const double up = field.height - 2 * D;
   ContourWalk w(slot.contour, nullptr);
-  w.first_stretch(x0, y0, side);
-  w.straight(Heading::North, side);
-  w.straight(Heading::West, side);
-  w.straight(Heading::South, side);
+  w.first_stretch(x0, y0, across);
+  w.straight(Heading::North, up);
+  w.straight(Heading::West, across);
+  w.straight(Heading::South, up);
   w.close();
   slot.runs.count = 0;
   slot.pinned_points.count = 0;
@@ -431,7 +433,18 @@ void build_shape_library(ShapeLibrary& lib, WorldContours& world, Console& conso
                  {-2 * p, 0}},
                 {{1, 9}});
   }
-  build_frame_outline(world.slots[FRAME_SLOT]);
+  build_frame_outline(world.slots[FRAME_SLOT], FieldSize{});
+}
+
+void build_frame(WorldContours& world, const FieldSize& field) {
+  WorldSlot& slot = world.slots[FRAME_SLOT];
+  build_frame_outline(slot, field);
+  build_frame_limit(slot, field);
+  // Past its closing entry the table is zero, as start-up leaves it: the tangent scans read rows beyond a
+  // closed contour's count, and a larger field's frame must leave nothing there.
+  ContourTable& c = slot.contour;
+  std::fill(c.points.begin() + c.count + 1, c.points.end(), Vec2{});
+  std::fill(c.angles.begin() + c.count + 1, c.angles.end(), 0.0);
 }
 
 void build_limit_contours(ShapeLibrary& lib, WorldContours& world, Console& console) {
@@ -442,7 +455,7 @@ void build_limit_contours(ShapeLibrary& lib, WorldContours& world, Console& cons
   build_inverted_t_limit(sh[SHAPE_INVERTED_T]);
   build_u_limit(sh[SHAPE_U]);
   build_staircase_limit(sh[SHAPE_STAIRCASE]);
-  build_frame_limit(world.slots[FRAME_SLOT]);
+  build_frame_limit(world.slots[FRAME_SLOT], FieldSize{});
   console.print("\n");
 }
 

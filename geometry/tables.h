@@ -84,9 +84,13 @@ inline constexpr int FINAL_RIGHT_SLOT = 13;
 inline constexpr int START_CIRCLES_SLOT = 14;
 inline constexpr int FINAL_CIRCLES_SLOT = 15;
 
+// Outlines keep the capacity contours had before fields of their own size (the largest, the ellipse's,
+// has 601 entries); only contours need room for a large field's frame.
+inline constexpr int MAX_OUTLINE_POINTS = 3000;
+
 struct OutlineTable {
   int count = 0;
-  std::array<Vec2, MAX_CONTOUR_POINTS> points{};  // entries 0..count, entry count closes
+  std::array<Vec2, MAX_OUTLINE_POINTS> points{};  // entries 0..count, entry count closes
 };
 
 struct WorldSlot {

@@ -10,6 +10,7 @@
 #include "app/paths/path_profile.h"
 #include "app/route/route.h"
 #include "geometry/placement.h"
+#include "geometry/shapes.h"
 #include "planning/tangents.h"
 
 namespace agv {
@@ -189,6 +190,7 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
 }  // namespace
 
 bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b) {
+  if (!(a.field == b.field)) return false;
   if (a.obstacle_count != b.obstacle_count || a.path_count != b.path_count) return false;
   for (int k = 0; k < a.obstacle_count; ++k) {
     const SceneObstacle& x = a.obstacles[k];
@@ -206,6 +208,7 @@ bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b) {
 }
 
 void capture_scene(const AppState& app, SceneDocument& doc) {
+  doc.field = app.scene().field;
   doc.start = app.scene().P0;
   doc.final = app.scene().Pf;
   doc.final_confirmed = app.scene().poses_fixed == POSES_FIXED;
@@ -220,6 +223,10 @@ void capture_scene(const AppState& app, SceneDocument& doc) {
 
 bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal) {
   InteractionState& ui = app.session.ui;
+  if (!(app.scene().field == doc.field)) {
+    app.scene().field = doc.field;
+    build_frame(app.scene().world, app.scene().field);
+  }
   app.scene().P0 = doc.start;
   app.scene().Pf = doc.final;
   place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0);

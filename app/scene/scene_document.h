@@ -10,6 +10,7 @@
 #include "base/console.h"
 #include "base/constants.h"
 #include "base/pose.h"
+#include "geometry/shapes.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -44,6 +45,7 @@ struct SceneObstacle {
 };
 
 struct SceneDocument {
+  FieldSize field;
   Pose start;
   Pose final;
   bool final_confirmed = true;

@@ -170,14 +170,17 @@ OJson scene_json(const SceneDocument& doc) {
     if (path.has_length) entry["length"] = path.length;
     paths.push_back(std::move(entry));
   }
-  return OJson{{"format", SCENE_FORMAT},
-               {"version", SCENE_VERSION},
-               {"start", pose_json(doc.start)},
-               {"final", pose_json(doc.final)},
-               {"final_confirmed", doc.final_confirmed},
-               {"obstacles", std::move(obstacles)},
-               {"paths", std::move(paths)},
-               {"view", OJson{{"zoom", doc.zoom}, {"pan", OJson::array({doc.pan_x, doc.pan_y})}}}};
+  OJson out{{"format", SCENE_FORMAT}, {"version", SCENE_VERSION}};
+  if (!(doc.field == FieldSize{}))
+    out["field"] = OJson{{"width", doc.field.width}, {"height", doc.field.height}};
+  OJson rest{{"start", pose_json(doc.start)},
+             {"final", pose_json(doc.final)},
+             {"final_confirmed", doc.final_confirmed},
+             {"obstacles", std::move(obstacles)},
+             {"paths", std::move(paths)},
+             {"view", OJson{{"zoom", doc.zoom}, {"pan", OJson::array({doc.pan_x, doc.pan_y})}}}};
+  for (auto it = rest.begin(); it != rest.end(); ++it) out[it.key()] = std::move(it.value());
+  return out;
 }
 
 OJson save_scene(const AppState& app) {
@@ -259,6 +262,17 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
     return r.fail("/version", "version " + v->dump() + " is not read by this program (it reads 1)");
   }
   doc = SceneDocument{};
+  // A field of its own size: {"width": W, "height": H}, each within 4 to 60 m (absent: 16 by 16).
+  if (j.contains("field")) {
+    const Json& f = j["field"];
+    if (!r.object(f, "/field")) return false;
+    for (auto [name, out] : {std::pair{"width", &doc.field.width}, std::pair{"height", &doc.field.height}}) {
+      if (!r.number(f, "/field", name, MAX_FIELD_SIZE, *out)) return false;
+      if (*out < MIN_FIELD_SIZE) {
+        return r.fail(std::string("/field/") + name, "below " + Json(MIN_FIELD_SIZE).dump() + " m");
+      }
+    }
+  }
   if (!r.pose(j, "", "start", doc.start) || !r.pose(j, "", "final", doc.final)) return false;
   const Json* confirmed = r.member(j, "", "final_confirmed");
   if (confirmed == nullptr) return false;
@@ -298,6 +312,11 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
   doc.path_count = static_cast<int>(paths->size());
   if (doc.path_count == 0) doc.path_count = 1;  // the builder always has a path slot to build in
 
+  // With a field of its own the view may be left out: the window then shows the whole field.
+  if (j.contains("field") && !j.contains("view")) {
+    doc.zoom = fitting_zoom(doc.field);
+    return true;
+  }
   const Json* view = r.member(j, "", "view");
   if (view == nullptr || !r.object(*view, "/view")) return false;
   if (!r.number(*view, "/view", "zoom", SCENE_ZOOM_MAX, doc.zoom)) return false;

@@ -2,6 +2,7 @@
 // readable and editable by hand, and loaded as untrusted input.
 #pragma once
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ inline constexpr double SCENE_LENGTH_TOLERANCE = 0.005;   // m: a length written
 inline constexpr std::size_t SCENE_FILE_LIMIT = 4 << 20;  // bytes; a document is a few kilobytes
 
 nlohmann::ordered_json scene_json(const SceneDocument& doc);
+// The zoom at which the window (2 view units across) shows the field and 2 m around it: 0.1 for the
+// default 16 m field.
+inline double fitting_zoom(const FieldSize& field) {
+  return 2.0 / (std::max(field.width, field.height) + 4.0);
+}
 // The scene of the state as a document (capture_scene, then scene_json).
 nlohmann::ordered_json save_scene(const AppState& app);
 // As a person would lay it out: an object or array of scalars on one line (a pose, an obstacle, a step),
