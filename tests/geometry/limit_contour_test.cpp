@@ -171,10 +171,10 @@ TEST(LimitContour, FrameContour) {
 TEST(LimitContour, RefusesWhatDoesNotFit) {
   auto contour = std::make_unique<ContourTable>();
   contour->count = 7;
-  const std::vector<Vec2> hall = {{-6, -6}, {6, -6}, {6, 6}, {-6, 6}};
+  const std::vector<Vec2> hall = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
   std::string why;
   EXPECT_FALSE(build_limit_contour(hall, VehicleProfile{}, (MAX_CONTOUR_POINTS - 1) / 2, *contour, why));
-  EXPECT_NE(why.find("more than the 1499"), std::string::npos) << why;
+  EXPECT_NE(why.find("more than the 5999"), std::string::npos) << why;
   EXPECT_EQ(contour->count, 7);
   EXPECT_FALSE(build_limit_contour(std::vector<Vec2>{{0, 0}, {1, 0}}, VehicleProfile{}, 1499, *contour, why));
   EXPECT_EQ(contour->count, 7);
