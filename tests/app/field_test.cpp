@@ -22,11 +22,10 @@ using testing::Scene;
 json field_document(double width, double height) {
   json racks = json::array();
   // Seven of the library's rectangles (1 by 2 m) across the hall, some turned, some across the straight way.
-  const double at[7][3] = {{-12, -8, 0},   {-6, -4, 0.5}, {0, 0, 0.8}, {6, 5, 0},
+  const double at[7][3] = {{-12, -8, 0},  {-6, -4, 0.5}, {0, 0, 0.8},  {6, 5, 0},
                            {12, 9, 1.57}, {-10, 8, 0},   {9, -9, -0.4}};
   for (const auto& a : at) {
-    racks.push_back(
-        {{"shape", SHAPE_RECTANGLE}, {"x", a[0]}, {"y", a[1]}, {"heading", a[2]}});
+    racks.push_back({{"shape", SHAPE_RECTANGLE}, {"x", a[0]}, {"y", a[1]}, {"heading", a[2]}});
   }
   return json{{"format", "agvsim-scene"},
               {"version", 1},
@@ -70,7 +69,8 @@ TEST(Field, FortyByThirtyWithSevenRectangles) {
     bg::append(wall.outer(), P(frame.contour.points[i].x, frame.contour.points[i].y));
   for (int i = 0; i <= route.sample_count; ++i) {
     const P p(route.samples[i].x, route.samples[i].y);
-    EXPECT_TRUE(bg::covered_by(p, wall) || bg::distance(p, wall.outer()) < CLEARANCE_TOLERANCE) << "sample " << i;
+    EXPECT_TRUE(bg::covered_by(p, wall) || bg::distance(p, wall.outer()) < CLEARANCE_TOLERANCE)
+        << "sample " << i;
   }
   // Saved with its field; loaded back the same.
   const std::string text = dump_scene(save_scene(app));
