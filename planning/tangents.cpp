@@ -4,9 +4,13 @@
 #include "planning/tangents.h"
 
 #include <algorithm>
+#include <bit>
+#include <bitset>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "planning/tangent_list.h"
 
@@ -256,8 +260,8 @@ bool is_valid(int k, int l, const WorldSlot& sk, const WorldSlot& sl, const RawT
   return true;
 }
 
-// Bounds of a run of consecutive columns: a disc holding their points and, when their line directions
-// lie within a quarter turn, the middle direction and half-width of that spread.
+// Bounds of a run of consecutive columns (or rows): a disc holding their points and, when their line
+// directions lie within a quarter turn, the middle direction and half-width of that spread.
 struct ColumnBlock {
   Vec2 centre;
   double radius = 0.0;
@@ -267,6 +271,14 @@ struct ColumnBlock {
   double half_width = 0.0;
   double chord_sine = 2.0;  // sin(threshold + half_width) plus margin; 2 disables the test
 };
+
+// offset > sine * (sqrt(distance2) + spread), without the square root: every chord between two discs
+// `spread` apart in radius whose sideways offset from a line is at least `offset` leaves it at more
+// than asin(sine). Rounding of the squares is far below the margin in every sine.
+bool leaves_by(double offset, double spread, double sine, double distance2) {
+  const double ahead = offset - sine * spread;
+  return ahead > 0.0 && ahead * ahead > sine * sine * distance2;
+}
 
 ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
   ColumnBlock b;
@@ -307,55 +319,171 @@ struct ColumnBounds {
   std::array<ColumnBlock, MAX_BLOCKS> blocks{};
 };
 
+void bound_blocks(const ContourTable& c, int count, std::array<ColumnBlock, MAX_BLOCKS>& blocks) {
+  for (int b = 0; b * BLOCK < count; ++b)
+    blocks[b] = bound_columns(c, b * BLOCK, std::min((b + 1) * BLOCK, count));
+}
+
 void bound_all_columns(const ContourTable& c, int columns, ColumnBounds& out) {
   out.columns = columns;
   out.whole = bound_columns(c, 0, columns);
   for (int g = 0; g * GROUP < columns; ++g) {
     out.groups[g] = bound_columns(c, g * GROUP, std::min((g + 1) * GROUP, columns));
   }
-  for (int b = 0; b * BLOCK < columns; ++b) {
-    out.blocks[b] = bound_columns(c, b * BLOCK, std::min((b + 1) * BLOCK, columns));
-  }
+  bound_blocks(c, columns, out.blocks);
 }
+
+// Every cell between a block of rows and a block of columns has an error above the threshold: the
+// directions differ by more, or every chord between the two discs leaves the rows' lines (or the
+// columns' lines) at more than the threshold. The row tests below are the same with a row's own line.
+bool blocks_above(const ColumnBlock& rows, const ColumnBlock& cols) {
+  if (rows.has_direction && cols.has_direction &&
+      line_difference(rows.direction, cols.direction) - rows.half_width - cols.half_width >
+          TANGENCY_THRESHOLD + BOUND_MARGIN) {
+    return true;
+  }
+  const Vec2 to = sub(cols.centre, rows.centre);
+  const double spread = rows.radius + cols.radius;
+  const double distance2 = norm2(to);
+  if (leaves_by(std::fabs(cross(rows.unit, to)) - spread, spread, rows.chord_sine, distance2)) return true;
+  return leaves_by(std::fabs(cross(cols.unit, to)) - spread, spread, cols.chord_sine, distance2);
+}
+
+// The rows in blocks and, per row block, the column blocks that no bound proves above the threshold
+// for all its rows (one bit each), settled when the scan first reaches the row block. A row skips the
+// proven column blocks without testing them itself; a row block with none open is not walked at all.
+struct RowBounds {
+  static constexpr int WORDS = (MAX_BLOCKS + 63) / 64;
+  using OpenBlocks = std::array<std::uint64_t, WORDS>;
+
+  std::array<ColumnBlock, MAX_BLOCKS> blocks;
+  std::bitset<MAX_BLOCKS> settled;
+  std::array<OpenBlocks, MAX_BLOCKS> open;
+
+  const OpenBlocks& open_blocks(int row_block, const ColumnBounds& cols) {
+    OpenBlocks& o = open[row_block];
+    if (!settled[row_block]) {
+      settled[row_block] = true;
+      o.fill(0);
+      if (!blocks_above(blocks[row_block], cols.whole)) {
+        for (int b = 0; b * BLOCK < cols.columns; ++b) {
+          if (!blocks_above(blocks[row_block], cols.blocks[b])) o[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+      }
+    }
+    return o;
+  }
+
+  bool all_above(int row_block, const ColumnBounds& cols) {
+    const OpenBlocks& o = open_blocks(row_block, cols);
+    return std::all_of(o.begin(), o.end(), [](std::uint64_t w) { return w == 0; });
+  }
+
+  // The first open column block at or after b, or `none` when there is none.
+  static int next_open(const OpenBlocks& o, int b, int none) {
+    for (int w = b / 64; w < WORDS; ++w) {
+      std::uint64_t bits = o[w];
+      if (w == b / 64) bits &= ~std::uint64_t{0} << (b % 64);
+      if (bits != 0) return w * 64 + std::countr_zero(bits);
+    }
+    return none;
+  }
+};
+
+// Unit directions of a contour's lines, each computed when a scan first needs it.
+struct LineUnits {
+  struct Unit {
+    double x, y;  // left unset until known: the table is not cleared for every scan
+  };
+  static_assert(std::is_trivially_default_constructible_v<Unit>);
+  std::array<Unit, MAX_CONTOUR_POINTS> units;
+  std::bitset<MAX_CONTOUR_POINTS> known;
+
+  Vec2 at(const ContourTable& c, int j) {
+    assert(j >= 0 && j < MAX_CONTOUR_POINTS);
+    if (!known[j]) {
+      known[j] = true;
+      units[j] = {std::cos(c.angles[j]), std::sin(c.angles[j])};
+    }
+    return {units[j].x, units[j].y};
+  }
+};
+
+// What a scan derives from its two contours. The two scans of a circle merge share one side (the
+// partner's rows or its columns), so the cache keeps the slot each side was built for; it lives for one
+// call, while the contours do not change.
+struct ScanCache {
+  int row_slot = -1;
+  RowBounds rows;
+  LineUnits row_units;
+  int column_slot = -1;
+  ColumnBounds columns;
+  LineUnits column_units;
+
+  void prepare(const ContourTable& ck, int k, int rows_needed, const ContourTable& cl, int l,
+               int columns_needed) {
+    if (row_slot != k) {
+      row_slot = k;
+      bound_blocks(ck, rows_needed, rows.blocks);
+      row_units.known.reset();
+    }
+    if (column_slot != l) {
+      column_slot = l;
+      bound_all_columns(cl, columns_needed, columns);
+      column_units.known.reset();
+    }
+    rows.settled.reset();  // the open blocks depend on both sides
+  }
+};
 
 // One row of the grid: point i of k with its direction line.
 struct Row {
   ErrorGrid& e;
+  LineUnits& column_units;
   int i;
   Vec2 p;
   double angle;
   Vec2 unit;
 
-  Row(ErrorGrid& grid, int row)
+  Row(ErrorGrid& grid, ScanCache& cache, int row)
       : e(grid),
+        column_units(cache.column_units),
         i(row),
         p(grid.first.points[row]),
         angle(grid.first.angles[row]),
-        unit{std::cos(angle), std::sin(angle)} {}
+        unit(cache.row_units.at(grid.first, row)) {}
 
   // Every cell of the block has an error above the threshold: its chords leave the row's line, or meet
   // the block's lines, at more than the threshold, or the directions differ by more.
   bool block_above(const ColumnBlock& b) const {
     const Vec2 to = sub(b.centre, p);
-    const double reach = std::sqrt(norm2(to)) + b.radius;
-    if (std::fabs(cross(unit, to)) - b.radius > SINE_LIMIT * reach) return true;
+    const double distance2 = norm2(to);
+    if (leaves_by(std::fabs(cross(unit, to)) - b.radius, b.radius, SINE_LIMIT, distance2)) return true;
     if (!b.has_direction) return false;
     if (line_difference(angle, b.direction) - b.half_width > TANGENCY_THRESHOLD + BOUND_MARGIN) return true;
-    return std::fabs(cross(b.unit, to)) - b.radius > b.chord_sine * reach;
+    return leaves_by(std::fabs(cross(b.unit, to)) - b.radius, b.radius, b.chord_sine, distance2);
   }
 
-  // The cell's error, or PROVEN_ABOVE when a bound shows it above the threshold.
+  // The cell's error, or PROVEN_ABOVE when a bound shows it above the threshold. The error is the
+  // largest pairwise sum of three line differences: d1 (row to column line, exact here), d2 (column line
+  // to chord) and d3 (chord to row line); each of the last two is at least its sine.
   double value(int j) {
-    if (e.angle_bound(i, j) > TANGENCY_THRESHOLD) return PROVEN_ABOVE;
+    const double d1 = e.angle_bound(i, j);
+    if (d1 > TANGENCY_THRESHOLD) return PROVEN_ABOVE;
     const Vec2 chord = sub(e.second.points[j], p);
     const double c = cross(unit, chord);
-    if (c * c > SINE_LIMIT * SINE_LIMIT * norm2(chord)) return PROVEN_ABOVE;
+    const double chord2 = norm2(chord);
+    if (c * c > SINE_LIMIT * SINE_LIMIT * chord2) return PROVEN_ABOVE;
+    const double length = std::sqrt(chord2);
+    const double s3 = std::fabs(c) / length;
+    const double s2 = std::fabs(cross(column_units.at(e.second, j), chord)) / length;
+    if (std::max({d1 + s2, s2 + s3, s3 + d1}) > TANGENCY_THRESHOLD + BOUND_MARGIN) return PROVEN_ABOVE;
     return e(i, j);
   }
 
   // Walks columns from..last with the window (prev, cur) of the two values before `from`; returns the
   // column of the first row minimum that starts a descent, or -1.
-  int walk(const ColumnBounds& bounds, int from, int last, double prev, double cur) {
+  int walk(const ColumnBounds& bounds, RowBounds& rows, int from, int last, double prev, double cur) {
     int j = from;
     // Skipping m >= 1 columns proven above leaves the window as walking them would.
     auto skip_to = [&](int end) {
@@ -363,6 +491,7 @@ struct Row {
       cur = PROVEN_ABOVE;
       j = end;
     };
+    const RowBounds::OpenBlocks& open_blocks = rows.open_blocks(i / BLOCK, bounds);
     int checked_group = -1;
     while (j <= last) {
       const int g = j / GROUP;
@@ -374,6 +503,11 @@ struct Row {
         }
       }
       const int b = j / BLOCK;
+      const int open = RowBounds::next_open(open_blocks, b, MAX_BLOCKS);
+      if (open != b) {  // the blocks up to the open one are proven above for this row's block
+        skip_to(std::min(open * BLOCK, last + 1));
+        continue;
+      }
       const int end = std::min((b + 1) * BLOCK, last + 1);
       if (block_above(bounds.blocks[b])) {
         skip_to(end);
@@ -390,7 +524,7 @@ struct Row {
   }
 };
 
-void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid& e) {
+void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid& e, ScanCache& cache) {
   const ContourTable& ck = world.slots[k].contour;
   const ContourTable& cl = world.slots[l].contour;
   const int nk = ck.count;
@@ -398,12 +532,19 @@ void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid
   const int last_column = nl + 2;
   if (last_column > LAST_ENTRY || nk + 2 > LAST_ENTRY) return;  // no table is built this large
 
-  ColumnBounds bounds;
-  bound_all_columns(cl, last_column + 1, bounds);
+  // Rows up to nk + 2: a descent can resume the walk there.
+  cache.prepare(ck, k, nk + 3, cl, l, last_column + 1);
+  const ColumnBounds& bounds = cache.columns;
+  RowBounds& rows = cache.rows;
 
   int i0 = 0;
   while (i0 <= nk) {
-    Row row(e, i0);
+    const int row_block = i0 / BLOCK;
+    if (rows.all_above(row_block, bounds)) {
+      i0 = (row_block + 1) * BLOCK;  // none of its rows can start a descent
+      continue;
+    }
+    Row row(e, cache, i0);
     int start = -1;
     if (!row.block_above(bounds.whole)) {
       const double e0 = row.value(0);
@@ -411,7 +552,7 @@ void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid
         start = 0;
       } else {
         const double e1 = row.value(1);
-        start = e1 < TANGENCY_THRESHOLD ? 0 : row.walk(bounds, 2, last_column, e0, e1);
+        start = e1 < TANGENCY_THRESHOLD ? 0 : row.walk(bounds, rows, 2, last_column, e0, e1);
       }
     }
     int i = i0;
@@ -422,9 +563,9 @@ void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid
       if (s.RI > nk + 2) return;
       i = s.RI;
       if (s.RJ + RESUME_COLUMN_SKIP > nl + 1) break;
-      Row resumed(e, i);
+      Row resumed(e, cache, i);
       const double next = resumed.value(s.RJ + RESUME_COLUMN_SKIP);
-      start = resumed.walk(bounds, s.RJ + RESUME_COLUMN_SKIP + 1, last_column, s.error, next);
+      start = resumed.walk(bounds, rows, s.RJ + RESUME_COLUMN_SKIP + 1, last_column, s.error, next);
     }
     i0 = i + 1;
   }
@@ -464,8 +605,10 @@ SnapResult snap_to_runs(const WorldContours& world, int k, int l, int bi, int bj
   return snap(world, k, l, bi, bj, e);
 }
 
-void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
-                     TangentScanStats* stats) {
+namespace {
+
+void pair_tangents(const WorldContours& world, TangentTable& tangents, int k, int l, TangentScanStats* stats,
+                   ScanCache& cache) {
   assert_slot(k);
   assert_slot(l);
   assert(k != START_CIRCLES_SLOT && k != FINAL_CIRCLES_SLOT && l != START_CIRCLES_SLOT &&
@@ -475,7 +618,7 @@ void common_tangents(const WorldContours& world, TangentTable& tangents, int k, 
   const WorldSlot& sl = world.slots[l];
   ErrorGrid e{sk.contour, sl.contour};
   WorkingList list;
-  scan(world, k, l, list, e);
+  scan(world, k, l, list, e, cache);
 
   TangentPair& forward = tangents.at(k, l);
   TangentPair& mirror = tangents.at(l, k);
@@ -490,6 +633,14 @@ void common_tangents(const WorldContours& world, TangentTable& tangents, int k, 
   forward.count = kept;
   mirror.count = kept;
   if (stats != nullptr) stats->evaluations += e.evaluations;
+}
+
+}  // namespace
+
+void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
+                     TangentScanStats* stats) {
+  ScanCache cache;
+  pair_tangents(world, tangents, k, l, stats, cache);
 }
 
 // The step i = n writes the first circle's point n over the second's point 0 at index n: the same pose.
@@ -533,8 +684,9 @@ void assert_merge_partner(int a) {
 
 void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
   assert_merge_partner(a);
-  common_tangents(world, tangents, START_LEFT_SLOT, a, stats);
-  common_tangents(world, tangents, START_RIGHT_SLOT, a, stats);
+  ScanCache cache;  // both scans have a's columns
+  pair_tangents(world, tangents, START_LEFT_SLOT, a, stats, cache);
+  pair_tangents(world, tangents, START_RIGHT_SLOT, a, stats, cache);
   const int n = world.slots[START_LEFT_SLOT].contour.count;
   join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour,
                world.slots[START_CIRCLES_SLOT].contour);
@@ -545,8 +697,9 @@ void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, 
 
 void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
   assert_merge_partner(a);
-  common_tangents(world, tangents, a, FINAL_LEFT_SLOT, stats);
-  common_tangents(world, tangents, a, FINAL_RIGHT_SLOT, stats);
+  ScanCache cache;  // both scans have a's rows
+  pair_tangents(world, tangents, a, FINAL_LEFT_SLOT, stats, cache);
+  pair_tangents(world, tangents, a, FINAL_RIGHT_SLOT, stats, cache);
   const int n = world.slots[FINAL_LEFT_SLOT].contour.count;
   join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour,
                world.slots[FINAL_CIRCLES_SLOT].contour);
