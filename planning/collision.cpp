@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "base/sampling.h"
@@ -44,10 +45,12 @@ double box_distance(const BoundingBox& b, Vec2 p) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// Compared bitwise, many times faster than point by point; a contour that differs only in the sign of a
+// zero is merely reduced again.
 bool same_source(const ClearanceScene& scene, const ContourTable& c) {
   if (scene.frame_source_count != c.count) return false;
-  return std::equal(c.points.begin(), c.points.begin() + c.count + 1, scene.frame_source.begin(),
-                    [](Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; });
+  return std::memcmp(c.points.data(), scene.frame_source.data(),
+                     sizeof(Vec2) * static_cast<std::size_t>(c.count + 1)) == 0;
 }
 
 // Douglas-Peucker over the closed contour; it allocates its work list, which is why the result is kept
@@ -113,16 +116,14 @@ bool ClearanceProbe::covers(const Anchor& a, Vec2 p) {
 bool ClearanceProbe::clear(Vec2 p, ExemptMask exempt) {
   for (int k = 1; k <= scene_.obstacle_count; ++k) {
     if (!scene_.present[static_cast<std::size_t>(k)]) continue;
+    // An exempt obstacle cannot make p blocked, so it is not measured (its anchor stays as it was).
+    if ((exempt & exempt_bit(k)) != 0u) continue;
     Anchor& anchor = obstacles_[static_cast<std::size_t>(k)];
     if (covers(anchor, p)) continue;
     // The box distance is a cheap lower bound; the polygon is measured only near the obstacle.
     double d = box_distance(scene_.boxes[static_cast<std::size_t>(k)], p);
     if (d < MIN_CLEARANCE) d = obstacle_distance(scene_, k, p);
-    if (d < MIN_CLEARANCE) {
-      if ((exempt & exempt_bit(k)) == 0u) return false;
-      anchor.slack = -1.0;
-      continue;
-    }
+    if (d < MIN_CLEARANCE) return false;
     anchor = Anchor{p, d - MIN_CLEARANCE};
   }
   if (covers(frame_, p)) return true;

@@ -65,20 +65,29 @@ int& blocked_at(RouteWorkspace& ws, int k, int i) {
   return ws.blocked[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
 }
 
-// Prefix counts of the points of contour k that an arc along k may not pass: too close to another obstacle
-// (k's own outline is exempt) or outside the frame. Points 0..count-1 on a closed or doubled contour,
-// whose arcs wrap at count; points 0..count on the merged circles, whose arcs never wrap.
-void mark_blocked(AppState& app, int k) {
+// Points of contour k that an arc along k may not pass: too close to another obstacle (k's own outline is
+// exempt) or outside the frame. Points 0..count-1 on a closed or doubled contour, whose arcs wrap at
+// count; points 0..count on the merged circles, whose arcs never wrap.
+int last_marked_point(const ContourTable& c) { return c.form == MERGED_CIRCLES_FORM ? c.count : c.count - 1; }
+
+// Marks points from..to of contour k, blocked[k][i + 1] = 1 for a blocked point i; chunks of one contour
+// run as separate jobs, each with a probe of its own (its anchors only save work, they decide nothing).
+void mark_blocked(AppState& app, int k, int from, int to) {
   RouteWorkspace& ws = app.scratch.route;
   const ContourTable& c = route_contour(app, k);
-  const int last = c.form == MERGED_CIRCLES_FORM ? c.count : c.count - 1;
-  assert(last + 2 <= static_cast<int>(ws.blocked[0].size()));
+  assert(to + 2 <= static_cast<int>(ws.blocked[0].size()));
   ClearanceProbe probe(ws.clearance);
-  blocked_at(ws, k, 0) = 0;
-  for (int i = 0; i <= last; ++i) {
-    const bool blocked = !probe.clear(c.points[static_cast<std::size_t>(i)], exempt_bit(k));
-    blocked_at(ws, k, i + 1) = blocked_at(ws, k, i) + (blocked ? 1 : 0);
+  for (int i = from; i <= to; ++i) {
+    blocked_at(ws, k, i + 1) = probe.clear(c.points[static_cast<std::size_t>(i)], exempt_bit(k)) ? 0 : 1;
   }
+}
+
+// The marks of contour k turned into prefix counts: blocked[k][i] is the number of blocked points before i.
+void count_blocked(AppState& app, int k) {
+  RouteWorkspace& ws = app.scratch.route;
+  const int last = last_marked_point(route_contour(app, k));
+  blocked_at(ws, k, 0) = 0;
+  for (int i = 0; i <= last; ++i) blocked_at(ws, k, i + 1) += blocked_at(ws, k, i);
 }
 
 // Blocked points among the n + 1 points lo, lo + 1, ..., lo + n of a closed contour of count points.
@@ -117,6 +126,16 @@ struct ScanJob {
   long long cost = 0;  // grid size, to hand out the large scans first
 };
 
+// Points marked by one job: the frame's 2,920 in one job would be the longest job of the search.
+constexpr int MARK_CHUNK = 256;
+constexpr int MAX_MARK_JOBS = (MAX_ROUTE_CONTOURS + 2) * (MAX_CONTOUR_POINTS / MARK_CHUNK + 1);
+
+struct MarkJob {
+  int k = 0;
+  int from = 0;
+  int to = 0;
+};
+
 // Every pair the search may use (ordered contour pairs, both start circles to each contour, each contour
 // to both final circles), scanned in parallel with the blocked points of every contour; then the merged
 // entries as the circle merges build them. Each scan keeps only its forward entry (k, l): the crossing
@@ -129,11 +148,20 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
   join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour, ws.final_circles);
 
   std::array<int, MAX_ROUTE_CONTOURS + 2> marked{};
-  int marks = 0;
+  int marked_count = 0;
   for (int a = 0; a < usable_count; ++a)
-    marked[static_cast<std::size_t>(marks++)] = usable[static_cast<std::size_t>(a)];
-  marked[static_cast<std::size_t>(marks++)] = START_CIRCLES_SLOT;
-  marked[static_cast<std::size_t>(marks++)] = FINAL_CIRCLES_SLOT;
+    marked[static_cast<std::size_t>(marked_count++)] = usable[static_cast<std::size_t>(a)];
+  marked[static_cast<std::size_t>(marked_count++)] = START_CIRCLES_SLOT;
+  marked[static_cast<std::size_t>(marked_count++)] = FINAL_CIRCLES_SLOT;
+  std::array<MarkJob, MAX_MARK_JOBS> mark_jobs{};
+  int marks = 0;
+  for (int m = 0; m < marked_count; ++m) {
+    const int k = marked[static_cast<std::size_t>(m)];
+    const int last = last_marked_point(route_contour(app, k));
+    for (int from = 0; from <= last; from += MARK_CHUNK) {
+      mark_jobs[static_cast<std::size_t>(marks++)] = MarkJob{k, from, std::min(from + MARK_CHUNK - 1, last)};
+    }
+  }
 
   auto count_of = [&](int k) {
     return static_cast<long long>(world.slots[static_cast<std::size_t>(k)].contour.count);
@@ -159,19 +187,21 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
                    [](const ScanJob& x, const ScanJob& y) { return x.cost > y.cost; });
 
   std::atomic<long long> evaluations{0};
-  // The few point markings first: the frame's is as large as a big scan.
+  // The scans, largest first, then the small chunks of point marks that fill the threads' last gaps.
   auto job = [&](int i, ScanScratch& scratch) {
-    if (i < marks) {
-      mark_blocked(app, marked[static_cast<std::size_t>(i)]);
+    if (i >= n) {
+      const MarkJob& mark = mark_jobs[static_cast<std::size_t>(i - n)];
+      mark_blocked(app, mark.k, mark.from, mark.to);
       return;
     }
-    const ScanJob& scan = jobs[static_cast<std::size_t>(i - marks)];
+    const ScanJob& scan = jobs[static_cast<std::size_t>(i)];
     TangentScanStats stats;
     common_tangents(world, scratch.table, scan.k, scan.l, &stats);
     ws.tangents.at(scan.k, scan.l) = scratch.table.at(scan.k, scan.l);
     evaluations.fetch_add(stats.evaluations);
   };
-  ws.stats.threads = run_parallel<ScanScratch>(ws.threads, marks + n, job);
+  ws.stats.threads = run_parallel<ScanScratch>(ws.threads, n + marks, job);
+  for (int m = 0; m < marked_count; ++m) count_blocked(app, marked[static_cast<std::size_t>(m)]);
   ws.stats.pairs = n;
   ws.stats.evaluations = evaluations.load();
 
