@@ -5,7 +5,8 @@ the same machine load, and each benchmark's median real time per build and the r
     bench/compare_builds.py --base ../base/build/release --new build/release \\
         --bench bench_route:'BM_RouteSevenObstacles' --bench bench_forward_path --rounds 5
 
-A benchmark found in one build only is printed alone (OMPL's Dubins lives in bench_forward_path). With
+With --cpu the CPU time is compared instead of the real time (on a loaded machine the real time of a
+single-threaded benchmark mostly measures the waits). A benchmark found in one build only is printed alone (OMPL's Dubins lives in bench_forward_path). With
 --runner-keys N, the headless runner is timed on N mixed keys the same way (bench/runner_throughput.py's
 key file, passed as --keys-file).
 """
@@ -22,28 +23,39 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from runner_throughput import key_file  # noqa: E402
 
 
-def run_bench(build, name, flt, reps):
+def run_bench(build, name, flt, reps, cpu):
     exe = os.path.join(build, "bench", name)
     if not os.path.exists(exe):
         return {}
-    cmd = [exe, "--benchmark_format=json", f"--benchmark_repetitions={reps}"]
-    if flt:
-        cmd.append(f"--benchmark_filter={flt}")
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    # The JSON goes to a file: a program with a reporter of its own keeps that on stdout.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        cmd = [exe, f"--benchmark_out={out.name}", "--benchmark_out_format=json", f"--benchmark_repetitions={reps}"]
+        if flt:
+            cmd.append(f"--benchmark_filter={flt}")
+        subprocess.run(cmd, check=True, capture_output=True, text=True)
+        report = json.load(open(out.name))
     times = {}
-    for b in json.loads(out)["benchmarks"]:
+    for b in report["benchmarks"]:
         if b.get("run_type") == "aggregate" or "error_occurred" in b:
             continue
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-        times.setdefault(f"{name}/{b['run_name']}", []).append(b["real_time"] * scale)
+        times.setdefault(f"{name}/{b['run_name']}", []).append(b["cpu_time" if cpu else "real_time"] * scale)
     return times
 
 
-def run_runner(build, keys_path, tmp):
+def run_runner(build, keys_path, tmp, cpu):
     cmd = [os.path.join(build, "agvsim-run"), "--keys-file", keys_path, "--json", os.path.join(tmp, "s.json")]
     start = time.monotonic()
-    subprocess.run(cmd, check=True, capture_output=True)
-    return time.monotonic() - start
+    pid = os.fork()
+    if pid == 0:
+        fd = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(fd, 1)
+        os.dup2(fd, 2)
+        os.execv(cmd[0], cmd)
+    _, status, usage = os.wait4(pid, 0)
+    if status != 0:
+        raise SystemExit(f"{cmd[0]} failed with status {status}")
+    return usage.ru_utime + usage.ru_stime if cpu else time.monotonic() - start
 
 
 def fmt(t):
@@ -61,6 +73,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--repetitions", type=int, default=1, help="benchmark repetitions per round")
     ap.add_argument("--runner-keys", type=int, default=0)
+    ap.add_argument("--cpu", action="store_true", help="compare CPU time rather than real time")
     a = ap.parse_args()
     results = {"base": {}, "new": {}}
     with tempfile.TemporaryDirectory() as tmp:
@@ -74,13 +87,14 @@ def main():
                 build = a.base if which == "base" else a.new
                 for spec in a.bench:
                     name, _, flt = spec.partition(":")
-                    for k, v in run_bench(build, name, flt, a.repetitions).items():
+                    for k, v in run_bench(build, name, flt, a.repetitions, a.cpu).items():
                         results[which].setdefault(k, []).extend(v)
                 if a.runner_keys:
                     key = f"agvsim-run/{a.runner_keys} mixed keys"
-                    results[which].setdefault(key, []).append(run_runner(build, keys_path, tmp))
+                    results[which].setdefault(key, []).append(run_runner(build, keys_path, tmp, a.cpu))
     names = list(dict.fromkeys(list(results["base"]) + list(results["new"])))
-    print(f"{'benchmark':60} {'base':>11} {'new':>11} {'base/new':>9}   (medians of {a.rounds} rounds)")
+    what = "CPU" if a.cpu else "real"
+    print(f"{'benchmark':60} {'base':>11} {'new':>11} {'base/new':>9}   ({what} time, medians of {a.rounds} rounds)")
     for n in names:
         b = results["base"].get(n)
         w = results["new"].get(n)
