@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
+#include "app/paths/verdicts.h"
 #include "planning/trajectory.h"
 
 namespace agv {
@@ -51,10 +53,17 @@ std::string paths_csv(const AppState& app) {
   const int last_slot = std::clamp(app.scene().path_number, 0, PATH_SLOTS - 1);
   const auto profile = std::make_unique<PathProfile>();
   const auto speed = std::make_unique<SpeedProfile>();
+  const auto scratch = std::make_unique<VerdictScratch>();
+  prepare_verdicts(app, *scratch);
+  std::vector<double> clearance(MAX_PATH_SAMPLES);
+  std::vector<double> body(MAX_PATH_SAMPLES);
   for (int slot = 0; slot <= last_slot; ++slot) {
     const PathSlot& path = app.scene().paths[slot];
     slot_speed(app, slot, *profile, *speed);
     const int last = profile->last;
+    std::fill(clearance.begin(), clearance.end(), 0.0);
+    std::fill(body.begin(), body.end(), 0.0);
+    if (path.sample_count > 0) judge_stored_path(app, slot, *scratch, clearance, body);
     for (int j = 0; j <= last; ++j) {
       const PathSample& s = path.samples[j];
       char buf[32];
@@ -67,6 +76,8 @@ std::string paths_csv(const AppState& app) {
       append_double(out, profile->curvature[j]);
       append_double(out, speed->t[j]);
       append_double(out, speed->v[j]);
+      append_double(out, clearance[static_cast<std::size_t>(j)]);
+      append_double(out, body[static_cast<std::size_t>(j)]);
       out += '\n';
     }
   }

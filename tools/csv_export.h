@@ -10,8 +10,10 @@ namespace agv {
 // Header line of paths_csv (without the line feed).
 // s is the distance travelled from sample 0 (m), curvature signed (1/m), as app/paths/path_profile.h measures
 // them; t (s) and v (m/s) the time and speed at the sample under the vehicle's limits
-// (app/paths/path_speed.h).
-inline constexpr const char* PATHS_CSV_HEADER = "slot,sample,x,y,heading,s,curvature,t,v";
+// (app/paths/path_speed.h); clearance and body_clearance (m) those of the reference point and of the
+// footprint at the sample (app/paths/verdicts.h).
+inline constexpr const char* PATHS_CSV_HEADER =
+    "slot,sample,x,y,heading,s,curvature,t,v,clearance,body_clearance";
 
 // Header line of tracks_csv (without the line feed): model,row, then each table's columns by their
 // names, prefixed ref_, veh_, wheel_ and dev_.

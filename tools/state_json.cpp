@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "app/input/pointer.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
+#include "app/paths/verdicts.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -37,6 +39,23 @@ void add_speed_arrays(Json& j, const SpeedProfile& speed) {
   }
   j["t"] = std::move(t);
   j["v"] = std::move(v);
+}
+
+// A path's verdict for the scene's vehicle; null for a path without samples.
+Json verdict_json(const PathVerdict& v) {
+  if (!v.judged) return nullptr;
+  Json reasons = Json::array();
+  for (int i = 0; i < v.reason_count; ++i) {
+    const VerdictReason& r = v.reasons[static_cast<std::size_t>(i)];
+    Json reason{{"kind", verdict_kind_name(r.kind)}, {"s", r.s}, {"value", r.value}, {"limit", r.limit}};
+    if (r.slot != 0) reason["slot"] = r.slot;
+    reasons.push_back(std::move(reason));
+  }
+  return Json{{"feasible", v.feasible},
+              {"reasons", std::move(reasons)},
+              {"max_curvature", v.max_curvature},
+              {"min_clearance", v.min_clearance},
+              {"min_body_clearance", v.min_body_clearance}};
 }
 
 Json path_json(const AppState& app, const PathSlot& path, int slot, bool with_samples) {
@@ -72,6 +91,14 @@ Json path_json(const AppState& app, const PathSlot& path, int slot, bool with_sa
     const auto speed = std::make_unique<SpeedProfile>();
     path_speed(app, slot, *profile, *speed);
     add_speed_arrays(j, *speed);
+    // The clearance of the reference point and of the footprint at every sample.
+    const auto scratch = std::make_unique<VerdictScratch>();
+    prepare_verdicts(app, *scratch);
+    std::vector<double> clearance(static_cast<std::size_t>(profile->last + 1), 0.0);
+    std::vector<double> body(clearance.size(), 0.0);
+    if (path.sample_count > 0) judge_stored_path(app, slot, *scratch, clearance, body);
+    j["clearance"] = clearance;
+    j["body_clearance"] = body;
   }
   return j;
 }
@@ -111,7 +138,8 @@ Json free_space_json(const FreeSpacePath& path, const FreePathSteps& steps) {
 
 // Every slot with points: entries 0..count (the closed form; each point once, then the repeat of point 0,
 // or the whole 0..2n layout of the merged circle slots).
-Json world_json(const WorldContours& world) {
+Json world_json(const Scene& scene) {
+  const WorldContours& world = scene.world;
   Json list = Json::array();
   for (int k = 0; k < WORLD_SLOTS; ++k) {
     const ContourTable& c = world.slots[k].contour;
@@ -122,8 +150,16 @@ Json world_json(const WorldContours& world) {
       points.push_back(Json::array({c.points[i].x, c.points[i].y}));
       angles.push_back(c.angles[i]);
     }
-    list.push_back(
-        Json{{"slot", k}, {"count", c.count}, {"points", std::move(points)}, {"angles", std::move(angles)}});
+    Json slot{{"slot", k}, {"count", c.count}, {"points", std::move(points)}, {"angles", std::move(angles)}};
+    // The obstacle's outline as drawn (the wall's runs round its outer square and its inner one), closed.
+    const OutlineTable& o = world.slots[k].outline;
+    if (o.count > 0 && (k == FRAME_SLOT || obstacle_placed(scene, k))) {
+      Json outline = Json::array();
+      for (int i = 0; i <= o.count && i < MAX_CONTOUR_POINTS; ++i)
+        outline.push_back(Json::array({o.points[i].x, o.points[i].y}));
+      slot["outline"] = std::move(outline);
+    }
+    list.push_back(std::move(slot));
   }
   return list;
 }
@@ -247,10 +283,13 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
                          {"cursor", app.session.entry.cursor},
                          {"buffer", std::string(app.session.entry.text.data())}};
   Json paths = Json::array();
+  const auto scratch = std::make_unique<VerdictScratch>();
+  prepare_verdicts(app, *scratch);
   for (int p = 0; p <= app.scene().path_number && p < PATH_SLOTS; ++p) {
     Json path = path_json(app, app.scene().paths[p], p, options.samples);
     path["collides"] = app.scene().collides[p];
     path["cusps"] = cusps_json(app.scene().paths[p]);
+    path["verdict"] = verdict_json(judge_stored_path(app, p, *scratch));
     paths.push_back(std::move(path));
   }
   j["paths"] = std::move(paths);
@@ -262,6 +301,10 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   const TravelRecords& travel = app.session.travel;
   Json route = route_json(app.scratch.route, ui.no_route_found, ui.only_reversing_routes);
   route["travel_time"] = travel.route_travel_time;
+  // The route as stored in its path slot.
+  route["verdict"] = travel.route_slot >= 0
+                         ? verdict_json(judge_stored_path(app, travel.route_slot, *scratch))
+                         : Json(nullptr);
   if (options.samples && travel.route_slot >= 0) {
     route["slot"] = travel.route_slot;
     slot_speed(app, travel.route_slot, *profile, *speed);
@@ -270,6 +313,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["route"] = std::move(route);
   Json free_path = free_space_json(app.scene().free_path, app.scene().free_steps);
   free_path["travel_time"] = travel.travel_time[FREE_SPACE_PATH];
+  free_path["verdict"] = verdict_json(judge_stored_path(app, FREE_SPACE_PATH, *scratch));
   if (options.samples) {
     slot_speed(app, FREE_SPACE_PATH, *profile, *speed);
     add_speed_arrays(free_path, *speed);
@@ -282,14 +326,15 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
                  {"total_length", f.total_length},
                  {"radius", f.radius},
                  {"shown", app.session.ui.show_forward_path},
-                 {"travel_time", travel.forward_travel_time}};
+                 {"travel_time", travel.forward_travel_time},
+                 {"verdict", verdict_json(judge_forward_path(app, *scratch))}};
     if (options.samples) {
       forward_path_speed(app, *speed);
       add_speed_arrays(forward, *speed);
     }
     j["shortest_forward_path"] = std::move(forward);
   }
-  if (options.world) j["world"] = world_json(app.scene().world);
+  if (options.world) j["world"] = world_json(app.scene());
   if (options.tracks) j["tracks"] = tracks_json(app.scene().tracks, app.scene().free_steps);
   j["status"] = std::string(status_text(ui.status));
   j["console"] = run.console;

@@ -105,12 +105,12 @@ TEST(PathsCsv, ReadsBackToTheSamplesOfEveryShownSlot) {
 
   const Csv csv = parse_csv(paths_csv(app));
   EXPECT_EQ(csv.header, PATHS_CSV_HEADER);
-  EXPECT_EQ(csv.header, "slot,sample,x,y,heading,s,curvature,t,v");
+  EXPECT_EQ(csv.header, "slot,sample,x,y,heading,s,curvature,t,v,clearance,body_clearance");
   ASSERT_EQ(csv.rows.size(), static_cast<std::size_t>(app.scene().paths[0].sample_count + 1 +
                                                       app.scene().paths[1].sample_count + 1 + 1));
   int expect_slot = 0, expect_sample = 0;
   for (const auto& row : csv.rows) {
-    ASSERT_EQ(row.size(), 9u);
+    ASSERT_EQ(row.size(), 11u);
     const int slot = to_int(row[0]);
     const int j = to_int(row[1]);
     if (slot != expect_slot) {

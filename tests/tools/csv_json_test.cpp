@@ -70,7 +70,7 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
 
   std::string header;
   const std::vector<Cells> paths = read_csv(dir_ / "paths.csv", header);
-  EXPECT_EQ(header, "slot,sample,x,y,heading,s,curvature,t,v");
+  EXPECT_EQ(header, "slot,sample,x,y,heading,s,curvature,t,v,clearance,body_clearance");
   std::size_t at = 0;
   for (const Json& slot : json_["paths"]) {
     const int k = slot["slot"].get<int>();
@@ -83,10 +83,14 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
     ASSERT_EQ(curvature.size(), samples.size());
     ASSERT_EQ(t.size(), samples.size());
     ASSERT_EQ(v.size(), samples.size());
+    const Json& clearance = slot["clearance"];
+    const Json& body = slot["body_clearance"];
+    ASSERT_EQ(clearance.size(), samples.size());
+    ASSERT_EQ(body.size(), samples.size());
     for (std::size_t j = 0; j < samples.size(); ++j, ++at) {
       ASSERT_LT(at, paths.size());
       const Cells& row = paths[at];
-      ASSERT_EQ(row.size(), 9u);
+      ASSERT_EQ(row.size(), 11u);
       ASSERT_EQ(row[0], std::to_string(k));
       ASSERT_EQ(row[1], std::to_string(j));
       for (int c = 0; c < 3; ++c) {
@@ -96,6 +100,16 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
       EXPECT_EQ(bits(row[6]), bits(curvature[j].get<double>())) << "slot " << k << " sample " << j;
       EXPECT_EQ(bits(row[7]), bits(t[j].get<double>())) << "slot " << k << " sample " << j;
       EXPECT_EQ(bits(row[8]), bits(v[j].get<double>())) << "slot " << k << " sample " << j;
+      EXPECT_EQ(bits(row[9]), bits(clearance[j].get<double>())) << "slot " << k << " sample " << j;
+      EXPECT_EQ(bits(row[10]), bits(body[j].get<double>())) << "slot " << k << " sample " << j;
+    }
+    // The path's smallest clearances are at most those at its samples (the body's also between them).
+    if (slot["sample_count"].get<int>() > 0) {
+      const Json& verdict = slot["verdict"];
+      for (std::size_t j = 0; j < samples.size(); ++j) {
+        EXPECT_LE(verdict["min_clearance"].get<double>(), clearance[j].get<double>());
+        EXPECT_LE(verdict["min_body_clearance"].get<double>(), body[j].get<double>());
+      }
     }
     // The time runs on to the path's travel time, stopped at both ends.
     EXPECT_EQ(t.back().get<double>(), slot["travel_time"].get<double>()) << "slot " << k;

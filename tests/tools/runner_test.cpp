@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "planning/collision.h"
 #include "tests/app/scene_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/xml_check.h"
@@ -155,7 +156,7 @@ TEST_F(Runner, SpecialKeysAreIgnoredWithoutAFrame) {
 
 // F2 in mode 'T' reaches the route search; the JSON gives its chain and each listed path's mark.
 TEST_F(Runner, RouteAndCollisionMarksInTheJson) {
-  const RunResult r = run({"--keys", "\\r\\rT\\<F2>", "--json", "-"});
+  const RunResult r = run({"--keys", "\\r\\rT\\<F2>", "--json", "-", "--world"});
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["frames"], 5);
@@ -171,6 +172,34 @@ TEST_F(Runner, RouteAndCollisionMarksInTheJson) {
   // The default free-space path crosses obstacle 3; the route does not.
   EXPECT_TRUE(j["paths"][0]["collides"].get<bool>());
   EXPECT_FALSE(path["collides"].get<bool>());
+  // The verdicts agree with the marks: the free-space path fails on its point's and its body's clearance
+  // at obstacle 3; the route's verdict is that of the path it was stored as.
+  const nlohmann::json& free_verdict = j["free_space_path"]["verdict"];
+  EXPECT_EQ(free_verdict, j["paths"][0]["verdict"]);
+  EXPECT_FALSE(free_verdict["feasible"].get<bool>());
+  EXPECT_LT(free_verdict["min_clearance"].get<double>(), 0.695);
+  EXPECT_EQ(free_verdict["min_body_clearance"].get<double>(), 0.0);
+  int failed = 0;
+  for (const auto& reason : free_verdict["reasons"]) {
+    if (reason["kind"] != "clearance" && reason["kind"] != "body") continue;
+    ++failed;
+    EXPECT_EQ(reason["slot"], 3) << reason;
+    EXPECT_GT(reason["s"].get<double>(), 0.0) << reason;
+  }
+  EXPECT_EQ(failed, 2);
+  EXPECT_EQ(route["verdict"], path["verdict"]);
+  EXPECT_GE(path["verdict"]["min_clearance"].get<double>(), 0.695 - CLEARANCE_TOLERANCE);
+  EXPECT_TRUE(j["shortest_forward_path"]["verdict"].is_object());
+  // --world gives the outlines as drawn, closed, for the placed obstacles and the wall only.
+  int outlines = 0;
+  for (const auto& w : j["world"]) {
+    if (!w.contains("outline")) continue;
+    ++outlines;
+    const nlohmann::json& o = w["outline"];
+    ASSERT_GE(o.size(), 4u) << w["slot"];
+    EXPECT_EQ(o.front(), o.back()) << w["slot"];
+  }
+  EXPECT_EQ(outlines, j["obstacle_count"].get<int>() + 1);
 }
 
 TEST_F(Runner, PicturesOfTheLastFrame) {
