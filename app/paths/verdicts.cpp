@@ -48,8 +48,8 @@ void prepare_verdicts(const AppState& app, VerdictScratch& scratch) {
   scratch.limits = verdict_limits(app.scene());
 }
 
-PathVerdict judge_stored_path(const AppState& app, int p, VerdictScratch& scratch, std::span<double> clearance,
-                              std::span<double> body_clearance) {
+PathVerdict judge_stored_path(const AppState& app, int p, VerdictScratch& scratch,
+                              std::span<double> clearance, std::span<double> body_clearance) {
   const PathSlot& path = app.scene().paths[at(std::clamp(p, 0, PATH_SLOTS - 1))];
   if (path.sample_count <= 0) return PathVerdict{};
   const int last = last_sample(path);

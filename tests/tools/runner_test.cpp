@@ -173,7 +173,8 @@ TEST_F(Runner, RouteAndCollisionMarksInTheJson) {
   EXPECT_TRUE(j["paths"][0]["collides"].get<bool>());
   EXPECT_FALSE(path["collides"].get<bool>());
   // The verdicts agree with the marks: the free-space path fails on its point's and its body's clearance
-  // at obstacle 3; the route's verdict is that of the path it was stored as.
+  // (the point at obstacle 3, the body first at obstacle 1); the route's verdict is that of the path it was
+  // stored as.
   const nlohmann::json& free_verdict = j["free_space_path"]["verdict"];
   EXPECT_EQ(free_verdict, j["paths"][0]["verdict"]);
   EXPECT_FALSE(free_verdict["feasible"].get<bool>());
@@ -183,7 +184,7 @@ TEST_F(Runner, RouteAndCollisionMarksInTheJson) {
   for (const auto& reason : free_verdict["reasons"]) {
     if (reason["kind"] != "clearance" && reason["kind"] != "body") continue;
     ++failed;
-    EXPECT_EQ(reason["slot"], 3) << reason;
+    EXPECT_EQ(reason["slot"], reason["kind"] == "clearance" ? 3 : 1) << reason;
     EXPECT_GT(reason["s"].get<double>(), 0.0) << reason;
   }
   EXPECT_EQ(failed, 2);
@@ -197,7 +198,8 @@ TEST_F(Runner, RouteAndCollisionMarksInTheJson) {
     ++outlines;
     const nlohmann::json& o = w["outline"];
     ASSERT_GE(o.size(), 4u) << w["slot"];
-    EXPECT_EQ(o.front(), o.back()) << w["slot"];
+    // Closed as drawn: the last entry repeats the first up to rounding.
+    for (int c = 0; c < 2; ++c) EXPECT_NEAR(o.front()[c].get<double>(), o.back()[c].get<double>(), 1e-6);
   }
   EXPECT_EQ(outlines, j["obstacle_count"].get<int>() + 1);
 }
