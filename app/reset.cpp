@@ -106,12 +106,14 @@ void reset_scene(AppState& app, Console& console) {
   // Planned here without the forward path: a confirmation plans again whatever the poses.
   app.scene().plan_source.valid = false;
   // Results ignored: a refusal is reported on the console by planning itself.
-  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
-                       console);
+  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps, console,
+                       app.scene().vehicle.turning_radius, app.scene().vehicle.wheelbase);
   discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
 
-  place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0);
-  place_turning_circles(app.scene().world, FINAL_LEFT_SLOT, app.scene().Pf);
+  place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0,
+                        app.scene().vehicle.turning_radius);
+  place_turning_circles(app.scene().world, FINAL_LEFT_SLOT, app.scene().Pf,
+                        app.scene().vehicle.turning_radius);
 
   app.scene().obstacle_count = static_cast<int>(DEFAULT_OBSTACLES.size());
   for (int k = 1; k <= app.scene().obstacle_count; ++k) {

@@ -25,9 +25,9 @@ void close_doubled(ContourTable& c, int n) {
 
 }  // namespace
 
-void place_turning_circles(WorldContours& world, int k, const Pose& pose) {
+void place_turning_circles(WorldContours& world, int k, const Pose& pose, double radius) {
   assert(k == START_LEFT_SLOT || k == FINAL_LEFT_SLOT);
-  constexpr double R = TURNING_RADIUS;
+  const double R = radius;
   const int n = static_cast<int>((TWO_PI + COUNT_EPSILON) / (SAMPLE_STEP / R));
   assert(2 * n < MAX_CONTOUR_POINTS);
   const double delta = TWO_PI / n;

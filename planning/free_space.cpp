@@ -13,7 +13,7 @@ constexpr const char* TOO_LONG_LINE = "\n経路長長過ぎる．経路設定し
 
 using Word = FreePathWord;
 
-Word built(double a, double b, double c, double radius = PATH_RADIUS) {
+Word built(double a, double b, double c, double radius) {
   Word w;
   w.length = {a, b, c};
   w.cost = a + b + c;
@@ -75,11 +75,13 @@ struct Frames {
   Vec2 ns, nf;  // left normals
   Vec2 cls, crs, clf, crf;
   double ths = 0.0, thf = 0.0;
+  double R = PATH_RADIUS;  // of the turning circles
 };
 
-Frames make_frames(const Pose& start, const Pose& final_pose) {
-  const double R = PATH_RADIUS;
+Frames make_frames(const Pose& start, const Pose& final_pose, double radius) {
+  const double R = radius;
   Frames fr;
+  fr.R = R;
   fr.s = {start.x, start.y};
   fr.f = {final_pose.x, final_pose.y};
   fr.ths = start.theta;
@@ -96,7 +98,7 @@ Frames make_frames(const Pose& start, const Pose& final_pose) {
 }
 
 Word word_lsr(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 v = sub(fr.crf, fr.cls);
   const double D = norm(v);
   if (D < 2 * R) return with_cost(NOT_FEASIBLE_COST);
@@ -105,11 +107,11 @@ Word word_lsr(const Frames& fr) {
   const Vec2 w = rotate(u, -a);
   const double phi1 = forward_turn(angle_between(neg(fr.ns), w));
   const double phi2 = forward_turn(angle_between(neg(fr.nf), w));
-  return built(R * phi1, std::sqrt(D * D - (2 * R) * (2 * R)), R * phi2);
+  return built(R * phi1, std::sqrt(D * D - (2 * R) * (2 * R)), R * phi2, R);
 }
 
 Word word_slr(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 v = sub(fr.crf, fr.cls);
   const double b = dot(v, fr.hs);
   const double q = dot(v, v) - 4 * R * R;
@@ -118,31 +120,31 @@ Word word_slr(const Frames& fr) {
   const double psi = wrap(ang(sub(fr.crf, cm)));
   const double a1 = forward_turn(HALF_PI + psi - fr.ths);
   const double a2 = forward_turn(HALF_PI + psi - fr.thf);
-  return built(t, R * a1, R * a2);
+  return built(t, R * a1, R * a2, R);
 }
 
 Word word_lsl(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 v = sub(fr.clf, fr.cls);
   const double D = norm(v);
   const double psi = ang(v);
   const double a1 = forward_turn(psi - fr.ths);
   const double a2 = forward_turn(fr.thf - psi);
-  return built(R * a1, D, R * a2);
+  return built(R * a1, D, R * a2, R);
 }
 
 Word word_rsr(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 v = sub(fr.crf, fr.crs);
   const double D = norm(v);
   const double psi = ang(v);
   const double a1 = forward_turn(fr.ths - psi);
   const double a2 = forward_turn(psi - fr.thf);
-  return built(R * a1, D, R * a2);
+  return built(R * a1, D, R * a2, R);
 }
 
 Word word_rsl(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 v = sub(fr.clf, fr.crs);
   const double D = norm(v);
   if (D < 2 * R) return with_cost(NOT_FEASIBLE_COST);
@@ -150,11 +152,11 @@ Word word_rsl(const Frames& fr) {
   const double psi = ang(v) + a - HALF_PI;
   const double a1 = forward_turn(fr.ths - psi);
   const double a2 = forward_turn(fr.thf - psi);
-  return built(R * a1, D * std::sin(a), R * a2);
+  return built(R * a1, D * std::sin(a), R * a2, R);
 }
 
 Word word_srl(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 v = sub(fr.clf, fr.crs);
   const double b = dot(v, fr.hs);
   const double q = dot(v, v) - 4 * R * R;
@@ -163,11 +165,11 @@ Word word_srl(const Frames& fr) {
   const double psi = ang(sub(fr.clf, cm));
   const double a1 = forward_turn(HALF_PI - psi + fr.ths);
   const double a2 = forward_turn(HALF_PI - psi + fr.thf);
-  return built(t, R * a1, R * a2);
+  return built(t, R * a1, R * a2, R);
 }
 
 Word word_lrs(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 m = sub(fr.cls, fr.crf);
   const double h = dot(m, fr.nf);
   if ((2 * R) * (2 * R) - h * h < 0) return with_cost(NOT_FEASIBLE_COST);
@@ -182,11 +184,11 @@ Word word_lrs(const Frames& fr) {
   const double phi2 = forward_turn(angle_between(neg(fr.nf), w));
   const Vec2 e = sub(fr.f, t2);
   if (dot(e, fr.hf) / norm(e) < 0) return with_cost(REJECTED_COST);
-  return built(R * phi1, R * phi2, norm(e));
+  return built(R * phi1, R * phi2, norm(e), R);
 }
 
 Word word_rls(const Frames& fr) {
-  const double R = PATH_RADIUS;
+  const double R = fr.R;
   const Vec2 m = sub(fr.clf, fr.crs);
   const double h = dot(m, fr.nf);
   if ((2 * R) * (2 * R) - h * h < 0) return with_cost(NOT_FEASIBLE_COST);
@@ -201,7 +203,7 @@ Word word_rls(const Frames& fr) {
   const double phi2 = forward_turn(angle_between(w, fr.nf));
   const Vec2 e = sub(fr.f, t2);
   if (dot(e, fr.hf) / norm(e) < 0) return with_cost(REJECTED_COST);
-  return built(R * phi1, R * phi2, norm(e));
+  return built(R * phi1, R * phi2, norm(e), R);
 }
 
 // Words 8 to 11: straight, one arc tangent to both heading lines, straight. At most one is evaluated.
@@ -239,14 +241,14 @@ void single_arc_words(const Frames& fr, std::array<Word, FREE_PATH_WORDS>& words
     r = t1 / std::tan(D / 2);
     words[w] = built(0, D * r, t2 - t1, r);
   }
-  if (std::fabs(r) < PATH_RADIUS) words[w] = with_cost(NOT_FEASIBLE_COST);
+  if (std::fabs(r) < fr.R) words[w] = with_cost(NOT_FEASIBLE_COST);
 }
 
 }  // namespace
 
 void evaluate_free_path_words(const Pose& start, const Pose& final_pose,
-                              std::array<FreePathWord, FREE_PATH_WORDS>& words) {
-  const Frames fr = make_frames(start, final_pose);
+                              std::array<FreePathWord, FREE_PATH_WORDS>& words, double radius) {
+  const Frames fr = make_frames(start, final_pose, radius);
   words = {};
 
   words[0] = word_lsr(fr);
@@ -291,9 +293,9 @@ int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& co
 }
 
 int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path, FreePathSteps& steps,
-                         Console& console) {
+                         Console& console, double radius, double wheelbase) {
   std::array<Word, FREE_PATH_WORDS> words{};
-  evaluate_free_path_words(start, final_pose, words);
+  evaluate_free_path_words(start, final_pose, words, radius);
 
   int chosen = 0;
   double best = REJECTED_COST;
@@ -311,7 +313,8 @@ int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePat
   path.total_length = c.cost;
   path.radius = c.radius;
   path.path_curvature = 1.0 / path.radius;
-  path.path_steer_angle = std::atan2(DEFAULT_WHEELBASE, path.radius);
+  path.path_steer_angle = std::atan2(wheelbase, path.radius);
+  path.wheelbase = wheelbase;
   for (int i = 0; i < 3; ++i) {
     path.curvature[i] = path.kind[i] != 0 ? 1.0 / path.radius : 0.0;
     path.steer_angle[i] = path.kind[i] != 0 ? path.path_steer_angle : 0.0;

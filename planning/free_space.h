@@ -5,10 +5,11 @@
 
 #include "base/console.h"
 #include "base/pose.h"
+#include "base/vehicle_profile.h"
 
 namespace agv {
 
-inline constexpr double PATH_RADIUS = 1.0;
+inline constexpr double PATH_RADIUS = DEFAULT_TURNING_RADIUS;
 inline constexpr double NOT_FEASIBLE_COST = 100000.0;
 inline constexpr double REJECTED_COST = 10000000000.0;
 inline constexpr double UNSET_COST = 1000000000.0;
@@ -25,6 +26,8 @@ struct FreeSpacePath {
   double radius = 0.0;
   double path_curvature = 0.0;
   double path_steer_angle = 0.0;
+  double wheelbase =
+      DEFAULT_WHEELBASE;  // m: the front-steer models' (path_steer_angle is atan(wheelbase / radius))
   std::array<double, 3> curvature{};
   std::array<double, 3> steer_angle{};
 };
@@ -64,7 +67,8 @@ struct FreePathWord {
 
 // Evaluates the twelve words between the poses; plan_free_space_path takes the cheapest.
 void evaluate_free_path_words(const Pose& start, const Pose& final_pose,
-                              std::array<FreePathWord, FREE_PATH_WORDS>& words);
+                              std::array<FreePathWord, FREE_PATH_WORDS>& words,
+                              double radius = DEFAULT_TURNING_RADIUS);
 
 struct StepSplit {
   double h = 0.0;
@@ -75,8 +79,10 @@ StepSplit split_duration(double duration, double dt);
 // Returns 1 when the plan fits, 0 when a model needs MAX_PATH_STEPS steps or more (message printed).
 int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& console);
 
-// Writes the path and its step plan; returns 1 when the plan fits, 0 when refused.
+// Writes the path and its step plan for turning circles of the radius (the words' arcs are no tighter)
+// and the front-steer models' wheelbase; returns 1 when the plan fits, 0 when refused.
 int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path, FreePathSteps& steps,
-                         Console& console);
+                         Console& console, double radius = DEFAULT_TURNING_RADIUS,
+                         double wheelbase = DEFAULT_WHEELBASE);
 
 }  // namespace agv

@@ -18,7 +18,7 @@ void print_limit(Console& console, int k) {
 
 void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePathSteps& steps,
                      TrajectoryTables& tables, Console& console) {
-  const SegmentTargets targets{path.path_steer_angle, path.path_curvature};
+  const SegmentTargets targets{path.path_steer_angle, path.path_curvature, REFERENCE_SPEED, path.wheelbase};
   auto& work = tables.work;
 
   for (int q = 0; q < VEHICLE_MODELS; ++q) {

@@ -393,8 +393,10 @@ void draw_pose_overlay(const AppState& app, Canvas& c, Vec2 origin, double zoom,
     const Vec2 tip = map({p->x + std::cos(p->theta), p->y + std::sin(p->theta)}, origin, zoom);
     fill_arrow(c, 4 * zoom, tip, zoom, p->theta, colour);
   }
-  draw_turning_circles(c, START_LEFT_SLOT, app.scene().P0, app.scene().Pf, origin, zoom);
-  draw_turning_circles(c, FINAL_LEFT_SLOT, app.scene().P0, app.scene().Pf, origin, zoom);
+  draw_turning_circles(c, START_LEFT_SLOT, app.scene().P0, app.scene().Pf, origin, zoom,
+                       app.scene().vehicle.turning_radius);
+  draw_turning_circles(c, FINAL_LEFT_SLOT, app.scene().P0, app.scene().Pf, origin, zoom,
+                       app.scene().vehicle.turning_radius);
   draw_disk_label(c, map(app.scene().world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), zoom,
                   START_LEFT_SLOT, COLOR_BLACK);
   draw_disk_label(c, map(app.scene().world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), zoom,

@@ -93,10 +93,11 @@ void fill_marker(Canvas& c, const ViewTransform& view, Vec2 world, double r, Col
   fill_disk(c, centre, r * view.zoom, colour);
 }
 
-void draw_turning_circles(Canvas& c, int which, const Pose& P0, const Pose& Pf, Vec2 origin, double zoom) {
+void draw_turning_circles(Canvas& c, int which, const Pose& P0, const Pose& Pf, Vec2 origin, double zoom,
+                          double radius) {
   if (which != START_LEFT_SLOT && which != FINAL_LEFT_SLOT) return;
   const Pose& p = which == START_LEFT_SLOT ? P0 : Pf;
-  const double l = TURNING_RADIUS;
+  const double l = radius;
   const Vec2 left{p.x - l * std::sin(p.theta), p.y + l * std::cos(p.theta)};
   const Vec2 right{p.x + l * std::sin(p.theta), p.y - l * std::cos(p.theta)};
   draw_circle(c, {left.x * zoom + origin.x, left.y * zoom + origin.y}, zoom * l, COLOR_BLUE);

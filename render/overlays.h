@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/records.h"
+#include "base/vehicle_profile.h"
 #include "geometry/tables.h"
 #include "render/canvas.h"
 
@@ -45,7 +46,8 @@ void draw_square_label(Canvas& c, Vec2 position, double s, int n, Color colour);
 // Filled disk at a world position (metres), radius in metres, under the view transform.
 void fill_marker(Canvas& c, const ViewTransform& view, Vec2 world, double r, Color colour);
 // The two turning circles of P0 (which = 10) or Pf (12) in blue, left first; other values draw nothing.
-void draw_turning_circles(Canvas& c, int which, const Pose& P0, const Pose& Pf, Vec2 origin, double zoom);
+void draw_turning_circles(Canvas& c, int which, const Pose& P0, const Pose& Pf, Vec2 origin, double zoom,
+                          double radius = DEFAULT_TURNING_RADIUS);
 // Polyline through the samples of a path slot; width in view units. An empty slot draws nothing.
 void draw_path_samples(Canvas& c, const PathSlot& path, Vec2 origin, double zoom, double width, Color colour);
 // The six shapes filled at fixed window places along the top, each with its number in a box.

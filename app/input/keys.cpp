@@ -64,15 +64,15 @@ bool same_bits(const Pose& a, const Pose& b) {
 
 void confirm_final_pose(AppState& app, Console& console) {
   Scene& scene = app.scene();
-  place_turning_circles(scene.world, FINAL_LEFT_SLOT, scene.Pf);
+  place_turning_circles(scene.world, FINAL_LEFT_SLOT, scene.Pf, scene.vehicle.turning_radius);
   // The plan is a function of the poses and the vehicle: one made for the same ones without a refusal
   // (which would print again) stands as it is.
   const PlanSource& planned = scene.plan_source;
   if (!(planned.valid && same_bits(planned.start, scene.P0) && same_bits(planned.final, scene.Pf) &&
         planned.vehicle == scene.vehicle)) {
     // Failures are reported on the console by planning itself.
-    const bool plan =
-        plan_free_space_path(scene.P0, scene.Pf, scene.free_path, scene.free_steps, console) != 0;
+    const bool plan = plan_free_space_path(scene.P0, scene.Pf, scene.free_path, scene.free_steps, console,
+                                           scene.vehicle.turning_radius, scene.vehicle.wheelbase) != 0;
     discretize_path(scene.P0, scene.free_path, scene.free_steps, scene.tracks, console);
     plan_forward_path(app);
     scene.plan_source = PlanSource{plan, scene.P0, scene.Pf, scene.vehicle};
@@ -90,7 +90,8 @@ KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
   switch (ui.pose_step) {
     case EDITING_P0:
       if (key == LINE_FEED) {
-        place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0);
+        place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0,
+                              app.scene().vehicle.turning_radius);
         ui.pose_step = EDITING_PF;
       } else {
         move_pose(app.scene().P0, key);

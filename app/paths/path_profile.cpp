@@ -55,7 +55,7 @@ double distance(const PathSample& a, const PathSample& b) { return std::hypot(b.
 
 // One piece over samples first..first+n, length L, ending at start + L. Along a contour s adds up the
 // chords (its samples are unevenly spaced); on circles and tangents it runs evenly.
-void measure_piece(const PathSlot& path, Piece kind, int first, int n, double length, int last,
+void measure_piece(const PathSlot& path, Piece kind, int first, int n, double length, int last, double radius,
                    PathProfile& out) {
   const double start = out.s[at(first)];
   const int end = std::min(first + n, last);
@@ -82,7 +82,7 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
   if (kind == Piece::CIRCLE_ARC) {
     // The way the first step turns: the whole arc can turn more than half a turn.
     const double sign = turn(first, std::min(first + 1, last)) < 0.0 ? -1.0 : 1.0;
-    for (int j = first; j <= end; ++j) out.curvature[at(j)] = sign / TURNING_RADIUS;
+    for (int j = first; j <= end; ++j) out.curvature[at(j)] = sign / radius;
     return;
   }
   for (int j = first; j <= end; ++j) {
@@ -122,7 +122,8 @@ void path_profile(const AppState& app, int p, PathProfile& out) {
                   const Piece kind = piece.kind == PieceKind::TANGENT       ? Piece::TANGENT
                                      : piece.kind == PieceKind::CONTOUR_ARC ? Piece::CONTOUR_ARC
                                                                             : Piece::CIRCLE_ARC;
-                  measure_piece(path, kind, piece.first, piece.n, piece.length, last, out);
+                  measure_piece(path, kind, piece.first, piece.n, piece.length, last,
+                                app.scene().vehicle.turning_radius, out);
                   return true;
                 }).end;
   // Samples beyond what the steps account for: along the chords, straight.

@@ -229,7 +229,8 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
   }
   app.scene().P0 = doc.start;
   app.scene().Pf = doc.final;
-  place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0);
+  place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0,
+                        app.scene().vehicle.turning_radius);
   confirm_final_pose(app, console);
   app.scene().poses_fixed = doc.final_confirmed ? POSES_FIXED : POSES_EDITED;
 

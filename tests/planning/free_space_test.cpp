@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/constants.h"
+#include "geometry/placement.h"
+#include "planning/forward_path.h"
 
 namespace agv {
 namespace {
@@ -399,6 +404,108 @@ TEST(FreeSpacePath, PropertiesOverSeededPosePairs) {
     }
     EXPECT_EQ(p.console.text(), p.result == 1 ? "" : TOO_LONG + TOO_LONG);
     if (::testing::Test::HasFailure() && ++after_first_failure > 5) break;
+  }
+}
+
+// An independent reference of the shortest forward path of bounded curvature: the six Dubins words in
+// their normalised form (distances over the radius), after Shkel and Lumelsky.
+double turn_mod(double a) { return a - 2 * M_PI * std::floor(a / (2 * M_PI)); }
+
+double dubins_reference(const Pose& a, const Pose& b, double r) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double d = std::hypot(dx, dy) / r;
+  const double th = std::atan2(dy, dx);
+  const double al = turn_mod(a.theta - th), be = turn_mod(b.theta - th);
+  const double sa = std::sin(al), sb = std::sin(be), ca = std::cos(al), cb = std::cos(be),
+               cab = std::cos(al - be);
+  double best = std::numeric_limits<double>::infinity();
+  const auto take = [&](double t, double p, double q) { best = std::min(best, t + p + q); };
+  {  // LSL
+    const double p2 = 2 + d * d - 2 * cab + 2 * d * (sa - sb);
+    if (p2 >= 0) {
+      const double tmp = std::atan2(cb - ca, d + sa - sb);
+      take(turn_mod(-al + tmp), std::sqrt(p2), turn_mod(be - tmp));
+    }
+  }
+  {  // RSR
+    const double p2 = 2 + d * d - 2 * cab + 2 * d * (sb - sa);
+    if (p2 >= 0) {
+      const double tmp = std::atan2(ca - cb, d - sa + sb);
+      take(turn_mod(al - tmp), std::sqrt(p2), turn_mod(-be + tmp));
+    }
+  }
+  {  // LSR
+    const double p2 = -2 + d * d + 2 * cab + 2 * d * (sa + sb);
+    if (p2 >= 0) {
+      const double p = std::sqrt(p2);
+      const double tmp = std::atan2(-ca - cb, d + sa + sb) - std::atan2(-2.0, p);
+      take(turn_mod(-al + tmp), p, turn_mod(-turn_mod(be) + tmp));
+    }
+  }
+  {  // RSL
+    const double p2 = d * d - 2 + 2 * cab - 2 * d * (sa + sb);
+    if (p2 >= 0) {
+      const double p = std::sqrt(p2);
+      const double tmp = std::atan2(ca + cb, d - sa - sb) - std::atan2(2.0, p);
+      take(turn_mod(al - tmp), p, turn_mod(be - tmp));
+    }
+  }
+  {  // RLR
+    const double tmp = (6 - d * d + 2 * cab + 2 * d * (sa - sb)) / 8;
+    if (std::fabs(tmp) <= 1) {
+      const double p = turn_mod(2 * M_PI - std::acos(tmp));
+      const double t = turn_mod(al - std::atan2(ca - cb, d - sa + sb) + turn_mod(p / 2));
+      take(t, p, turn_mod(al - be - t + turn_mod(p)));
+    }
+  }
+  {  // LRL
+    const double tmp = (6 - d * d + 2 * cab + 2 * d * (sb - sa)) / 8;
+    if (std::fabs(tmp) <= 1) {
+      const double p = turn_mod(2 * M_PI - std::acos(tmp));
+      const double t = turn_mod(-al - std::atan2(ca - cb, d + sa - sb) + p / 2);
+      take(t, p, turn_mod(turn_mod(be) - al - t + turn_mod(p)));
+    }
+  }
+  return best * r;
+}
+
+// The vehicle's turning radius and wheelbase: the turning circles, the free-space path's arcs and its
+// steering target, and the shortest forward path (against the reference above) all take them.
+TEST(FreeSpacePath, TurningRadiusAndWheelbaseOfTheVehicle) {
+  struct Case {
+    double radius, wheelbase;
+  };
+  std::mt19937 rng(22);
+  std::uniform_real_distribution<double> place(-6.0, 6.0), turn(-PI, PI);
+  for (const Case& c : {Case{1.0, 1.0}, Case{1.5, 1.0}, Case{0.6, 1.3}, Case{3.0, 2.0}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << c.radius << ", wheelbase " << c.wheelbase);
+    auto world = std::make_unique<WorldContours>();
+    int standard = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+      const Pose a{place(rng), place(rng), turn(rng)};
+      const Pose b{place(rng), place(rng), turn(rng)};
+      place_turning_circles(*world, START_LEFT_SLOT, a, c.radius);
+      const WorldSlot& left = world->slots[START_LEFT_SLOT];
+      ASSERT_EQ(left.contour.count, static_cast<int>((TWO_PI + COUNT_EPSILON) / (SAMPLE_STEP / c.radius)));
+      for (int i = 0; i < left.contour.count; i += 11) {
+        const Vec2 q = left.contour.points[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(std::hypot(q.x - left.circle_centre.x, q.y - left.circle_centre.y), c.radius, 1e-9);
+      }
+      FreeSpacePath path;
+      FreePathSteps steps;
+      CaptureConsole console;
+      plan_free_space_path(a, b, path, steps, console, c.radius, c.wheelbase);
+      EXPECT_GE(path.radius, c.radius - 1e-12);
+      if (path.word < 8) {
+        EXPECT_EQ(path.radius, c.radius);
+        standard += 1;
+      }
+      EXPECT_EQ(path.path_steer_angle, std::atan2(c.wheelbase, path.radius));
+      EXPECT_EQ(path.wheelbase, c.wheelbase);
+      const ForwardPath f = shortest_forward_path(a, b, c.radius);
+      EXPECT_NEAR(f.total_length, dubins_reference(a, b, c.radius), 1e-9);
+    }
+    EXPECT_GT(standard, 10);
   }
 }
 
