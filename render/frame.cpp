@@ -13,6 +13,7 @@
 #include "render/overlays.h"
 #include "render/plot_panel.h"
 #include "render/primitives.h"
+#include "render/text_fit.h"
 
 namespace agv {
 namespace {
@@ -433,8 +434,18 @@ void draw_frame(const AppState& app, Canvas& canvas) {
   draw_fixed_texts(app, canvas);
   draw_plot_panel(app, canvas);  // over the lower window in mode 'A' when asked for; else nothing
   // After the panel, so that neither the world nor the panel covers it; only the help lies over it.
+  // Cut to the window's width (the JSON and stderr carry the whole notice).
   const std::string_view status = status_text(app.session.ui.status);
-  if (!status.empty()) text(canvas, STATUS_X, STATUS_Y, status);
+  if (!status.empty()) {
+    const double room = (1.0 - STATUS_X) / 2.0 * app.session.pointer.window_width;
+    const std::size_t n = fitting_bytes(status, room);
+    std::array<char, STATUS_CAPACITY + TEXT_ELLIPSIS.size()> line{};
+    std::copy_n(status.begin(), n, line.begin());
+    std::size_t length = n;
+    if (n < status.size())
+      length = std::copy(TEXT_ELLIPSIS.begin(), TEXT_ELLIPSIS.end(), line.begin() + n) - line.begin();
+    text(canvas, STATUS_X, STATUS_Y, std::string_view(line.data(), length));
+  }
   draw_help(app, canvas);
   end_frame(canvas);
 }

@@ -1,5 +1,6 @@
 #include "app/input/status_line.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -40,6 +41,20 @@ void set_status_format(StatusLine& status, const char* format, ...) {
                                  ? static_cast<std::size_t>(written)
                                  : buffer.size() - 1;
   set_status(status, std::string_view(buffer.data(), length));
+}
+
+std::string notice_number(double v) {
+  char buffer[32];
+  if (!std::isfinite(v) || std::fabs(v) >= 1e15) {  // too many digits before the point to be read
+    std::snprintf(buffer, sizeof buffer, "%.3g", v);
+    return buffer;
+  }
+  std::snprintf(buffer, sizeof buffer, "%.3f", v);
+  std::string s = buffer;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  if (s == "-0") s = "0";
+  return s;
 }
 
 }  // namespace agv

@@ -88,15 +88,28 @@ class Reader {
     if (j == nullptr) return false;
     const std::string where = at + "/" + name;
     return this->object(*j, where) && number(*j, where, "x", SCENE_POSITION_BOUND, out.x) &&
-           number(*j, where, "y", SCENE_POSITION_BOUND, out.y) &&
-           number(*j, where, "heading", SCENE_HEADING_BOUND, out.theta);
+           number(*j, where, "y", SCENE_POSITION_BOUND, out.y) && heading(*j, where, out.theta);
+  }
+
+  // "heading" in radians or "heading_deg" in degrees, exactly one of them.
+  bool heading(const Json& object, const std::string& at, double& out) {
+    const bool radians = object.contains("heading");
+    if (object.contains("heading_deg")) {
+      if (radians) return fail(at + "/heading_deg", "given with heading: give one of them");
+      const double bound = SCENE_HEADING_BOUND / SCENE_RADIANS_PER_DEGREE;
+      double degrees = 0.0;
+      if (!number(object, at, "heading_deg", bound, degrees)) return false;
+      out = degrees * SCENE_RADIANS_PER_DEGREE;
+      // Within the radian bound too, which a rounding at the very bound could pass.
+      return std::fabs(out) <= SCENE_HEADING_BOUND ||
+             fail(at + "/heading_deg", "outside -" + bound_text(bound) + " to " + bound_text(bound));
+    }
+    if (!radians) return fail(at + "/heading", "missing (radians; or heading_deg in degrees)");
+    return number(object, at, "heading", SCENE_HEADING_BOUND, out);
   }
 
  private:
-  static std::string bound_text(double bound) {
-    Json b = bound;
-    return b.dump();
-  }
+  static std::string bound_text(double bound) { return notice_number(bound); }
   SceneRefusal& refusal_;
 };
 
@@ -293,8 +306,7 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
     SceneObstacle& out = doc.obstacles[k];
     if (!r.integer(o, at, "shape", 1, SHAPE_COUNT, shape) ||
         !r.number(o, at, "x", SCENE_POSITION_BOUND, out.pose.x) ||
-        !r.number(o, at, "y", SCENE_POSITION_BOUND, out.pose.y) ||
-        !r.number(o, at, "heading", SCENE_HEADING_BOUND, out.pose.theta)) {
+        !r.number(o, at, "y", SCENE_POSITION_BOUND, out.pose.y) || !r.heading(o, at, out.pose.theta)) {
       return false;
     }
     out.shape = static_cast<int>(shape);
@@ -320,7 +332,7 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
   const Json* view = r.member(j, "", "view");
   if (view == nullptr || !r.object(*view, "/view")) return false;
   if (!r.number(*view, "/view", "zoom", SCENE_ZOOM_MAX, doc.zoom)) return false;
-  if (doc.zoom < SCENE_ZOOM_MIN) return r.fail("/view/zoom", "below " + Json(SCENE_ZOOM_MIN).dump());
+  if (doc.zoom < SCENE_ZOOM_MIN) return r.fail("/view/zoom", "below " + notice_number(SCENE_ZOOM_MIN));
   const Json* pan = r.member(*view, "/view", "pan");
   if (pan == nullptr || !r.array(*pan, "/view/pan")) return false;
   if (pan->size() != 2) return r.fail("/view/pan", "not two numbers");
@@ -405,7 +417,7 @@ SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
     const double built = app.scene().paths[p + 1].length;
     if (path.has_length && !(std::fabs(path.length - built) <= SCENE_LENGTH_TOLERANCE)) {
       result.warnings.push_back("path " + std::to_string(p + 1) + ": the file says " +
-                                Json(path.length).dump() + " m, rebuilt " + Json(built).dump() + " m");
+                                notice_number(path.length) + " m, rebuilt " + notice_number(built) + " m");
     }
   }
   app.session.view = ViewTransform{doc->zoom, doc->pan_x, doc->pan_y};

@@ -12,6 +12,7 @@
 #include "app/input/keys.h"
 #include "app/scene/scene_document.h"
 #include "base/console.h"
+#include "base/constants.h"
 
 namespace agv {
 
@@ -20,7 +21,10 @@ inline constexpr int SCENE_VERSION = 1;
 // Bounds of a loaded document; anything outside is refused.
 inline constexpr double SCENE_POSITION_BOUND = 1000.0;  // m, |x| and |y| of poses and obstacles
 inline constexpr double SCENE_HEADING_BOUND = 10000.0;  // rad, |heading|
-inline constexpr double SCENE_ZOOM_MIN = ZOOM_MIN;      // view units per metre, the keys' range
+// "heading_deg" (degrees, in place of "heading") times this is the heading in radians: pi as the program
+// stores it over 180, so that 180 degrees is exactly the program's half turn.
+inline constexpr double SCENE_RADIANS_PER_DEGREE = PI / 180.0;
+inline constexpr double SCENE_ZOOM_MIN = ZOOM_MIN;  // view units per metre, the keys' range
 inline constexpr double SCENE_ZOOM_MAX = ZOOM_MAX;
 inline constexpr double SCENE_PAN_BOUND = 1e6;            // view units
 inline constexpr double SCENE_LENGTH_TOLERANCE = 0.005;   // m: a length written to the centimetre agrees

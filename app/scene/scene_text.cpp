@@ -108,12 +108,12 @@ class DocumentBuilder {
   bool key(std::string& k) {
     Json& object = *open_.back().value;
     if (object.contains(k)) {
-      // The member's pointer, its outer tokens dropped for "…" past a few dozen characters.
+      // The member's pointer, its outer tokens dropped for "..." past a few dozen characters.
       std::string pointer(1, '/');
       pointer += pointer_token(k);
       for (std::size_t i = open_.size() - 1; i >= 1; --i) {
         if (pointer.size() + open_[i].token.size() + 1 > POINTER_QUOTE_LIMIT) {
-          pointer.insert(0, "…");
+          pointer.insert(0, "...");
           break;
         }
         pointer.insert(0, "/" + open_[i].token);
@@ -214,7 +214,7 @@ std::string quoted_part(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
   }
-  if (n < s.size()) out += "…";
+  if (n < s.size()) out += "...";
   return out;
 }
 

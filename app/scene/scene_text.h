@@ -22,7 +22,7 @@ inline constexpr std::size_t SCENE_QUOTE_LIMIT = 32;
 // pointer ("/start/x": "given twice"). Neither the parse nor the refusal recurses on the file's depth.
 bool parse_scene_text(std::string_view text, nlohmann::json& out, SceneRefusal& refusal);
 
-// At most SCENE_QUOTE_LIMIT bytes of s (whole UTF-8 sequences), control characters as '?', and "…"
+// At most SCENE_QUOTE_LIMIT bytes of s (whole UTF-8 sequences), control characters as '?', and "..."
 // when cut: what of a file's value a message may show.
 std::string quoted_part(std::string_view s);
 

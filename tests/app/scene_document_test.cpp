@@ -228,7 +228,9 @@ TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
   const SceneLoad load = load_scene(*fresh, console, doc);
   ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
   ASSERT_EQ(load.warnings.size(), 1u);
-  EXPECT_EQ(load.warnings[0].rfind("path 2:", 0), 0u) << load.warnings[0];
+  EXPECT_EQ(load.warnings[0],
+            "path 2: the file says 99 m, rebuilt " + notice_number(fresh->scene().paths[2].length) + " m");
+  EXPECT_LE(load.warnings[0].size() - load.warnings[0].rfind('.'), 6u);  // three decimals at most
   EXPECT_EQ(testing::scene_difference(*s.app, *fresh), "");
 }
 

@@ -73,7 +73,7 @@ std::vector<Hostile> hostile_documents(const std::string& doc) {
                    with_raw(doc, "/start", "{\"x\": 1, \"y\": 2, \"x\": 3, \"heading\": 0}"),
                    "/start/x: given twice"});
   cases.push_back({"1 MB key given twice", "{\"" + huge + "\": 1, \"" + huge + "\": 2, " + body,
-                   std::string(1, '/').append(SCENE_QUOTE_LIMIT, 'x').append("…: given twice")});
+                   std::string(1, '/').append(SCENE_QUOTE_LIMIT, 'x').append("...: given twice")});
   cases.push_back({"a key with a slash given twice", with_raw(doc, "/view", "{\"a/b~\": 1, \"a/b~\": 1}"),
                    "/view/a~1b~0: given twice"});
   cases.push_back({"a second document", doc + "{}", "not JSON: bytes after the document at line"});
@@ -132,7 +132,7 @@ TEST(HostileScene, QuotedPartsAreCutWholeAndPrintable) {
   EXPECT_EQ(quoted_part("short"), "short");
   EXPECT_EQ(quoted_part("a\nb\x1b[2J"), "a?b?[2J");
   const std::string cut = quoted_part(std::string(31, 'a') + "é" + "tail");  // é is two bytes at 31..32
-  EXPECT_EQ(cut, std::string(31, 'a') + "…");
+  EXPECT_EQ(cut, std::string(31, 'a') + "...");
   EXPECT_EQ(quoted_part(std::string(SCENE_QUOTE_LIMIT, 'b')), std::string(SCENE_QUOTE_LIMIT, 'b'));
 }
 

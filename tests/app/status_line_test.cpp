@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/scene_fixture.h"
 
@@ -72,6 +73,23 @@ TEST(StatusLine, TheNextKeyClearsIt) {
     }
     EXPECT_EQ(status_text(scene.app().session.ui.status), "");
   }
+}
+
+TEST(StatusLine, NumbersInNoticesHaveAtMostThreeDecimals) {
+  const std::pair<double, const char*> cases[] = {
+      {35.71234567890123, "35.712"},
+      {0.8449, "0.845"},
+      {1000.0, "1000"},
+      {0.005, "0.005"},
+      {-2.5, "-2.5"},
+      {-0.0001, "0"},
+      {1e300, "1e+300"},
+      {0.0004, "0"},
+      {10000.0, "10000"},
+      {1e-320, "0"},
+      {-572957.7951308232, "-572957.795"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(notice_number(v), text) << v;
 }
 
 }  // namespace

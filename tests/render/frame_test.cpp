@@ -13,6 +13,7 @@
 #include "render/overlays.h"
 #include "render/primitives.h"
 #include "render/text_colour.h"
+#include "render/text_fit.h"
 
 namespace agv {
 namespace {
@@ -673,6 +674,56 @@ TEST(Help, ListsTheKeysAndMouseActionsOfEachMode) {
     EXPECT_NE(std::find(common.begin(), common.end(), key), common.end()) << key;
   }
   EXPECT_TRUE(mode_help(static_cast<InteractionMode>('Q')).empty());
+}
+
+// The status line is cut to the window's width with "...", however long the notice; the state keeps
+// it whole (the JSON and stderr carry it).
+TEST(Frame, TheStatusLineIsCutToTheWindowsWidth) {
+  const std::string long_notice =
+      "Loaded /home/someone/a/very/long/directory/name/of/scenes/warehouse-aisle.json; "
+      "path 2: the file says 35.712 m, rebuilt 35.719 m";
+  struct Case {
+    int width;
+    std::string notice;
+    bool cut;
+  };
+  const Case cases[] = {{800, "Saved scene.agvsim.json", false},
+                        {800, long_notice, true},
+                        {400, long_notice, true},
+                        {2000, long_notice, false},
+                        {60, long_notice, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    agv::testing::Scene scene;
+    set_window_size(scene.app(), c.width, 800);
+    set_status(scene.app().session.ui.status, c.notice);
+    RecordingCanvas canvas;
+    draw_frame(scene.app(), canvas);
+    const RecordedText* drawn = text_at(canvas.frame(), STATUS_X, STATUS_Y);
+    ASSERT_NE(drawn, nullptr);
+    const double room = (1.0 - STATUS_X) / 2.0 * c.width;
+    EXPECT_LE(text_pixels(drawn->text), room);
+    if (c.cut) {
+      ASSERT_GT(drawn->text.size(), 3u);
+      const std::string kept = drawn->text.substr(0, drawn->text.size() - 3);
+      EXPECT_EQ(drawn->text.substr(kept.size()), "...");
+      EXPECT_EQ(c.notice.rfind(kept, 0), 0u);
+      // One more character of the notice would not have fitted.
+      EXPECT_GT(text_pixels(c.notice.substr(0, kept.size() + 1) + "..."), room);
+    } else {
+      EXPECT_EQ(drawn->text, c.notice);
+    }
+    EXPECT_EQ(status_text(scene.app().session.ui.status), c.notice);
+  }
+}
+
+TEST(TextFit, WidthsAreHelvetica18s) {
+  EXPECT_EQ(text_pixels("0123456789"), 100);
+  EXPECT_EQ(text_pixels("W.i"), 18 + 5 + 4);
+  EXPECT_EQ(text_pixels(std::string("a\0zzz", 5)), 9);  // drawn up to the first NUL
+  EXPECT_EQ(text_pixels("\x01\xc3"), 2 * 10);           // placeholders, '?' each
+  EXPECT_EQ(fitting_bytes("abc", 1000), 3u);
+  EXPECT_EQ(fitting_bytes("WWWW", 18 * 4 - 1), 3u);  // 3 W and "..." take 69 of its 71 pixels
 }
 
 }  // namespace
