@@ -49,12 +49,11 @@ std::string notice_number(double v) {
     std::snprintf(buffer, sizeof buffer, "%.3g", v);
     return buffer;
   }
-  std::snprintf(buffer, sizeof buffer, "%.3f", v);
-  std::string s = buffer;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
+  std::size_t n = static_cast<std::size_t>(std::snprintf(buffer, sizeof buffer, "%.3f", v));
+  while (buffer[n - 1] == '0') --n;
+  if (buffer[n - 1] == '.') --n;
+  if (n == 2 && buffer[0] == '-' && buffer[1] == '0') return "0";
+  return std::string(buffer, n);
 }
 
 }  // namespace agv
