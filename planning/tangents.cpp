@@ -185,9 +185,17 @@ SnapResult snap(const WorldContours& world, int k, int l, int bi, int bj, ErrorG
   return r;
 }
 
+// The contour's direction a at the touching point lies within a quarter turn of the tangent's direction
+// phi (in [0, TWO_PI)), whatever the number of turns in a: headings are never wrapped, so a pose turned
+// twice round has circle angles beyond the one extra turn compared first. Taking off the nearest whole
+// number of turns gives exactly the first comparisons' differences for up to one turn, so their answers
+// stay bit-identical; beyond, it is the same test after the turns.
 bool travels_forward(double a, double phi) {
-  return std::fabs(a - phi) <= HALF_PI || std::fabs(a + TWO_PI - phi) <= HALF_PI ||
-         std::fabs(a - TWO_PI - phi) <= HALF_PI;
+  if (std::fabs(a - phi) <= HALF_PI || std::fabs(a + TWO_PI - phi) <= HALF_PI ||
+      std::fabs(a - TWO_PI - phi) <= HALF_PI)
+    return true;
+  const double turns = std::nearbyint((a - phi) / TWO_PI);
+  return std::fabs(a - turns * TWO_PI - phi) <= HALF_PI;
 }
 
 // Start index of a crossing walk: past the run that begins at the touching index, then `offset` on.

@@ -16,7 +16,7 @@ constexpr std::array<std::uint8_t, 95> HELVETICA_18_ADVANCE = {
     18, 12, 13, 14, 13, 11, 11, 14, 13, 6,  10, 13, 10, 16, 13, 15,  // @ to O
     12, 15, 12, 13, 12, 13, 14, 18, 13, 14, 12, 5,  5,  5,  9,  10,  // P to _
     4,  9,  11, 10, 11, 10, 6,  11, 10, 4,  4,  9,  4,  14, 10, 11,  // ` to o
-    11, 11, 6,  9,  6,  10, 10, 14, 10, 10, 9,  6,  4,  6,  10};    // p to ~
+    11, 11, 6,  9,  6,  10, 10, 14, 10, 10, 9,  6,  4,  6,  10};     // p to ~
 
 int advance(char c) { return HELVETICA_18_ADVANCE[static_cast<unsigned char>(drawable_char(c)) - 0x20]; }
 

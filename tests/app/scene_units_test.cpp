@@ -74,8 +74,8 @@ TEST(SceneUnits, OneHeadingPerPoseOrObstacle) {
   const Case cases[] = {
       {"both on P0", [](json& j) { j["start"]["heading_deg"] = 90; }, "/start/heading_deg",
        "given with heading: give one of them"},
-      {"both on an obstacle", [](json& j) { j["obstacles"][0]["heading_deg"] = 0; }, "/obstacles/0/heading_deg",
-       "given with heading"},
+      {"both on an obstacle", [](json& j) { j["obstacles"][0]["heading_deg"] = 0; },
+       "/obstacles/0/heading_deg", "given with heading"},
       {"neither on Pf", [](json& j) { j["final"].erase("heading"); }, "/final/heading",
        "missing (radians; or heading_deg in degrees)"},
       {"degrees not a number",

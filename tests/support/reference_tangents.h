@@ -264,9 +264,10 @@ struct Scan {
     }
   }
 
+  // Within a quarter turn of phi, whatever the number of whole turns in a.
   bool forward(double a, double phi) const {
     return std::fabs(a - phi) <= HALF_PI || std::fabs(a + TWO_PI - phi) <= HALF_PI ||
-           std::fabs(a - TWO_PI - phi) <= HALF_PI;
+           std::fabs(a - TWO_PI - phi) <= HALF_PI || std::fabs(std::remainder(a - phi, TWO_PI)) <= HALF_PI;
   }
 
   bool keep(const Raw& r) const {
