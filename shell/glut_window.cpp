@@ -40,9 +40,20 @@ void on_display(void* user_data) {
   draw_frame(ctx.app, ctx.canvas);
 }
 
+// A reshape changes where later clicks land and what the status line shows, so a replay needs it too.
+void record_reshape(WindowContext& ctx, int width, int height) {
+  if (ctx.options.record == nullptr) return;
+  InputEvent e;
+  e.kind = EventKind::Reshape;
+  e.width = width;
+  e.height = height;
+  ctx.options.record->write(e);
+}
+
 // The projection stays the identity: the window always spans -1..+1 both ways, so a window that
 // is not square shows the scene stretched.
 void on_reshape(int width, int height, void* user_data) {
+  record_reshape(context_of(user_data), width, height);
   set_window_size(context_of(user_data).app, width, height);
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);

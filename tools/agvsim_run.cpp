@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
   CLI::Option* keys_opt =
       cli.add_option("--keys", key_strings,
                      "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
-                     "\\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right>, pointer events "
+                     "\\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right> \\<Home> \\<ShiftL> ... \\<Special "
+                     "N>, pointer events "
                      "\\<Press L 400 300> \\<Drag 420 310> \\<Release L 420 310> "
-                     "\\<Move 420 310> \\<Wheel +1 400 300>")
+                     "\\<Move 420 310> \\<Wheel +1 400 300>, a window size \\<Reshape 400 800>")
           ->take_all()
           ->expected(1);
   CLI::Option* file_opt = cli.add_option("--keys-file", key_files,
@@ -177,6 +178,11 @@ int main(int argc, char** argv) {
   const auto replay_key = [&](const ScriptKey& k) {
     if (ended) return;
     frames.before_key(*app, k);
+    if (k.reshape) {  // as the window's reshape: the new size, then a frame
+      set_window_size(*app, k.width, k.height);
+      frames.after_key(*app, KeyResult{true, false});
+      return;
+    }
     const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
                         : k.special ? handle_special_key(*app, console, k.code)
                                     : handle_key(*app, console, static_cast<unsigned char>(k.code));

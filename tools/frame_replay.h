@@ -12,9 +12,9 @@
 namespace agv {
 
 // True when the key can leave the window's frame as it is (KeyResult::redraw false): special keys, any
-// key after a confirmed step in mode 'T', ESC in mode 'A'; pointer events always redraw. A superset of
-// the keys that really keep the frame is harmless (a frame drawn that need not be); a missing case
-// would write a wrong last frame.
+// key after a confirmed step in mode 'T', ESC in mode 'A'; pointer events and reshapes always redraw. A
+// superset of the keys that really keep the frame is harmless (a frame drawn that need not be); a missing
+// case would write a wrong last frame.
 bool key_may_keep_frame(const AppState& app, const ScriptKey& key);
 
 class FrameReplay {

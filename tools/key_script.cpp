@@ -2,33 +2,11 @@
 
 #include <array>
 
+#include "app/input/session_text.h"
+
 namespace agv {
 
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  int code;
-};
-
-constexpr std::array<NamedKey, 16> SPECIAL_KEYS = {{
-    {"F1", 1},
-    {"F2", 2},
-    {"F3", 3},
-    {"F4", 4},
-    {"F5", 5},
-    {"F6", 6},
-    {"F7", 7},
-    {"F8", 8},
-    {"F9", 9},
-    {"F10", 10},
-    {"F11", 11},
-    {"F12", 12},
-    {"Left", 100},
-    {"Up", 101},
-    {"Right", 102},
-    {"Down", 103},
-}};
 
 ScriptKey byte_key(int code) {
   ScriptKey k;
@@ -114,13 +92,37 @@ bool parse_pointer(std::string_view name, PointerEvent& e) {
   return false;
 }
 
+bool starts_word(std::string_view name, std::string_view word) {
+  return name.substr(0, word.size()) == word && name.size() > word.size() && name[word.size()] == ' ';
+}
+
 bool is_pointer_name(std::string_view name) {
   for (std::string_view kind : {"Press", "Release", "Drag", "Move", "Wheel"}) {
-    if (name.substr(0, kind.size()) == kind && name.size() > kind.size() && name[kind.size()] == ' ') {
-      return true;
-    }
+    if (starts_word(name, kind)) return true;
   }
   return false;
+}
+
+// "Reshape 400 800": the window's new width and height.
+bool parse_reshape(std::string_view name, ScriptKey& k) {
+  std::array<std::string_view, 4> w;
+  int n = 0;
+  k.reshape = true;
+  return split_words(name, w, n) && n == 3 && parse_int(w[1], k.width) && parse_int(w[2], k.height) &&
+         k.width >= 0 && k.height >= 0;
+}
+
+// "Special 120": a special key by its number.
+bool parse_special_number(std::string_view name, int& code) {
+  std::array<std::string_view, 4> w;
+  int n = 0;
+  return split_words(name, w, n) && n == 2 && parse_int(w[1], code);
+}
+
+// What of a broken escape a message shows: a few dozen characters, the rest of a key file may follow.
+std::string shown(std::string_view name) {
+  constexpr std::size_t SHOWN = 32;
+  return name.size() <= SHOWN ? std::string(name) : std::string(name.substr(0, SHOWN)) + "...";
 }
 
 }  // namespace
@@ -171,33 +173,47 @@ bool for_each_script_key(std::string_view text, bool skip_line_breaks,
       }
       case '<': {
         const std::size_t close = text.find('>', i + 1);
-        const std::string_view name =
-            close == std::string_view::npos ? std::string_view{} : text.substr(i + 1, close - i - 1);
-        if (close != std::string_view::npos && is_pointer_name(name)) {
-          ScriptKey key;
+        if (close == std::string_view::npos) {
+          const std::string_view rest = text.substr(i + 1);
+          const std::string what = is_pointer_name(rest)          ? "broken pointer event"
+                                   : starts_word(rest, "Reshape") ? "broken reshape event"
+                                                                  : "broken special key";
+          error = what + " \\<" + shown(rest.substr(0, rest.find('\n'))) + " (no closing >)";
+          return false;
+        }
+        const std::string_view name = text.substr(i + 1, close - i - 1);
+        ScriptKey key;
+        if (is_pointer_name(name)) {
           key.pointer = true;
           if (!parse_pointer(name, key.event)) {
-            error = "broken pointer event \\<" + std::string(name) +
+            error = "broken pointer event \\<" + shown(name) +
                     "> (write \\<Press L 400 300>, \\<Drag 420 310>, \\<Release L 420 310>, "
                     "\\<Move 420 310> or \\<Wheel +1 400 300>)";
             return false;
           }
-          on_key(key);
-          i = close;
-          break;
-        }
-        bool found = false;
-        for (const NamedKey& k : SPECIAL_KEYS) {
-          if (k.name == name) {
-            on_key(special_key(k.code));
-            found = true;
+        } else if (starts_word(name, "Reshape")) {
+          if (!parse_reshape(name, key)) {
+            error = "broken reshape event \\<" + shown(name) + "> (write \\<Reshape 400 800>)";
+            return false;
+          }
+        } else if (starts_word(name, "Special")) {
+          if (!parse_special_number(name, key.code)) {
+            error = "broken special key \\<" + shown(name) + "> (write \\<Special 120>)";
+            return false;
+          }
+          key.special = true;
+        } else {
+          for (const SpecialKeyName& k : SPECIAL_KEY_NAMES) {
+            if (k.name == name) key = special_key(k.code);
+          }
+          if (!key.special) {
+            error = "unknown special key \\<" + shown(name) +
+                    "> (known: F1..F12, Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, "
+                    "Delete, ShiftL, CtrlL, AltL and the others, Special N)";
+            return false;
           }
         }
-        if (!found) {
-          error = "unknown special key \\<" + std::string(name) +
-                  (close == std::string_view::npos ? "" : ">") + " (known: F1..F12, Up, Down, Left, Right)";
-          return false;
-        }
+        on_key(key);
         i = close;
         break;
       }

@@ -45,22 +45,15 @@ std::string_view key_text(int code, EventText& out) {
 }
 
 std::string_view special_text(int code, EventText& out) {
-  if (code >= 1 && code <= 12) {
-    const int n = std::snprintf(out.data(), out.size(), "\\<F%d>", code);
-    return std::string_view(out.data(), static_cast<std::size_t>(n));
+  for (const SpecialKeyName& k : SPECIAL_KEY_NAMES) {
+    if (k.code == code) {
+      const int n =
+          std::snprintf(out.data(), out.size(), "\\<%.*s>", static_cast<int>(k.name.size()), k.name.data());
+      return std::string_view(out.data(), static_cast<std::size_t>(n));
+    }
   }
-  switch (code) {
-    case SPECIAL_KEY_LEFT:
-      return put(out, "\\<Left>");
-    case SPECIAL_KEY_UP:
-      return put(out, "\\<Up>");
-    case SPECIAL_KEY_RIGHT:
-      return put(out, "\\<Right>");
-    case SPECIAL_KEY_DOWN:
-      return put(out, "\\<Down>");
-    default:
-      return put(out, "");
-  }
+  const int n = std::snprintf(out.data(), out.size(), "\\<Special %d>", code);
+  return std::string_view(out.data(), static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -75,6 +68,10 @@ std::string_view event_text(const InputEvent& event, EventText& out) {
       PointerText text{};
       pointer_event_text(event.pointer, text);  // terminated in text
       return put(out, text.data());
+    }
+    case EventKind::Reshape: {
+      const int n = std::snprintf(out.data(), out.size(), "\\<Reshape %d %d>\n", event.width, event.height);
+      return std::string_view(out.data(), static_cast<std::size_t>(n));
     }
   }
   return put(out, "");

@@ -35,11 +35,11 @@ TEST(TurnedHeadings, WholeTurnsKeepEveryCandidate) {
     testing::Scene reference;
     turned.type(c.keys);
     reference.type(c.reference);
-    const InteractionState& u = turned.app().ui;
+    const InteractionState& u = turned.app().session.ui;
     ASSERT_EQ(u.tangent_state, CHOOSING_CANDIDATE) << status_text(u.status);
-    ASSERT_EQ(reference.app().ui.tangent_state, CHOOSING_CANDIDATE);
-    const TangentPair& a = turned.app().tangents.at(u.pair_first, u.pair_second);
-    const TangentPair& b = reference.app().tangents.at(u.pair_first, u.pair_second);
+    ASSERT_EQ(reference.app().session.ui.tangent_state, CHOOSING_CANDIDATE);
+    const TangentPair& a = turned.app().scene().tangents.at(u.pair_first, u.pair_second);
+    const TangentPair& b = reference.app().scene().tangents.at(u.pair_first, u.pair_second);
     ASSERT_GT(b.count, 1);
     ASSERT_EQ(a.count, b.count);
     for (int m = 0; m < a.count; ++m) {

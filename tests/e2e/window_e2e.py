@@ -510,7 +510,58 @@ def scenario_scene(args, c):
     c.that(replayed == by_keys, "the --record file replays to the same JSON")
 
 
-SCENARIOS = {"scene": scenario_scene, "run": scenario_run, "close": scenario_close, "identity": scenario_identity,
+# Keys and events the window acts on without a character: F1 opens the help and the next key of any
+# kind, a lone modifier or Home included, only closes it; a reshape moves where the wheel zooms.
+RECORD_STEPS = [("key", "F1"), ("key", "Shift_L"), ("keys", "\r\r"), ("key", "F1"), ("key", "Control_L"),
+                ("keys", "TS 1\r"), ("key", "F1"), ("key", "Home"), ("keys", " "), ("key", "Prior"),
+                ("keys", "y"), ("size", (500, 700)), ("wheel", (100, 120)), ("key", "shift+Y"),
+                ("key", "ctrl+s")]
+
+
+def scenario_record(args, c):
+    scene = os.path.join(args.out, "record.agvsim.json")
+    record = os.path.join(args.out, "record.keys")
+    for f in (scene, record):
+        if os.path.exists(f):
+            os.remove(f)
+    prog = xd.Program(args.agvsim, log_dir=args.out, args=("--record", record, scene))
+    try:
+        prog.answer_console()
+        prog.find_window()
+        prog.settled()
+        for kind, what in RECORD_STEPS:
+            w = str(prog.window)
+            if kind == "keys":
+                prog.keys(what)
+            elif kind == "key":
+                subprocess.run(["xdotool", "key", "--window", w, what], check=True, timeout=30, capture_output=True)
+            elif kind == "size":
+                subprocess.run(["xdotool", "windowsize", w, *map(str, what)], check=True, timeout=10)
+            else:
+                subprocess.run(["xdotool", "mousemove", "--window", w, *map(str, what), "click", "4"], check=True,
+                               timeout=10)
+            prog.settled(wait=0.2)
+    finally:
+        prog.kill()
+    with open(record, encoding="utf-8") as f:
+        recorded = f.read()
+    print("  recorded: %r" % recorded[:400])
+    for name in ("\\<ShiftL>", "\\<CtrlL>", "\\<Home>", "\\<PageUp>", "\\<F1>", "\\<Reshape 500 700>"):
+        c.that(name in recorded, "the record holds %s" % name)
+    c.that(os.path.exists(scene), "Ctrl+S saved the window's scene")
+    replay = os.path.join(args.out, "record_replayed.agvsim.json")
+    r = subprocess.run([args.runner, "--console-key", "x", "--keys-file", record, "--save-scene", replay],
+                       capture_output=True, timeout=60)
+    c.that(r.returncode == 0, "the record replays (%s)" % r.stderr.decode()[-300:])
+    with open(scene, encoding="utf-8") as f, open(replay, encoding="utf-8") as g:
+        window_scene, replayed_scene = json.load(f), json.load(g)
+    c.that(window_scene["paths"] and window_scene["paths"][0]["steps"], "the window built a path")
+    c.that(replayed_scene == window_scene,
+           "the replay reaches the window's scene (view %s, replayed %s)" % (window_scene["view"],
+                                                                           replayed_scene["view"]))
+
+
+SCENARIOS = {"scene": scenario_scene, "record": scenario_record, "run": scenario_run, "close": scenario_close, "identity": scenario_identity,
              "held_key": scenario_held_key}
 
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/input/pointer.h"
@@ -109,6 +110,45 @@ TEST(KeyScript, BrokenPointerEventsAreErrors) {
     EXPECT_FALSE(parse_key_script(text, false, keys, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
+}
+
+// Each broken event is named as what it is, and quotes a few dozen characters of it at most.
+TEST(KeyScript, BrokenEventsAreNamedAsWhatTheyAre) {
+  const std::string long_tail(5000, 'z');
+  const std::pair<std::string, std::string> cases[] = {
+      {"\\<Press L 1 1", "broken pointer event \\<Press L 1 1 (no closing >)"},
+      {"ab\\<Drag 4 5\nxy", "broken pointer event \\<Drag 4 5 (no closing >)"},
+      {"\\<Reshape 400 800", "broken reshape event \\<Reshape 400 800 (no closing >)"},
+      {"\\<Reshape 400>", "broken reshape event \\<Reshape 400> (write \\<Reshape 400 800>)"},
+      {"\\<Reshape -1 800>", "broken reshape event \\<Reshape -1 800> (write \\<Reshape 400 800>)"},
+      {"\\<Special x>", "broken special key \\<Special x> (write \\<Special 120>)"},
+      {"\\<Up", "broken special key \\<Up (no closing >)"},
+      {"\\<F13>", "unknown special key \\<F13> (known: F1..F12, Up, Down, Left, Right, PageUp"},
+      {"\\<Press L 1 " + long_tail,
+       "broken pointer event \\<Press L 1 " + std::string(22, 'z') + "... (no closing >)"},  // 32 shown
+  };
+  for (const auto& [text, message] : cases) {
+    std::vector<ScriptKey> keys;
+    std::string error;
+    EXPECT_FALSE(parse_key_script(text, false, keys, error)) << text;
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error.substr(0, 200);
+    EXPECT_LT(error.size(), 200u);
+  }
+}
+
+TEST(KeyScript, ReshapesAndSpecialKeysByNumber) {
+  std::vector<ScriptKey> keys;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("a\\<Reshape 400 800>\\<Special 300>\\<Home>\\<ShiftL>", false, keys, error))
+      << error;
+  ASSERT_EQ(keys.size(), 5u);
+  EXPECT_TRUE(keys[1].reshape);
+  EXPECT_EQ(keys[1].width, 400);
+  EXPECT_EQ(keys[1].height, 800);
+  EXPECT_TRUE(keys[2].special);
+  EXPECT_EQ(keys[2].code, 300);
+  EXPECT_EQ(keys[3].code, 106);
+  EXPECT_EQ(keys[4].code, 112);
 }
 
 }  // namespace
