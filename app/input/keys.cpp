@@ -85,6 +85,25 @@ void confirm_final_pose(AppState& app, Console& console) {
 
 namespace {
 
+// The keys that start the path list afresh leave paths 2..N in their slots, no longer listed or saved;
+// Ctrl+Z lists them again. Said, since nothing else shows where they went.
+void start_path_list_afresh(AppState& app) {
+  InteractionState& ui = app.session.ui;
+  Scene& scene = app.scene();
+  int last = 1;  // the last path with samples (a path just begun has none)
+  for (int p = 2; p <= scene.path_number && p < PATH_SLOTS; ++p) {
+    if (scene.paths[p].sample_count > 0) last = p;
+  }
+  if (last == 2) {
+    set_status(ui.status, "Path 2 set aside: Ctrl+Z brings it back");
+  } else if (last > 2) {
+    set_status_format(ui.status, "Paths 2 to %d set aside: Ctrl+Z brings them back", last);
+  }
+  scene.path_number = 1;
+  ui.current_path = 1;
+  ui.chain_step = 0;
+}
+
 KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
   InteractionState& ui = app.session.ui;
   switch (ui.pose_step) {
@@ -105,9 +124,7 @@ KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
       }
       break;
     case POSES_CONFIRMED:
-      app.scene().path_number = 1;
-      ui.current_path = 1;
-      ui.chain_step = 0;
+      start_path_list_afresh(app);
       break;
   }
   return {};
@@ -181,9 +198,7 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
         ui.obstacles_done = OBSTACLES_PLACING;
       } else if (key == 'n') {
         ui.obstacles_done = OBSTACLES_DONE;
-        app.scene().path_number = 1;
-        ui.current_path = 1;
-        ui.chain_step = 0;
+        start_path_list_afresh(app);
       } else if (key == KEY_DELETE) {
         set_status(ui.status, "Delete removes the obstacle being moved: click an obstacle to select it");
       }

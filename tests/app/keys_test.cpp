@@ -306,5 +306,41 @@ TEST(Keys, SpecialKeysWithoutMeaningAreIgnored) {
   EXPECT_EQ(s.app().session.ui.mode, 'P');
 }
 
+// The keys that start the path list afresh say how many paths they set aside, and Ctrl+Z lists them
+// again; keys that keep the paths say nothing.
+TEST(Keys, PathsSetAsideAreSaid) {
+  const std::string two = "\n\nTS 1\n y1 F\nycS 2\ny2 F\ny";
+  const std::string three = two + "cS F\nyc";  // and path 4 begun, still empty
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* status;
+    int path_number;  // after the keys
+  };
+  const Case cases[] = {
+      {"poses confirmed again, then a key", two + "P\n\nx", "Path 2 set aside: Ctrl+Z brings it back", 1},
+      {"three built, one begun", three + "P\n\n\n", "Paths 2 to 3 set aside: Ctrl+Z brings them back", 1},
+      {"n in mode O", two + "O1\nn", "Path 2 set aside: Ctrl+Z brings it back", 1},
+      {"one path only", "\n\nTS 1\n y1 F\nyP\n\nx", "", 1},
+      {"P and O alone keep them", two + "P\nO", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Scene scene;
+    const int before = [&] {
+      testing::Scene s;
+      s.type(c.keys.substr(0, c.keys.size() - 1));
+      return s.app().scene().path_number;
+    }();
+    scene.type(c.keys);
+    EXPECT_EQ(status_text(scene.app().session.ui.status), c.status);
+    EXPECT_EQ(scene.app().scene().path_number, c.path_number);
+    if (c.path_number < before) {
+      scene.type("\x1a");
+      EXPECT_EQ(scene.app().scene().path_number, before) << "Ctrl+Z lists them again";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace agv
