@@ -342,6 +342,19 @@ void OutputFiles::Impl::clean_stale_temporaries(const Target& t) {
   }
 }
 
+namespace {
+
+// A file rewritten in place keeps its old bytes in memory for the roll-back, so only up to the limit.
+bool in_place_allowed(const Target& t, const char* why, std::string& error) {
+  if (t.st.st_size <= IN_PLACE_LIMIT) return true;
+  error = "cannot write " + quoted(t.path) + ": " + why +
+          ", so it would be rewritten in place, which holds " +
+          "its old bytes in memory, and it is larger than " + std::to_string(IN_PLACE_LIMIT >> 20) + " MB";
+  return false;
+}
+
+}  // namespace
+
 bool OutputFiles::Impl::make_temporary(Target& t, std::string& error) {
   // A short name of its own, so that a target name of any legal length still has a temporary.
   const mode_t create_mode = t.exists ? 0600 : 0666;  // the umask applies to a new file's mode
@@ -359,7 +372,7 @@ bool OutputFiles::Impl::make_temporary(Target& t, std::string& error) {
     if (t.exists && (e == EACCES || e == EPERM || e == EROFS)) {
       // The directory takes no new file but the file itself is writable: rewrite it in place.
       t.kind = Kind::in_place;
-      return true;
+      return in_place_allowed(t, "its directory takes no new file", error);
     }
     error = "cannot write " + quoted(t.path) + ": cannot create a temporary beside it: " + errno_text(e);
     return false;
@@ -475,6 +488,7 @@ bool OutputFiles::check(std::string& error) {
   std::vector<Target>& ts = impl_->targets;
   for (Target& t : ts) {
     if (!impl_->resolve(t, error)) return false;
+    if (t.kind == Kind::in_place && !in_place_allowed(t, "it has other hard links", error)) return false;
   }
   for (std::size_t i = 0; i < ts.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {

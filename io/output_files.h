@@ -14,6 +14,10 @@ namespace agv {
 // removed by the next commit that writes into that directory.
 inline constexpr std::string_view PARTIAL_FILE_PREFIX = ".agvsim-partial-";
 
+// Bytes (64 MiB) of a file rewritten in place, its old bytes kept in memory; the program's outputs are far
+// smaller.
+inline constexpr long long IN_PLACE_LIMIT = 64LL << 20;
+
 // Usage: add() every target, check() them together (writes nothing), set_bytes() each, commit().
 //
 // Targets, after following symbolic links:
@@ -25,8 +29,10 @@ inline constexpr std::string_view PARTIAL_FILE_PREFIX = ".agvsim-partial-";
 // - a regular file with several hard links, or in a directory where no temporary can be made: written
 //   in place after every temporary succeeded, its space reserved first and its old bytes kept, and
 //   written back should a later output fail.
-// Refused: an empty name, a directory, a missing parent directory, an unwritable file, and two
-// targets that are the same file.
+// Refused: an empty name, a directory, a missing parent directory, an unwritable file, two targets
+// that are the same file, and a file to be rewritten in place that is larger than IN_PLACE_LIMIT (its
+// old bytes are held in memory for the roll-back: a huge or sparse hard-linked file would take that
+// much memory).
 class OutputFiles {
  public:
   OutputFiles();

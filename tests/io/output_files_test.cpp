@@ -121,6 +121,29 @@ TEST_F(Outputs, AFailedStreamLeavesEveryFileAsItWas) {
   EXPECT_TRUE(others({"plain", "linked", "link2"}).empty());
 }
 
+// A hard-linked file is rewritten in place with its old bytes held for a roll-back: past the limit it is
+// refused before anything is written, so a huge (or sparse) file is never read into memory.
+TEST_F(Outputs, AnInPlaceRewriteAboveTheLimitIsRefused) {
+  put(at("big"), "");
+  fs::resize_file(at("big"), static_cast<std::uintmax_t>(IN_PLACE_LIMIT) + 1);  // sparse
+  fs::create_hard_link(at("big"), at("big-link"));
+  OutputFiles out;
+  out.set_bytes(out.add(at("fresh")), "new");
+  out.set_bytes(out.add(at("big"), "--json"), "new");
+  std::string error;
+  EXPECT_FALSE(out.commit(error));
+  EXPECT_EQ(error,
+            "cannot write '" + at("big") +
+                "': it has other hard links, so it would be rewritten in place, which holds its old bytes "
+                "in memory, and it is larger than 64 MB");
+  EXPECT_EQ(fs::file_size(at("big")), static_cast<std::uintmax_t>(IN_PLACE_LIMIT) + 1);
+  EXPECT_FALSE(fs::exists(at("fresh")));
+  // At the limit it is still rewritten, and the link shares the new bytes.
+  fs::resize_file(at("big"), static_cast<std::uintmax_t>(IN_PLACE_LIMIT));
+  ASSERT_TRUE(write_output(at("big"), "new", error)) << error;
+  EXPECT_EQ(get(at("big-link")), "new");
+}
+
 // A temporary is locked while its run lives; one whose run died (process gone, lock free) is removed by
 // the next commit there.
 TEST_F(Outputs, TemporariesOfADeadRunAreCleanedAndALiveRunsAreNot) {
