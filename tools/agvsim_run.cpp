@@ -1,6 +1,7 @@
 // agvsim-run: replays keys and pointer events through the same code as the window, without a display,
 // and writes the state as JSON and CSV, the scene document and the last frame as a picture.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -178,9 +179,13 @@ int main(int argc, char** argv) {
   const auto replay_key = [&](const ScriptKey& k) {
     if (ended) return;
     frames.before_key(*app, k);
-    if (k.reshape) {  // as the window's reshape: the new size, then a frame
+    if (k.reshape) {
+      // As the window's reshape: a new size is drawn anew; the one every window gets as it opens (the
+      // size it has) is the opening frame, already counted.
+      const PointerState& p = app->session.pointer;
+      const bool resized = std::max(k.width, 1) != p.window_width || std::max(k.height, 1) != p.window_height;
       set_window_size(*app, k.width, k.height);
-      frames.after_key(*app, KeyResult{true, false});
+      if (resized) frames.after_key(*app, KeyResult{true, false});
       return;
     }
     const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
