@@ -111,7 +111,7 @@ TEST(Field, RefusalsNameTheMember) {
     const char* message;
   };
   const Case cases[] = {
-      {"too wide", {{"width", 70.0}, {"height", 30.0}}, "/field/width: outside -60.0 to 60.0"},
+      {"too wide", {{"width", 70.0}, {"height", 30.0}}, "/field/width: outside -60 to 60"},
       {"too low", {{"width", 20.0}, {"height", 3.0}}, "/field/height: below 4.0 m"},
       {"no height", {{"width", 20.0}}, "/field/height: missing"},
       {"not an object", json::array({20, 30}), "/field: not an object"},
