@@ -127,8 +127,8 @@ struct PointerEvent {
 
 // The window's size and the pointer as the window last reported them, and the drag in progress.
 struct PointerState {
-  int window_width = 800;
-  int window_height = 800;
+  int window_width = WINDOW_PIXELS;
+  int window_height = WINDOW_PIXELS;
   bool seen = false;  // a pointer event has arrived: the frame shows its world position
   int x = 0;
   int y = 0;

@@ -16,10 +16,12 @@ inline constexpr double DEG_FACTOR = 0.0174532925;  // degrees to radians, as st
 inline constexpr double DRAW_PI = 3.1415926536;
 inline constexpr double RAD_PER_DEG = 0.01745329252;
 
+// The window's side and the exported frame's, pixels.
+inline constexpr int WINDOW_PIXELS = 800;
+
 // Capacities of the fixed tables.
 // Room for the frame contour of the largest field (60 x 60 m: 11720 points, closed form).
 inline constexpr int MAX_CONTOUR_POINTS = 12000;
-inline constexpr int SHAPE_SLOTS = 20;
 inline constexpr int WORLD_SLOTS = 20;
 inline constexpr int MAX_PIECES = 20;
 inline constexpr int MAX_PAIR_TANGENTS = 20;

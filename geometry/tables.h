@@ -71,7 +71,7 @@ inline constexpr int SHAPE_STAIRCASE = 6;
 inline constexpr int SHAPE_COUNT = 6;
 
 struct ShapeLibrary {
-  std::array<ShapeEntry, SHAPE_SLOTS> shapes{};
+  std::array<ShapeEntry, SHAPE_COUNT + 1> shapes{};  // by shape number 1..SHAPE_COUNT; entry 0 unused
 };
 
 // World slot numbers.

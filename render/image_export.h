@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/constants.h"
 #include "render/recording_canvas.h"
 
 namespace agv {
 
-inline constexpr int FRAME_PIXELS = 800;
+inline constexpr int FRAME_PIXELS = WINDOW_PIXELS;
 
 std::string frame_to_svg(const RecordedFrame& frame);
 // The frame as the PNG writer draws it: FRAME_PIXELS rows from the top, RGB bytes.

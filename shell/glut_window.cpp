@@ -181,7 +181,7 @@ void open_window_and_run(int* argc, char** argv, AppState& app, Console& console
                          const WindowOptions& options) {
   GlCanvas canvas;  // its arrays are allocated here, once, not on the key path
   WindowContext ctx{app, console, canvas, options};
-  glutInitWindowSize(800, 800);
+  glutInitWindowSize(WINDOW_PIXELS, WINDOW_PIXELS);
   glutInit(argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   // Closing the window (the window manager's close button) ends the process with status 0.

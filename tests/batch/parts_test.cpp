@@ -138,7 +138,7 @@ TEST(BatchCsv, RefusesWhatItDidNotWrite) {
 TEST(BatchSummary, CountsPercentilesAndInterval) {
   std::vector<VariantRow> rows;
   for (long v = 1; v <= 10; ++v)
-    rows.push_back(route_row(v, static_cast<double>(v), 2.0 * v, v == 4 ? 9.0 : 1.0));
+    rows.push_back(route_row(v, static_cast<double>(v), 2.0 * static_cast<double>(v), v == 4 ? 9.0 : 1.0));
   VariantRow none;
   none.variant = 11;
   none.status = std::string(STATUS_NO_ROUTE);
