@@ -74,8 +74,9 @@ struct InteractionState {
   bool no_route_found = false;         // F2 in mode 'T' found no collision-free route
   bool only_reversing_routes = false;  // F2 found collision-free routes, but each with a cusp
   bool show_forward_path = false;      // F4: the shortest forward path drawn beside the free-space path
-  StatusLine status;                   // the last notice, drawn at the bottom of the window
-  bool help = false;                   // F1: the keys and mouse actions of the mode over the window
+  bool show_times = false;  // F6 in mode 'A': travel times in the length table, the AGV's time and speed
+  StatusLine status;        // the last notice, drawn at the bottom of the window
+  bool help = false;        // F1: the keys and mouse actions of the mode over the window
 };
 
 // window = zoom * world + pan, in view units (-1..+1 across the window).

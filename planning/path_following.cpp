@@ -19,15 +19,31 @@ SegmentTargets step_targets(double curvature, double speed, double wheelbase) {
   return t;
 }
 
+bool is_cusp(const TimedPath& path, int j) {
+  return std::binary_search(path.cusps.begin(), path.cusps.end(), j);
+}
+
+// The curvature of the step from sample j to j + 1: its heading change over its length, so that the
+// reference turns between the samples exactly as the path does (0 for a step of no length, and for the
+// step into a cusp, where the heading reverses rather than turns).
+double step_curvature(const TimedPath& path, int j) {
+  const int last = static_cast<int>(path.poses.size()) - 1;
+  if (j >= last) return j > 0 ? step_curvature(path, j - 1) : 0.0;
+  const double ds = path.s[at(j + 1)] - path.s[at(j)];
+  if (!(ds > 0.0) || is_cusp(path, j + 1)) return 0.0;
+  return (path.poses[at(j + 1)].theta - path.poses[at(j)].theta) / ds;
+}
+
 // The reference columns 0..3 of state at sample j, and the targets of the step that starts there.
 void set_reference(const TimedPath& path, int j, double wheelbase, MotionState& state) {
   const Pose& p = path.poses[at(j)];
+  const double curvature = step_curvature(path, j);
   state[REF_DISTANCE] = path.s[at(j)];
   state[REF_HEADING] = p.theta;
   state[REF_X] = p.x;
   state[REF_Y] = p.y;
-  state[CURVATURE_TARGET] = path.curvature[at(j)];
-  state[STEER_TARGET] = std::atan(wheelbase * path.curvature[at(j)]);
+  state[CURVATURE_TARGET] = curvature;
+  state[STEER_TARGET] = std::atan(wheelbase * curvature);
 }
 
 void write_row(const MotionState& s, int q, int row, TrackTables& out) {
@@ -43,8 +59,9 @@ void write_row(const MotionState& s, int q, int row, TrackTables& out) {
 }  // namespace
 
 int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out) {
-  const std::size_t n = std::min({path.poses.size(), path.s.size(), path.curvature.size(), path.t.size(),
-                                  static_cast<std::size_t>(MAX_PATH_STEPS)});
+  assert(path.poses.size() == path.s.size() && path.s.size() == path.t.size());
+  assert(path.poses.size() <= static_cast<std::size_t>(MAX_PATH_STEPS));
+  const std::size_t n = std::min({path.poses.size(), path.s.size(), path.t.size()});
   if (n == 0) return -1;
   const int last = static_cast<int>(n) - 1;
   for (int q = 0; q < VEHICLE_MODELS; ++q) {
@@ -57,11 +74,10 @@ int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out)
     set_reference(path, 0, wheelbase, state);
     state[VEH_CURVATURE] = 0.0;
     write_row(state, q, 0, out);
-    std::size_t cusp = 0;
     for (int j = 1; j <= last; ++j) {
       const double ds = path.s[at(j)] - path.s[at(j - 1)];
       const double dt = path.t[at(j)] - path.t[at(j - 1)];
-      const double curvature = path.curvature[at(j - 1)];
+      const double curvature = state[CURVATURE_TARGET];
       const StepSplit split = split_duration(dt, TIME_STEP);
       if (split.n > 0 && ds > 0.0) {
         double speed = ds / dt;
@@ -73,8 +89,7 @@ int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out)
           state = next;
         }
       }
-      while (cusp < path.cusps.size() && path.cusps[cusp] < j) ++cusp;
-      if (cusp < path.cusps.size() && path.cusps[cusp] == j) {
+      if (is_cusp(path, j)) {
         // Backing up from here: turn the vehicle with the reference and mirror its steering.
         state[VEH_HEADING] += path.poses[at(j)].theta - state[REF_HEADING];
         state[STEER_ANGLE] = -state[STEER_ANGLE];

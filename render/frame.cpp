@@ -313,9 +313,34 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   draw_agv(c, app.session.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
 }
 
+// F6: the time beside a length in the table, e.g. "20.6 s".
+constexpr double TIME_COLUMN = -0.61;
+constexpr double TIMED_LABEL_COLUMN = -0.45;  // the labels after the lengths move aside for it
+
+void draw_time(Canvas& c, double y, double seconds) {
+  std::array<char, 24> line{};
+  const int n = std::isfinite(seconds) && seconds >= 0.0 && seconds < 1e7
+                    ? std::snprintf(line.data(), line.size(), "%.1f s", seconds)
+                    : std::snprintf(line.data(), line.size(), "--.- s");
+  text(c, TIME_COLUMN, y, std::string_view(line.data(), static_cast<std::size_t>(std::max(n, 0))));
+}
+
+// F6: the AGV's time and speed at its sample under the run path's speed profile.
+void draw_agv_time(const AppState& app, Canvas& c) {
+  const SpeedProfile& v = app.session.travel.run_speed;
+  const int j = app.session.ui.run_sample;
+  if (j < 0 || j > v.last) return;
+  std::array<char, 48> line{};
+  const int n = std::snprintf(line.data(), line.size(), "AGV t= %.1f s  v= %.2f m/s",
+                              v.t[static_cast<std::size_t>(j)], v.v[static_cast<std::size_t>(j)]);
+  text(c, 0.0, 0.75, std::string_view(line.data(), static_cast<std::size_t>(std::max(n, 0))));
+}
+
 void draw_mode_a_texts(const AppState& app, Canvas& c) {
   const int p = path_number(app);
   const int r = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
+  const bool times = app.session.ui.show_times;
+  const double label_x = times ? TIMED_LABEL_COLUMN : -0.65;
   text(c, -0.9, 0.9, "Path Length[m]");
   LengthText length = LENGTH_TEXT_START;
   for (int k = 0; k <= p; ++k) {
@@ -328,24 +353,27 @@ void draw_mode_a_texts(const AppState& app, Canvas& c) {
     const std::string_view mark =
         collides ? (reverses ? COLLISION_AND_CUSP_MARK : COLLISION_MARK) : (reverses ? CUSP_MARK : "");
     if (!mark.empty()) text(c, -0.8 + length_width(length), y, mark);
+    if (times) draw_time(c, y, app.session.travel.travel_time[static_cast<std::size_t>(k)]);
   }
-  text(c, -0.65, 0.85, ": Free Space Path");
+  text(c, label_x, 0.85, ": Free Space Path");
   if (app.session.ui.show_forward_path && app.scene().forward_path.word >= 0) {
     // Its own line under the table: length and word.
     const double y = 0.85 - 0.05 * (p + 1);
     text(c, -0.9, y, "SF=");
     format_length(app.scene().forward_path.total_length, length);
     text(c, -0.8, y, std::string_view(length.data(), length.size()));
+    if (times) draw_time(c, y, app.session.travel.forward_travel_time);
     const std::string_view word = FORWARD_WORD_NAMES[static_cast<std::size_t>(app.scene().forward_path.word)];
     std::array<char, 40> line{};
     const int n = std::snprintf(line.data(), line.size(), ": Shortest Forward Path %.*s",
                                 static_cast<int>(word.size()), word.data());
-    text(c, -0.65, y, std::string_view(line.data(), static_cast<std::size_t>(std::max(n, 0))));
+    text(c, label_x, y, std::string_view(line.data(), static_cast<std::size_t>(std::max(n, 0))));
   }
   text(c, -0.95, 0.85 - 0.05 * r, "#");
   text(c, 0.0, 0.9, "(4) AGV Running Animation. ");
   text(c, 0.0, 0.85, "(4-1)Running  's',  (4-2)Initial Position  '0' ");
   text(c, 0.0, 0.8, "(4-3)If Other Path Running, Hit  'h' ");
+  if (times) draw_agv_time(app, c);
 }
 
 // The world position of the pointer in the top right corner, once the pointer has been seen.

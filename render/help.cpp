@@ -44,7 +44,7 @@ constexpr std::array<HelpLine, 9> TANGENT_HELP{{
     {"F4", "show or hide the shortest forward path"},
 }};
 
-constexpr std::array<HelpLine, 8> RUN_HELP{{
+constexpr std::array<HelpLine, 9> RUN_HELP{{
     {"s", "move the AGV along the run path (hold it)"},
     {"0", "the AGV back to the start"},
     {"h", "run the next path"},
@@ -52,6 +52,7 @@ constexpr std::array<HelpLine, 8> RUN_HELP{{
     {"w W", "zoom out, in"},
     {"F3", "show or hide the vehicle-model plots"},
     {"F4", "show or hide the shortest forward path"},
+    {"F6", "show or hide travel times, the AGV's time and speed"},
     {"ESC", "quit"},
 }};
 

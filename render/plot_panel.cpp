@@ -9,6 +9,7 @@
 
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
+#include "app/paths/path_speed.h"
 #include "render/primitives.h"
 
 namespace agv {
@@ -40,8 +41,6 @@ constexpr double AXIS_WIDTH = 1 * PIXEL;
 constexpr double MARK_WIDTH = 2 * PIXEL;
 constexpr double SWATCH_WIDTH = 3 * PIXEL;
 constexpr Color ZERO_LINE_COLOR{0.8f, 0.8f, 0.8f, 0.0f};
-
-constexpr double RUN_CURVATURE_LIMIT = 5.0;  // 1/m
 
 constexpr int X_INTERVALS = 3;  // x labels are wider than the y ones are tall
 constexpr int Y_INTERVALS = 4;
@@ -148,57 +147,95 @@ void mark_at(Canvas& c, const PlotBox& box, double s, Color colour) {
   draw_segment(c, {x, box.bottom}, {x, box.top}, MARK_WIDTH, colour);
 }
 
-// A built run path: its own heading and curvature against s, with its cusps marked. The vehicle models
-// are only ever run on the free-space path, so they have nothing to show for it.
+// Both model columns (position and heading deviation against the reference distance) of the tables'
+// current models.
+void draw_model_deviations(Canvas& c, const TrackTables& t,
+                           const std::array<ModelDeviationSummary, PLOT_MODELS>& sum, const PlotBox& position,
+                           const PlotBox& heading) {
+  for (int q = 0; q < PLOT_MODELS; ++q) {
+    if (!sum[q].current) continue;
+    const auto& ref = t.reference_track[q];
+    const auto& dev = t.track_deviation[q];
+    draw_curve(c, sum[q].last_row, CURVE_WIDTH, PLOT_MODEL_COLORS[q], [&](int j) {
+      return position.map(ref[j][TRACK_DISTANCE], std::hypot(dev[j][TRACK_X], dev[j][TRACK_Y]));
+    });
+    draw_curve(c, sum[q].last_row, CURVE_WIDTH, PLOT_MODEL_COLORS[q],
+               [&](int j) { return heading.map(ref[j][TRACK_DISTANCE], dev[j][TRACK_HEADING]); });
+  }
+}
+
+struct ModelRanges {
+  bool any = false;
+  double s_lo = 0.0, s_hi = 0.0, pos_hi = 0.0, head_lo = 0.0, head_hi = 0.0, steer_lo = 0.0, steer_hi = 0.0;
+};
+
+ModelRanges ranges_of(const std::array<ModelDeviationSummary, PLOT_MODELS>& sum) {
+  ModelRanges r;
+  for (const ModelDeviationSummary& m : sum) {
+    if (!m.current) continue;
+    r.s_lo = r.any ? std::min(r.s_lo, m.distance_min) : m.distance_min;
+    r.s_hi = r.any ? std::max(r.s_hi, m.distance_max) : m.distance_max;
+    r.any = true;
+    r.pos_hi = std::max(r.pos_hi, m.max_position);
+    r.head_lo = std::min(r.head_lo, m.heading_min);
+    r.head_hi = std::max(r.head_hi, m.heading_max);
+    r.steer_lo = std::min(r.steer_lo, m.steer_min);
+    r.steer_hi = std::max(r.steer_hi, m.steer_max);
+  }
+  return r;
+}
+
+void draw_legend(Canvas& c, const std::array<ModelDeviationSummary, PLOT_MODELS>& sum);
+
+// A built run path: the models' deviations from it as for the free-space path, and its speed against s
+// with max_speed and the lateral limit beneath in grey; its cusps as red lines, the AGV's sample black.
 void draw_run_path_panel(const AppState& app, Canvas& c) {
   const PathProfile& p = app.session.run_profile;
-  const int last = std::clamp(p.last, 0, MAX_PATH_SAMPLES - 1);
-  double s_hi = p.s[static_cast<std::size_t>(last)];
-  double h_lo = p.heading[0], h_hi = p.heading[0], k_lo = 0.0, k_hi = 0.0;
-  for (int j = 0; j <= last; ++j) {
-    const auto at = static_cast<std::size_t>(j);
-    s_hi = std::max(s_hi, p.s[at]);
-    h_lo = std::min(h_lo, p.heading[at]);
-    h_hi = std::max(h_hi, p.heading[at]);
-    k_lo = std::min(k_lo, p.curvature[at]);
-    k_hi = std::max(k_hi, p.curvature[at]);
+  const SpeedProfile& v = app.session.travel.run_speed;
+  const int last = std::clamp(std::min(p.last, v.last), 0, MAX_PATH_SAMPLES - 1);
+  const bool models = run_tracks_current(app);
+  std::array<ModelDeviationSummary, PLOT_MODELS> sum;
+  for (int q = 0; q < PLOT_MODELS; ++q) {
+    sum[q] = summarize_rows(app.session.travel.run_tracks, models ? app.session.travel.run_rows : -1, q);
   }
-  // Sharp concave corners of a contour reach tens of 1/m; the axis stops short of them.
-  k_lo = std::max(k_lo, -RUN_CURVATURE_LIMIT);
-  k_hi = std::min(k_hi, RUN_CURVATURE_LIMIT);
+  const ModelRanges r = ranges_of(sum);
+  const double s_hi = std::max(p.s[static_cast<std::size_t>(last)], r.any ? r.s_hi : 0.0);
+  const double v_hi = app.scene().vehicle.max_speed;  // drawn as a line below the axis' top
 
   draw_panel_background(c);
-  const PathSlot& path =
-      app.scene().paths[static_cast<std::size_t>(std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1))];
+  draw_legend(c, sum);
+  const PlotAxis sx = nice_axis(0.0, s_hi, X_INTERVALS);
+  const PlotBox position = plot_box(0, sx, nice_axis(0.0, r.pos_hi, Y_INTERVALS));
+  const PlotBox heading = plot_box(1, sx, nice_axis(r.head_lo, r.head_hi, Y_INTERVALS));
+  const PlotBox speed = plot_box(2, sx, nice_axis(0.0, 1.1 * v_hi, Y_INTERVALS));
+  draw_axes(c, position, column_left(0), "position deviation [m]", false);
+  draw_axes(c, heading, column_left(1), "heading deviation [rad]", true);
+  char title[64];
+  std::snprintf(title, sizeof title, "speed [m/s], %.1f s; grey: limits", v.travel_time);
+  draw_axes(c, speed, column_left(2), title, false);
+  draw_model_deviations(c, app.session.travel.run_tracks, sum, position, heading);
+
+  const auto s_of = [&](int j) { return p.s[static_cast<std::size_t>(j)]; };
+  draw_segment(c, speed.map(0.0, v_hi), speed.map(sx.hi, v_hi), TARGET_WIDTH, PLOT_TARGET_COLOR);
+  // The lateral limit where it lies below max_speed (and so within the axis).
+  draw_curve(c, last, TARGET_WIDTH, PLOT_TARGET_COLOR, [&](int j) {
+    const double k = p.curvature[static_cast<std::size_t>(j)];
+    return speed.map(s_of(j), lateral_speed_limit(k, app.scene().vehicle));
+  });
+  draw_curve(c, last, CURVE_WIDTH, COLOR_BLACK,
+             [&](int j) { return speed.map(s_of(j), v.v[static_cast<std::size_t>(j)]); });
+
+  const PathSlot& path = app.scene().paths[static_cast<std::size_t>(std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1))];
   std::array<int, MAX_PATH_SAMPLES> cusps{};
   const int cusp_count = std::min(path_cusps(path, cusps), MAX_PATH_SAMPLES);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "path %d: heading and curvature against s, %d cusp%s (red)",
-                app.session.ui.run_path, cusp_count, cusp_count == 1 ? "" : "s");
-  c.text(LEGEND_LEFT, LEGEND_BASELINE, buf);
-  c.text(LEGEND_LEFT, MAXIMA_BASELINE, "The vehicle models follow the free-space path L0 only.");
-
-  const PlotAxis sx = nice_axis(0.0, s_hi, X_INTERVALS);
-  const double half = (PLOT_PANEL_RIGHT - PLOT_PANEL_LEFT) / 2;
-  const PlotBox heading = box_in(PLOT_PANEL_LEFT, half, sx, nice_axis(h_lo, h_hi, Y_INTERVALS));
-  const PlotBox curvature = box_in(PLOT_PANEL_LEFT + half, half, sx, nice_axis(k_lo, k_hi, Y_INTERVALS));
-  draw_axes(c, heading, PLOT_PANEL_LEFT, "heading [rad]", false);
-  draw_axes(c, curvature, PLOT_PANEL_LEFT + half, "curvature [1/m]", true);
-  const auto s_of = [&](int j) { return p.s[static_cast<std::size_t>(j)]; };
-  draw_curve(c, last, CURVE_WIDTH, COLOR_BLUE,
-             [&](int j) { return heading.map(s_of(j), p.heading[static_cast<std::size_t>(j)]); });
-  draw_curve(c, last, CURVE_WIDTH, COLOR_BLUE, [&](int j) {
-    const double k = std::clamp(p.curvature[static_cast<std::size_t>(j)], curvature.y.lo, curvature.y.hi);
-    return curvature.map(s_of(j), k);
-  });
   for (int i = 0; i < cusp_count; ++i) {
     const int j = cusps[static_cast<std::size_t>(i)];
     if (j < 0 || j > last) continue;
-    for (const PlotBox* box : {&heading, &curvature}) mark_at(c, *box, s_of(j), COLOR_RED);
+    for (const PlotBox* box : {&position, &heading, &speed}) mark_at(c, *box, s_of(j), COLOR_RED);
   }
   const int j = app.session.ui.run_sample;
   if (j >= 0 && j <= last) {
-    for (const PlotBox* box : {&heading, &curvature}) mark_at(c, *box, s_of(j), COLOR_BLACK);
+    for (const PlotBox* box : {&position, &heading, &speed}) mark_at(c, *box, s_of(j), COLOR_BLACK);
   }
 }
 
@@ -221,9 +258,12 @@ void draw_legend(Canvas& c, const std::array<ModelDeviationSummary, PLOT_MODELS>
 }  // namespace
 
 ModelDeviationSummary summarize_deviation(const TrajectoryTables& tables, const FreePathSteps& steps, int q) {
+  return summarize_rows(tables, current_track_rows(steps, q), q);
+}
+
+ModelDeviationSummary summarize_rows(const TrackTables& tables, int last, int q) {
   assert(q >= 0 && q < PLOT_MODELS);
   ModelDeviationSummary s;
-  const int last = current_track_rows(steps, q);
   if (last < 0) return s;
   assert(last < MAX_PATH_STEPS);
   s.current = true;
@@ -303,29 +343,16 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
   }
 
   std::array<ModelDeviationSummary, PLOT_MODELS> sum;
-  bool any = false;
-  double s_lo = 0.0, s_hi = 0.0, pos_hi = 0.0, head_lo = 0.0, head_hi = 0.0, steer_lo = 0.0, steer_hi = 0.0;
-  for (int q = 0; q < PLOT_MODELS; ++q) {
-    sum[q] = summarize_deviation(app.scene().tracks, app.scene().free_steps, q);
-    const ModelDeviationSummary& m = sum[q];
-    if (!m.current) continue;
-    s_lo = any ? std::min(s_lo, m.distance_min) : m.distance_min;
-    s_hi = any ? std::max(s_hi, m.distance_max) : m.distance_max;
-    any = true;
-    pos_hi = std::max(pos_hi, m.max_position);
-    head_lo = std::min(head_lo, m.heading_min);
-    head_hi = std::max(head_hi, m.heading_max);
-    steer_lo = std::min(steer_lo, m.steer_min);
-    steer_hi = std::max(steer_hi, m.steer_max);
-  }
+  for (int q = 0; q < PLOT_MODELS; ++q) sum[q] = summarize_deviation(app.scene().tracks, app.scene().free_steps, q);
+  const ModelRanges range = ranges_of(sum);
 
   draw_panel_background(c);
   draw_legend(c, sum);
 
-  const PlotAxis sx = nice_axis(s_lo, s_hi, X_INTERVALS);
-  const PlotBox position = plot_box(0, sx, nice_axis(0.0, pos_hi, Y_INTERVALS));
-  const PlotBox heading = plot_box(1, sx, nice_axis(head_lo, head_hi, Y_INTERVALS));
-  const PlotBox steering = plot_box(2, sx, nice_axis(steer_lo, steer_hi, Y_INTERVALS));
+  const PlotAxis sx = nice_axis(range.s_lo, range.s_hi, X_INTERVALS);
+  const PlotBox position = plot_box(0, sx, nice_axis(0.0, range.pos_hi, Y_INTERVALS));
+  const PlotBox heading = plot_box(1, sx, nice_axis(range.head_lo, range.head_hi, Y_INTERVALS));
+  const PlotBox steering = plot_box(2, sx, nice_axis(range.steer_lo, range.steer_hi, Y_INTERVALS));
   draw_axes(c, position, column_left(0), "position deviation [m]", false);
   draw_axes(c, heading, column_left(1), "heading deviation [rad]", true);
   draw_axes(c, steering, column_left(2), "phi [rad], grey: phi_ref", true);

@@ -1,5 +1,5 @@
-// The plot panel (F3 in mode 'A'): how closely each vehicle model follows the free-space path, drawn
-// over the lower part of the window on top of the finished frame.
+// The plot panel (F3 in mode 'A'): how closely each vehicle model follows the run path, drawn over the
+// lower part of the window on top of the finished frame; for a built path also its speed profile.
 #pragma once
 
 #include <array>
@@ -15,7 +15,7 @@ inline constexpr std::array<const char*, PLOT_MODELS> PLOT_MODEL_NAMES{
     "differential drive", "front-steer front-drive", "front-steer rear-drive"};
 inline constexpr std::array<Color, PLOT_MODELS> PLOT_MODEL_COLORS{COLOR_BLUE, COLOR_RED,
                                                                   Color{0.0f, 0.6f, 0.0f, 0.0f}};
-// The target steering phi_ref, drawn thin beneath the models' phi.
+// The target steering phi_ref, drawn thin beneath the models' phi; the speed limits beneath the speed.
 inline constexpr Color PLOT_TARGET_COLOR{0.55f, 0.55f, 0.55f, 0.0f};
 
 // Panel rectangle, view units. It only covers: nothing of the frame beneath moves.
@@ -41,6 +41,8 @@ struct ModelDeviationSummary {
 
 // q is the model index 0..2. Never reads past row MAX_PATH_STEPS - 1.
 ModelDeviationSummary summarize_deviation(const TrajectoryTables& tables, const FreePathSteps& steps, int q);
+// The same over rows 0..last of any tables (last < 0: not current).
+ModelDeviationSummary summarize_rows(const TrackTables& tables, int last, int q);
 
 // An axis covering [lo, hi] with about `intervals` ticks spaced by step (1, 2 or 5 times a power of
 // ten), printed with decimals digits after the point. A span of zero still gives a usable axis.

@@ -390,6 +390,10 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
     ui.show_forward_path = !ui.show_forward_path;
     return KeyResult{true, false};
   }
+  if (key == SPECIAL_KEY_F6 && ui.mode == MODE_RUN) {
+    ui.show_times = !ui.show_times;
+    return KeyResult{true, false};
+  }
   if (key == SPECIAL_KEY_F7) {
     const InteractionMode mode_before = ui.mode;
     enter_obstacles_kept(app);

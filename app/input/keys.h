@@ -38,6 +38,7 @@ inline constexpr int SPECIAL_KEY_F1 = 1;
 inline constexpr int SPECIAL_KEY_F2 = 2;
 inline constexpr int SPECIAL_KEY_F3 = 3;
 inline constexpr int SPECIAL_KEY_F4 = 4;
+inline constexpr int SPECIAL_KEY_F6 = 6;  // mode 'A': travel times, the AGV's time and speed
 inline constexpr int SPECIAL_KEY_F7 = 7;  // mode 'O' with the obstacles kept
 inline constexpr int SPECIAL_KEY_LEFT = 100;
 inline constexpr int SPECIAL_KEY_UP = 101;

@@ -69,7 +69,6 @@ void run_models(AppState& app, int r) {
   for (std::size_t j = 0; j < n; ++j) tr.poses[j] = Pose{path.samples[j].x, path.samples[j].y, p.heading[j]};
   const int cusp_count = cusps_of(path, tr.cusps);
   const TimedPath timed{std::span<const Pose>(tr.poses).first(n), std::span<const double>(p.s).first(n),
-                        std::span<const double>(p.curvature).first(n),
                         std::span<const double>(tr.run_speed.t).first(n),
                         std::span<const int>(tr.cusps).first(static_cast<std::size_t>(cusp_count))};
   tr.run_rows = follow_timed_path(timed, app.scene().vehicle.wheelbase, tr.run_tracks);

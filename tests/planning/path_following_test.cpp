@@ -18,7 +18,7 @@ struct Built {
   std::vector<Pose> poses;
   std::vector<double> s, k, t;
   std::vector<int> cusps;
-  TimedPath timed() const { return {poses, s, k, t, cusps}; }
+  TimedPath timed() const { return {poses, s, t, cusps}; }
 };
 
 Built build(std::initializer_list<std::pair<double, double>> pieces, const VehicleProfile& vehicle) {
@@ -84,7 +84,7 @@ TEST(FollowTimedPath, ReferenceColumnsAreThePathAndDifferentialDriveRepeatsIt) {
       EXPECT_EQ(ref[TRACK_DISTANCE], b.s[j]);
       EXPECT_EQ(ref[TRACK_X], b.poses[j].x);
       EXPECT_EQ(ref[TRACK_HEADING], b.poses[j].theta);
-      EXPECT_DOUBLE_EQ(ref[TRACK_KAPPA], b.k[j]);
+      EXPECT_NEAR(ref[TRACK_KAPPA], b.k[j], 1e-9);
     }
   }
   // No steering dynamics: the vehicle is where the path is, to integration error.

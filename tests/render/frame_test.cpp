@@ -655,7 +655,7 @@ TEST(Help, ListsTheKeysAndMouseActionsOfEachMode) {
       {MODE_POSES, {"X x  Y y", "R r", "Return", "Left click", "Left drag", "F4"}},
       {MODE_OBSTACLES, {"1 - 6", "X x  Y y", "R r", "Return", "c  n", "i", "Left click", "Left drag", "F4"}},
       {MODE_TANGENTS, {"S 1 Return", "Backspace", "Space", "Left click", "y", "i", "c  f", "F2", "F4"}},
-      {MODE_RUN, {"s", "0", "h", "x X  y Y", "w W", "F3", "F4", "ESC"}},
+      {MODE_RUN, {"s", "0", "h", "x X  y Y", "w W", "F3", "F4", "F6", "ESC"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.mode));
