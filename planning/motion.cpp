@@ -120,29 +120,19 @@ double front_steer_rear_drive(int i, const SegmentTargets& targets, const Motion
   }
 }
 
-// h times the derivatives of components 0..10 at once, each by the same expression as
-// compute_motion_derivative and with its side effects, so that a step gives the same bits; the sines and
-// cosines several components share are evaluated once.
-void scaled_derivatives(double h, int model, int kind, const SegmentTargets& targets, MotionState& s,
-                        std::array<double, INTEGRATED>& k) {
-  s[STEER_TARGET] = kind * targets.path_steer_angle;
-  s[CURVATURE_TARGET] = kind * targets.path_curvature;
+// h times the derivatives of the vehicle's components 4..10, as scaled_derivatives forms them.
+void vehicle_derivatives(double h, int model, const SegmentTargets& targets, MotionState& s,
+                         std::array<double, INTEGRATED>& k) {
   const double v = targets.speed;
+  const double cos_veh = std::cos(s[VEH_HEADING]);
+  const double sin_veh = std::sin(s[VEH_HEADING]);
   const double l = targets.wheelbase;
   const double phi_ref = s[STEER_TARGET];
   const double kappa_ref = s[CURVATURE_TARGET];
   const double phi = s[STEER_ANGLE];
-  const double cos_ref = std::cos(s[REF_HEADING]);
-  const double sin_ref = std::sin(s[REF_HEADING]);
-  const double cos_veh = std::cos(s[VEH_HEADING]);
-  const double sin_veh = std::sin(s[VEH_HEADING]);
   switch (model) {
     case TWO_WHEEL_DIFFERENTIAL: {
       const double b = WHEEL_TREAD;
-      k[REF_DISTANCE] = h * v;
-      k[REF_HEADING] = h * (v * kappa_ref);
-      k[REF_X] = h * (v * cos_ref);
-      k[REF_Y] = h * (v * sin_ref);
       k[VEH_DISTANCE] = h * v;
       k[VEH_HEADING] = h * (v * kappa_ref);
       k[VEH_X] = h * (v * cos_veh);
@@ -154,12 +144,7 @@ void scaled_derivatives(double h, int model, int kind, const SegmentTargets& tar
       return;
     }
     case FRONT_STEER_FRONT_DRIVE: {
-      const double cos_phi_ref = std::cos(phi_ref);
       const double cos_phi = std::cos(phi);
-      k[REF_DISTANCE] = h * (v * cos_phi_ref);
-      k[REF_HEADING] = h * (v * std::sin(phi_ref) / l);
-      k[REF_X] = h * (v * cos_phi_ref * cos_ref);
-      k[REF_Y] = h * (v * cos_phi_ref * sin_ref);
       k[VEH_DISTANCE] = h * (v * cos_phi);
       k[VEH_HEADING] = h * (v * std::sin(phi) / l);
       k[VEH_X] = h * (v * cos_phi * cos_veh);
@@ -170,10 +155,6 @@ void scaled_derivatives(double h, int model, int kind, const SegmentTargets& tar
       return;
     }
     default:
-      k[REF_DISTANCE] = h * v;
-      k[REF_HEADING] = h * (v * kappa_ref);
-      k[REF_X] = h * (v * cos_ref);
-      k[REF_Y] = h * (v * sin_ref);
       k[VEH_DISTANCE] = h * v;
       k[VEH_HEADING] = h * (v * std::tan(phi) / l);
       k[VEH_X] = h * (v * cos_veh);
@@ -183,6 +164,43 @@ void scaled_derivatives(double h, int model, int kind, const SegmentTargets& tar
       k[STEER_ANGLE] = h * steering_rate(phi, phi_ref);
       return;
   }
+}
+
+// h times the derivatives of the reference's components 0..3, as compute_motion_derivative forms them.
+void reference_derivatives(double h, int model, const SegmentTargets& targets, const MotionState& s,
+                           std::array<double, INTEGRATED>& k) {
+  const double v = targets.speed;
+  const double cos_ref = std::cos(s[REF_HEADING]);
+  const double sin_ref = std::sin(s[REF_HEADING]);
+  if (model == FRONT_STEER_FRONT_DRIVE) {
+    const double phi_ref = s[STEER_TARGET];
+    const double cos_phi_ref = std::cos(phi_ref);
+    k[REF_DISTANCE] = h * (v * cos_phi_ref);
+    k[REF_HEADING] = h * (v * std::sin(phi_ref) / targets.wheelbase);
+    k[REF_X] = h * (v * cos_phi_ref * cos_ref);
+    k[REF_Y] = h * (v * cos_phi_ref * sin_ref);
+    return;
+  }
+  k[REF_DISTANCE] = h * v;
+  k[REF_HEADING] = h * (v * s[CURVATURE_TARGET]);
+  k[REF_X] = h * (v * cos_ref);
+  k[REF_Y] = h * (v * sin_ref);
+}
+
+// h times the derivatives of components 0..10 at once, each by the same expression as
+// compute_motion_derivative and with its side effects (the reference's are formed before model 1 sets
+// its steering, which they do not read), so that a step gives the same bits; the sines and cosines
+// several components share are evaluated once.
+void scaled_derivatives(double h, int model, int kind, const SegmentTargets& targets, MotionState& s,
+                        std::array<double, INTEGRATED>& k) {
+  s[STEER_TARGET] = kind * targets.path_steer_angle;
+  s[CURVATURE_TARGET] = kind * targets.path_curvature;
+  if (targets.integrate_reference) {
+    reference_derivatives(h, model, targets, s, k);
+  } else {
+    for (int i = REF_DISTANCE; i <= REF_Y; ++i) k[static_cast<std::size_t>(i)] = 0.0;
+  }
+  vehicle_derivatives(h, model, targets, s, k);
 }
 
 }  // namespace
@@ -204,11 +222,12 @@ double compute_motion_derivative(int i, int model, int kind, const SegmentTarget
 void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
                MotionState& out) {
   // Stage buffers live on the stack: the step stays re-entrant and nothing is shared between calls.
-  std::array<double, INTEGRATED> k{};
-  std::array<double, INTEGRATED> q{};
-  MotionState y1{};
-  MotionState y2{};
-  MotionState y3{};
+  // Every component read is written first: no zeroing needed (it was a tenth of a step's cost).
+  std::array<double, INTEGRATED> k;
+  std::array<double, INTEGRATED> q;
+  MotionState y1;
+  MotionState y2;
+  MotionState y3;
 
   scaled_derivatives(h, model, kind, targets, in, k);
   for (int i = 0; i < INTEGRATED; ++i) {

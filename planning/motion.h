@@ -48,6 +48,9 @@ struct SegmentTargets {
   double path_curvature = 0.0;
   double speed = REFERENCE_SPEED;        // m/s
   double wheelbase = DEFAULT_WHEELBASE;  // m
+  // Off, components 0..3 (the reference) are carried unchanged: none of the vehicle's depends on them,
+  // so the vehicle's get the same bits, at less cost, where the reference is known without integrating.
+  bool integrate_reference = true;
 };
 
 // Time derivative of component i (0..10). Writes STEER_TARGET and CURVATURE_TARGET of state first; for

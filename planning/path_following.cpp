@@ -16,6 +16,7 @@ SegmentTargets step_targets(double curvature, double speed, double wheelbase) {
   t.path_steer_angle = std::atan(wheelbase * curvature);
   t.speed = speed;
   t.wheelbase = wheelbase;
+  t.integrate_reference = false;  // the reference is the path's own sample at every row
   return t;
 }
 
@@ -83,7 +84,7 @@ int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out)
         double speed = ds / dt;
         if (model == FRONT_STEER_FRONT_DRIVE) speed /= std::cos(std::atan(wheelbase * curvature));
         const SegmentTargets targets = step_targets(curvature, speed, wheelbase);
-        MotionState next{};
+        MotionState next;
         for (int k = 0; k < split.n; ++k) {
           gill_step(split.h, model, 1, targets, state, next);
           state = next;

@@ -225,7 +225,8 @@ void draw_run_path_panel(const AppState& app, Canvas& c) {
   draw_curve(c, last, CURVE_WIDTH, COLOR_BLACK,
              [&](int j) { return speed.map(s_of(j), v.v[static_cast<std::size_t>(j)]); });
 
-  const PathSlot& path = app.scene().paths[static_cast<std::size_t>(std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1))];
+  const PathSlot& path =
+      app.scene().paths[static_cast<std::size_t>(std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1))];
   std::array<int, MAX_PATH_SAMPLES> cusps{};
   const int cusp_count = std::min(path_cusps(path, cusps), MAX_PATH_SAMPLES);
   for (int i = 0; i < cusp_count; ++i) {
@@ -343,7 +344,8 @@ void draw_plot_panel(const AppState& app, Canvas& c) {
   }
 
   std::array<ModelDeviationSummary, PLOT_MODELS> sum;
-  for (int q = 0; q < PLOT_MODELS; ++q) sum[q] = summarize_deviation(app.scene().tracks, app.scene().free_steps, q);
+  for (int q = 0; q < PLOT_MODELS; ++q)
+    sum[q] = summarize_deviation(app.scene().tracks, app.scene().free_steps, q);
   const ModelRanges range = ranges_of(sum);
 
   draw_panel_background(c);

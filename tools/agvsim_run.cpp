@@ -9,6 +9,7 @@
 
 #include "app/input/keys.h"
 #include "app/input/pointer.h"
+#include "app/paths/path_speed.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
 #include "base/version.h"
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The models along a built run path, which the keys compute only in mode 'A' with the panel shown.
+  update_run_travel(*app, true);
   if (json_out != NONE) outputs.set_bytes(json_out, dump_state_json(state_json(*app, run, json_options)));
   if (svg_out != NONE) outputs.set_bytes(svg_out, frame_to_svg(canvas.frame()));
   if (png_out != NONE) {

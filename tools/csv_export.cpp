@@ -84,23 +84,37 @@ std::string paths_csv(const AppState& app) {
   return out;
 }
 
+namespace {
+
+void append_track_rows(std::string& out, const TrackTables& t, int q, int last) {
+  for (int j = 0; j <= last; ++j) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d,%d", q + 1, j);
+    out += buf;
+    append_columns(out, t.reference_track[q][j]);
+    append_columns(out, t.vehicle_track[q][j]);
+    append_columns(out, t.wheel_track[q][j]);
+    append_columns(out, t.track_deviation[q][j]);
+    out += '\n';
+  }
+}
+
+}  // namespace
+
 std::string tracks_csv(const AppState& app) {
   std::string out = tracks_csv_header();
   out += '\n';
-  const TrajectoryTables& t = app.scene().tracks;
-  for (int q = 0; q < VEHICLE_MODELS; ++q) {
-    const int last = current_track_rows(app.scene().free_steps, q);
-    for (int j = 0; j <= last; ++j) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%d,%d", q + 1, j);
-      out += buf;
-      append_columns(out, t.reference_track[q][j]);
-      append_columns(out, t.vehicle_track[q][j]);
-      append_columns(out, t.wheel_track[q][j]);
-      append_columns(out, t.track_deviation[q][j]);
-      out += '\n';
-    }
-  }
+  for (int q = 0; q < VEHICLE_MODELS; ++q)
+    append_track_rows(out, app.scene().tracks, q, current_track_rows(app.scene().free_steps, q));
+  return out;
+}
+
+std::string run_tracks_csv(const AppState& app) {
+  if (!run_tracks_current(app)) return tracks_csv(app);
+  std::string out = tracks_csv_header();
+  out += '\n';
+  for (int q = 0; q < VEHICLE_MODELS; ++q)
+    append_track_rows(out, app.session.travel.run_tracks, q, app.session.travel.run_rows);
   return out;
 }
 

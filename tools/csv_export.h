@@ -25,7 +25,12 @@ std::string tracks_csv_header();
 std::string paths_csv(const AppState& app);
 
 // One line per row 0..Nk of every model whose tables are current; model is the vehicle model number
-// 1..3. Columns: the four tables in order (reference, vehicle, wheels, deviation), %.17g.
+// 1..3 (the free-space path's tables). Columns: the four tables in order (reference, vehicle, wheels,
+// deviation), %.17g.
 std::string tracks_csv(const AppState& app);
+
+// The same columns for the vehicle models along the run path: when it is a built path its own tables,
+// row j at sample j (app/paths/path_speed.h), rows 0..sample_count of every model; otherwise tracks_csv.
+std::string run_tracks_csv(const AppState& app);
 
 }  // namespace agv

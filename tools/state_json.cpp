@@ -177,6 +177,23 @@ Json rows_json(const std::array<std::array<double, N>, MAX_PATH_STEPS>& table, i
 
 // Rows 0..Nk of each model whose tables hold the current plan, as the CSV lists them; a model whose plan
 // was refused, and every model after it (they still hold an older path), lists no rows.
+// The models along the run path when it is a built path: rows 0..run_rows of every model, row j at
+// sample j.
+Json run_path_tracks_json(const AppState& app) {
+  const TrackTables& tables = app.session.travel.run_tracks;
+  const int last = app.session.travel.run_rows;
+  Json models = Json::array();
+  for (int q = 0; q < 3; ++q) {
+    models.push_back(Json{{"model", q + 1},
+                          {"rows", last + 1},
+                          {"reference_track", rows_json(tables.reference_track[q], last)},
+                          {"vehicle_track", rows_json(tables.vehicle_track[q], last)},
+                          {"wheel_track", rows_json(tables.wheel_track[q], last)},
+                          {"track_deviation", rows_json(tables.track_deviation[q], last)}});
+  }
+  return Json{{"path", app.session.ui.run_path}, {"models", std::move(models)}};
+}
+
 Json tracks_json(const TrajectoryTables& tables, const FreePathSteps& steps) {
   Json models = Json::array();
   for (int q = 0; q < 3; ++q) {
@@ -336,6 +353,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   }
   if (options.world) j["world"] = world_json(app.scene());
   if (options.tracks) j["tracks"] = tracks_json(app.scene().tracks, app.scene().free_steps);
+  if (options.tracks && run_tracks_current(app)) j["run_path_tracks"] = run_path_tracks_json(app);
   j["status"] = std::string(status_text(ui.status));
   j["console"] = run.console;
   j["frames"] = run.frames;

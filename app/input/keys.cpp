@@ -384,6 +384,7 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   }
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
     ui.plot_panel = !ui.plot_panel;
+    update_run_travel(app);
     return KeyResult{true, false};
   }
   if (key == SPECIAL_KEY_F4) {

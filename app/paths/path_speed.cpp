@@ -126,8 +126,8 @@ void update_run_travel(AppState& app, bool any_mode) {
     tr.run_tracks_stale = true;
     tr.run_rows = -1;
   }
-  if (!tr.run_tracks_stale || !(any_mode || app.session.ui.mode == MODE_RUN) || !built_run_path(app, r))
-    return;
+  const bool shown = app.session.ui.mode == MODE_RUN && app.session.ui.plot_panel;
+  if (!tr.run_tracks_stale || !(any_mode || shown) || !built_run_path(app, r)) return;
   run_models(app, r);
   tr.run_tracks_stale = false;
 }

@@ -25,8 +25,9 @@ void update_travel_times(AppState& app);
 // stored none.
 void note_route_travel_time(AppState& app, bool stored);
 
-// run_speed, and run_tracks for a built run path in mode 'A' (or always, with any_mode), from the run
-// profile; recomputed only when the run path, its profile or the vehicle changed since.
+// run_speed, and run_tracks for a built run path while the F3 panel shows them in mode 'A' (or always,
+// with any_mode: the exports), from the run profile; recomputed only when the run path, its profile or
+// the vehicle changed since.
 void update_run_travel(AppState& app, bool any_mode = false);
 
 // True when the run path is a built path whose models run_tracks holds (rows 0..run_rows).

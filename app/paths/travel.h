@@ -21,7 +21,7 @@ struct TravelRecords {
 
   SpeedProfile run_speed;  // the run path's, sample for sample
   // The three models along the run path, row j at sample j, when it is a built path; rows 0..run_rows,
-  // -1 when they were not computed for the run path as it is (they are computed in mode 'A' only).
+  // -1 when they were not computed for the run path as it is (the keys compute them for the F3 panel).
   TrackTables run_tracks;
   int run_rows = -1;
   bool run_tracks_stale = true;

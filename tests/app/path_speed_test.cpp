@@ -44,6 +44,9 @@ TEST(PathSpeed, ABuiltPathWithACuspStopsThereAndItsModelsFollowIt) {
   EXPECT_EQ(app.session.travel.travel_time[1], v.travel_time);
   expect_plausible_time(v.travel_time, app.scene().paths[1].length, app.scene().vehicle);
 
+  // The models are computed for the F3 panel, not before.
+  EXPECT_FALSE(run_tracks_current(app));
+  handle_special_key(scene.app(), scene.console(), SPECIAL_KEY_F3);
   ASSERT_TRUE(run_tracks_current(app));
   ASSERT_EQ(app.session.travel.run_rows, last);
   for (int q = 0; q < VEHICLE_MODELS; ++q) {

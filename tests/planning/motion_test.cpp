@@ -229,12 +229,21 @@ TEST(GillStep, GivesTheBitsOfThePlainStep) {
     const double h = 0.001 + std::fabs(u(rng)) / 10;
     MotionState a{};
     for (double& c : a) c = u(rng);
+    const MotionState start = a;
     MotionState b = a;
     MotionState out_a{}, out_b{};
     gill_step(h, model, kind, t, a, out_a);
     plain_gill_step(h, model, kind, t, b, out_b);
     ASSERT_EQ(std::memcmp(out_a.data(), out_b.data(), sizeof out_a), 0) << trial;
     ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << trial;
+    // Without the reference: the vehicle's components the same, the reference's carried as they were.
+    MotionState c = start;
+    MotionState out_c{};
+    SegmentTargets vehicle_only = t;
+    vehicle_only.integrate_reference = false;
+    gill_step(h, model, kind, vehicle_only, c, out_c);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(out_c[i], start[i]) << trial;
+    ASSERT_EQ(std::memcmp(out_c.data() + 4, out_b.data() + 4, sizeof(double) * 10), 0) << trial;
   }
 }
 

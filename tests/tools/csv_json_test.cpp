@@ -55,7 +55,8 @@ class CsvExports : public ::testing::TestWithParam<std::string> {
     const testing::RunResult r = testing::run_program(
         AGVSIM_RUN_PATH,
         {"--keys", keys, "--samples", "--tracks", "--json", (dir_ / "state.json").string(), "--csv-paths",
-         (dir_ / "paths.csv").string(), "--csv-tracks", (dir_ / "tracks.csv").string()},
+         (dir_ / "paths.csv").string(), "--csv-tracks", (dir_ / "tracks.csv").string(), "--csv-run-tracks",
+         (dir_ / "run_tracks.csv").string()},
         "/dev/null");
     ASSERT_EQ(r.status, 0) << keys;
     json_ = Json::parse(read_file(dir_ / "state.json"));
@@ -156,6 +157,34 @@ TEST_P(CsvExports, ReadBackToTheFiguresOfTheJson) {
   }
   EXPECT_EQ(at, tracks.size());
   EXPECT_EQ(tracks.empty(), earlier_refused && json_["tracks"]["models"][0]["Nk"].get<int>() >= 3000);
+
+  // The models along the run path: a built one's own tables, row j at sample j; else the same as above.
+  if (!json_.contains("run_path_tracks")) {
+    EXPECT_EQ(read_file(dir_ / "run_tracks.csv"), read_file(dir_ / "tracks.csv"));
+    return;
+  }
+  const Json& run = json_["run_path_tracks"];
+  const int slot = run["path"].get<int>();
+  ASSERT_EQ(slot, json_["run_path"].get<int>());
+  const int rows = json_["paths"][static_cast<std::size_t>(slot)]["sample_count"].get<int>() + 1;
+  const std::vector<Cells> run_rows = read_csv(dir_ / "run_tracks.csv", header);
+  ASSERT_EQ(run_rows.size(), static_cast<std::size_t>(3 * rows));
+  at = 0;
+  for (const Json& model : run["models"]) {
+    ASSERT_EQ(model["rows"].get<int>(), rows);
+    for (int j = 0; j < rows; ++j, ++at) {
+      const Cells& row = run_rows[at];
+      ASSERT_EQ(row.size(), 23u);
+      ASSERT_EQ(row[1], std::to_string(j));
+      std::size_t c = 2;
+      for (const char* table : {"reference_track", "vehicle_track", "wheel_track", "track_deviation"}) {
+        for (const Json& v : model[table][j]) EXPECT_EQ(bits(row[c++]), bits(v.get<double>())) << table << j;
+      }
+    }
+    // The reference is the path itself.
+    const Json& first = json_["paths"][static_cast<std::size_t>(slot)]["samples"][rows - 1];
+    EXPECT_EQ(bits(model["reference_track"][rows - 1][2].get<double>()), bits(first[0].get<double>()));
+  }
 }
 
 // The default scene at start, with Pf confirmed and the AGV a few steps along, and with a second path

@@ -1,0 +1,97 @@
+// The speed profile and the vehicle models on a run path: on a 3000-sample path alone, and as the key
+// that makes a long built path the run path in mode 'A' pays for them.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/input/keys.h"
+#include "app/scene_fixture.h"
+#include "planning/path_following.h"
+#include "planning/speed_profile.h"
+
+namespace {
+
+// 3000 samples 0.02 m apart: straights, arcs of 1.5 m and 0.7 m, a kink, a cusp half way.
+struct LongPath {
+  std::vector<agv::Pose> poses;
+  std::vector<double> s, curvature;
+  std::vector<int> cusps{1500};
+  LongPath() {
+    agv::Pose p{-7.0, -7.0, 0.0};
+    for (int j = 0; j < agv::MAX_PATH_SAMPLES; ++j) {
+      const int piece = (j / 150) % 4;
+      const double k = piece == 1 ? 1 / 1.5 : piece == 3 ? -1 / 0.7 : 0.0;
+      poses.push_back(p);
+      s.push_back(0.02 * j);
+      curvature.push_back(j % 700 == 699 ? 70.0 : k);
+      p.theta += k * 0.02 + (j % 700 == 699 ? 1.4 : 0.0) + (j == 1499 ? agv::PI : 0.0);
+      p.x += 0.02 * std::cos(p.theta);
+      p.y += 0.02 * std::sin(p.theta);
+    }
+  }
+};
+
+void BM_SpeedProfile3000(benchmark::State& state) {
+  const LongPath path;
+  const agv::VehicleProfile vehicle;
+  auto out = std::make_unique<agv::SpeedProfile>();
+  for (auto _ : state) {
+    agv::speed_profile(path.s, path.curvature, path.cusps, vehicle, *out);
+    benchmark::DoNotOptimize(out->travel_time);
+  }
+  state.counters["travel_s"] = out->travel_time;
+}
+BENCHMARK(BM_SpeedProfile3000)->Unit(benchmark::kMicrosecond);
+
+void BM_SpeedProfileAndModels3000(benchmark::State& state) {
+  const LongPath path;
+  const agv::VehicleProfile vehicle;
+  auto speed = std::make_unique<agv::SpeedProfile>();
+  auto tables = std::make_unique<agv::TrackTables>();
+  for (auto _ : state) {
+    agv::speed_profile(path.s, path.curvature, path.cusps, vehicle, *speed);
+    const agv::TimedPath timed{path.poses, path.s, std::span<const double>(speed->t).first(path.s.size()),
+                               path.cusps};
+    benchmark::DoNotOptimize(agv::follow_timed_path(timed, vehicle.wheelbase, *tables));
+  }
+  state.counters["samples"] = static_cast<double>(path.s.size());
+  state.counters["travel_s"] = speed->travel_time;
+}
+BENCHMARK(BM_SpeedProfileAndModels3000)->Unit(benchmark::kMicrosecond);
+
+// Mode 'A' with the free-space path and a 1900-sample path along the wall frame; each iteration is two
+// presses of h: to the free-space path (its tables are the design's, nothing to compute) and back to the
+// built one, whose speed profile and models that key recomputes.
+void BM_RunPathKeysWithModels(benchmark::State& state) {
+  agv::testing::Scene s;
+  s.type("\r\rTS 8\ry8 F\ryf");
+  agv::AppState& app = s.app();
+  agv::CaptureConsole console{' '};
+  for (auto _ : state) {
+    agv::handle_key(app, console, 'h');
+    agv::handle_key(app, console, 'h');
+    benchmark::DoNotOptimize(app.session.travel.run_rows);
+  }
+  state.counters["samples"] = app.session.travel.run_rows + 1;
+}
+BENCHMARK(BM_RunPathKeysWithModels)->Unit(benchmark::kMicrosecond);
+
+// Holding s on the built path: the models are not recomputed.
+void BM_StepKeyOnBuiltPath(benchmark::State& state) {
+  agv::testing::Scene s;
+  s.type("\r\rTS 8\ry8 F\ryf");
+  agv::AppState& app = s.app();
+  agv::CaptureConsole console{' '};
+  for (auto _ : state) {
+    agv::handle_key(app, console, 's');
+    if (app.session.ui.run_sample >= app.scene().paths[1].sample_count) agv::handle_key(app, console, '0');
+    benchmark::DoNotOptimize(app.session.ui.run_sample);
+  }
+}
+BENCHMARK(BM_StepKeyOnBuiltPath)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
