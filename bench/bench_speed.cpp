@@ -61,14 +61,15 @@ void BM_SpeedProfileAndModels3000(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeedProfileAndModels3000)->Unit(benchmark::kMicrosecond);
 
-// Mode 'A' with the free-space path and a 1900-sample path along the wall frame; each iteration is two
-// presses of h: to the free-space path (its tables are the design's, nothing to compute) and back to the
-// built one, whose speed profile and models that key recomputes.
+// Mode 'A' with the F3 panel, the free-space path and a 1900-sample path along the wall frame; each
+// iteration is two presses of h: to the free-space path (its tables are the design's, nothing to
+// compute) and back to the built one, whose speed profile and models that key recomputes.
 void BM_RunPathKeysWithModels(benchmark::State& state) {
   agv::testing::Scene s;
   s.type("\r\rTS 8\ry8 F\ryf");
   agv::AppState& app = s.app();
   agv::CaptureConsole console{' '};
+  agv::handle_special_key(app, console, agv::SPECIAL_KEY_F3);
   for (auto _ : state) {
     agv::handle_key(app, console, 'h');
     agv::handle_key(app, console, 'h');
