@@ -53,14 +53,19 @@ CPaths to_paths(const BMulti& m) {
   return out;
 }
 
+// Clipper's integer coordinates back to metres (exact: they stay far below 2^53).
+BPoint from_clipper(const ClipperLib::IntPoint& q) {
+  return BPoint(static_cast<double>(q.X) / SCALE, static_cast<double>(q.Y) / SCALE);
+}
+
 // Outer rings only, counter-clockwise; holes (enclosed, unreachable) are left out.
 BMulti to_multi(const CPaths& paths) {
   BMulti out;
   for (const ClipperLib::Path& path : paths) {
     if (!ClipperLib::Orientation(path)) continue;
     BPolygon p;
-    for (const ClipperLib::IntPoint& q : path) bg::append(p.outer(), BPoint(q.X / SCALE, q.Y / SCALE));
-    bg::append(p.outer(), BPoint(path[0].X / SCALE, path[0].Y / SCALE));
+    for (const ClipperLib::IntPoint& q : path) bg::append(p.outer(), from_clipper(q));
+    bg::append(p.outer(), from_clipper(path[0]));
     out.push_back(p);
   }
   return out;

@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake --preset release >/dev/null
-# Only the window and the runner: the tests and benchmarks are not needed to run it.
+# Only the window and the runner: the tests and benchmarks (and what they depend on) are not configured;
+# `cmake --preset release` brings them back.
+cmake --preset release -DAGVSIM_BUILD_TESTS=OFF -DAGVSIM_BUILD_BENCH=OFF >/dev/null
 cmake --build --preset release --target agvsim agvsim-run
 if [ -z "${DISPLAY:-}" ]; then
   echo "No display found. Start it under a virtual X server, for example:"
