@@ -84,7 +84,8 @@ struct Session {
   std::array<bool, MAX_PAIR_TANGENTS> candidate_reverses{};
 };
 
-// Work buffers, never read as results.
+// Work buffers, never read as results (the caches hold their inputs beside each result and are trusted
+// only where those match).
 struct Scratch {
   // The route search (app/route/route.h) and the collision marks (app/paths/collision_marks.h).
   RouteWorkspace route;
@@ -92,6 +93,8 @@ struct Scratch {
   PathSlot trial_path;
   std::array<Pose, MAX_PATH_SAMPLES> forward_poses{};  // of the forward path's sampling
   TangentTable pair_order;  // a pair's list computed afresh, in the order typing it gives
+  // Travel times with what they were computed from: read only to find them still current.
+  TravelCache travel;
 };
 
 struct AppState {
@@ -120,7 +123,8 @@ inline bool obstacle_placed(const AppState& app, int k) { return obstacle_placed
 
 // app as start is, for another run in the same memory: the scene and the session copied. The spare scene
 // and scratch stay as they are: nothing reads them before writing them (a load builds the spare over
-// whatever it held before, and its tables keep what they were computed from).
+// whatever it held before, and its tables keep what they were computed from), or trusts a cache in them
+// beyond what its kept inputs match.
 void restart_from(AppState& app, const AppState& start);
 
 // Allocates the state (fixed tables of some MB) on the heap, zeroed to its start values.

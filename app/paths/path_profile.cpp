@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "app/paths/path_speed.h"
-
 namespace agv {
 namespace {
 
@@ -41,12 +39,17 @@ void free_path_profile(const AppState& app, int last, PathProfile& out) {
     row += n;
     before += f.length[at(i)];
   }
-  if (last == row) {
-    out.s[at(last)] = before;
-    out.curvature[at(last)] = segment < 0 || f.kind[at(segment)] == 0 ? 0.0 : f.kind[at(segment)] / f.radius;
+  // Row 0 of a plan without rows is the start, already written.
+  if (last == row || (row > 0 && last > row)) {
+    out.s[at(row)] = before;
+    out.curvature[at(row)] = segment < 0 || f.kind[at(segment)] == 0 ? 0.0 : f.kind[at(segment)] / f.radius;
   }
-  // Rows the plan does not account for (there should be none) keep the distance reached.
-  for (int j = row + 1; j <= last; ++j) out.s[at(j)] = before;
+  // Rows the plan does not account for (a slot holding a copy of an older plan) keep the distance reached,
+  // standing: every row is written, so the profile never depends on what the buffer held.
+  for (int j = row + 1; j <= last; ++j) {
+    out.s[at(j)] = before;
+    out.curvature[at(j)] = 0.0;
+  }
 }
 
 enum class Piece { CIRCLE_ARC, CONTOUR_ARC, TANGENT };
@@ -95,12 +98,6 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
 }
 
 }  // namespace
-
-void update_run_profile(AppState& app) {
-  const int r = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
-  path_profile(app, r, app.session.run_profile);
-  update_run_travel(app);
-}
 
 void path_profile(const AppState& app, int p, PathProfile& out) {
   const PathSlot& path = app.scene().paths[at(std::clamp(p, 0, PATH_SLOTS - 1))];

@@ -18,7 +18,8 @@ namespace agv {
 void path_profile(const AppState& app, int p, PathProfile& out);
 
 // app.session.run_profile for the run path (kept current by key handling, for the plot panel), and what
-// depends on it (update_run_travel).
+// depends on it: update_run_travel, which profiles the run path again only when its samples, steps or the
+// vehicle changed.
 void update_run_profile(AppState& app);
 
 }  // namespace agv

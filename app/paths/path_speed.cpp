@@ -1,7 +1,9 @@
 #include "app/paths/path_speed.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -27,33 +29,98 @@ void profile_speed(const PathProfile& profile, std::span<const int> stops, const
   speed_profile(std::span(profile.s).first(n), std::span(profile.curvature).first(n), stops, vehicle, out);
 }
 
-bool same_source(const AppState& app, int r) {
-  const TravelRecords& tr = app.session.travel;
-  const PathProfile& p = app.session.run_profile;
-  if (tr.source_slot != r || tr.source_last != p.last || !(tr.source_vehicle == app.scene().vehicle))
-    return false;
-  const std::size_t n = count_of(p.last);
-  const auto same = [n](const auto& a, const auto& b) {
-    return std::memcmp(a.data(), b.data(), n * sizeof a[0]) == 0;
-  };
-  return same(tr.source_samples, app.scene().paths[static_cast<std::size_t>(r)].samples) &&
-         same(tr.source_profile.s, p.s) && same(tr.source_profile.curvature, p.curvature) &&
-         same(tr.source_profile.heading, p.heading);
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-void keep_source(AppState& app, int r) {
+// The members that the profile, the speed and the models read.
+bool same_vehicle(const VehicleProfile& a, const VehicleProfile& b) {
+  return same_bits(a.turning_radius, b.turning_radius) && same_bits(a.wheelbase, b.wheelbase) &&
+         same_bits(a.max_speed, b.max_speed) && same_bits(a.max_accel, b.max_accel) &&
+         same_bits(a.max_decel, b.max_decel) && same_bits(a.max_lateral_accel, b.max_lateral_accel);
+}
+
+bool same_step(const ChainStep& a, const ChainStep& b) {
+  return a.first_slot == b.first_slot && a.depart_index == b.depart_index && a.second_slot == b.second_slot &&
+         a.arrive_index == b.arrive_index && same_bits(a.arc_length, b.arc_length) &&
+         a.arc_samples == b.arc_samples && same_bits(a.tangent_length, b.tangent_length) &&
+         a.tangent_samples == b.tangent_samples;
+}
+
+bool same_doubles(const double* a, const double* b, std::size_t n) {
+  return std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+// The samples path_profile reads: 0 to the clamped sample_count.
+std::size_t samples_read(const PathSlot& path) {
+  return count_of(std::clamp(path.sample_count, 0, MAX_PATH_SAMPLES - 1));
+}
+
+bool same_free_plan(const AppState& app, const PathSource& src) {
+  const FreeSpacePath& f = app.scene().free_path;
+  const auto& counts = app.scene().free_steps.count[0];
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (src.free_kind[i] != f.kind[i] || !same_bits(src.free_length[i], f.length[i]) ||
+        src.free_counts[i] != counts[i])
+      return false;
+  }
+  return same_bits(src.free_radius, f.radius);
+}
+
+// Steps and counts first: a path that changed mostly shows it there, before its samples are compared.
+bool same_path_source(const AppState& app, int p, const PathSource& src) {
+  const PathSlot& path = app.scene().paths[static_cast<std::size_t>(p)];
+  if (src.slot != p || src.sample_count != path.sample_count ||
+      !same_vehicle(src.vehicle, app.scene().vehicle))
+    return false;
+  for (std::size_t i = 0; i < path.steps.size(); ++i) {
+    if (!same_step(src.steps[i], path.steps[i])) return false;
+  }
+  const bool free_copy = is_free_space_copy(path, p);
+  if (src.free_copy != free_copy || (free_copy && !same_free_plan(app, src))) return false;
+  static_assert(sizeof(PathSample) == 3 * sizeof(double));
+  return std::memcmp(src.samples.data(), path.samples.data(), samples_read(path) * sizeof(PathSample)) == 0;
+}
+
+void keep_path_source(const AppState& app, int p, PathSource& src) {
+  const PathSlot& path = app.scene().paths[static_cast<std::size_t>(p)];
+  src.slot = p;
+  src.sample_count = path.sample_count;
+  std::copy_n(path.samples.begin(), samples_read(path), src.samples.begin());
+  src.steps = path.steps;
+  src.vehicle = app.scene().vehicle;
+  src.free_copy = is_free_space_copy(path, p);
+  const FreeSpacePath& f = app.scene().free_path;
+  src.free_kind = f.kind;
+  src.free_length = f.length;
+  src.free_radius = f.radius;
+  std::copy_n(app.scene().free_steps.count[0].begin(), 3, src.free_counts.begin());
+}
+
+bool same_forward_source(const AppState& app, const TravelCache& cache) {
+  const PathProfile& f = app.session.travel.forward_profile;
+  if (cache.forward_last != f.last || !same_vehicle(cache.forward_vehicle, app.scene().vehicle)) return false;
+  const std::size_t n = count_of(f.last);
+  return same_doubles(cache.forward_s.data(), f.s.data(), n) &&
+         same_doubles(cache.forward_curvature.data(), f.curvature.data(), n);
+}
+
+void keep_forward_source(const AppState& app, TravelCache& cache) {
+  const PathProfile& f = app.session.travel.forward_profile;
+  const std::size_t n = count_of(f.last);
+  cache.forward_last = f.last;
+  std::copy_n(f.s.begin(), n, cache.forward_s.begin());
+  std::copy_n(f.curvature.begin(), n, cache.forward_curvature.begin());
+  cache.forward_vehicle = app.scene().vehicle;
+}
+
+// app.session.run_profile for the run path, profiled again only when what it was measured from changed.
+void keep_run_profile(AppState& app, int r) {
   TravelRecords& tr = app.session.travel;
-  const PathProfile& p = app.session.run_profile;
-  const std::size_t n = count_of(p.last);
-  tr.source_slot = r;
-  tr.source_last = p.last;
-  tr.source_vehicle = app.scene().vehicle;
-  const PathSlot& path = app.scene().paths[static_cast<std::size_t>(r)];
-  std::copy_n(path.samples.begin(), n, tr.source_samples.begin());
-  std::copy_n(p.s.begin(), n, tr.source_profile.s.begin());
-  std::copy_n(p.curvature.begin(), n, tr.source_profile.curvature.begin());
-  std::copy_n(p.heading.begin(), n, tr.source_profile.heading.begin());
-  tr.source_profile.last = p.last;
+  if (same_path_source(app, r, tr.profile_source)) return;
+  path_profile(app, r, app.session.run_profile);
+  keep_path_source(app, r, tr.profile_source);
+  ++tr.profile_version;
 }
 
 bool built_run_path(const AppState& app, int r) {
@@ -87,17 +154,27 @@ void path_speed(const AppState& app, int p, const PathProfile& profile, SpeedPro
 
 void update_travel_times(AppState& app) {
   TravelRecords& tr = app.session.travel;
+  TravelCache& cache = app.scratch.travel;
   tr.travel_time.fill(0.0);
   const int last = std::clamp(app.scene().path_number, 0, PATH_SLOTS - 1);
   for (int p = 0; p <= last; ++p) {
-    if (app.scene().paths[static_cast<std::size_t>(p)].sample_count <= 0) continue;
-    slot_speed(app, p, tr.profile, tr.speed);
-    tr.travel_time[static_cast<std::size_t>(p)] = tr.speed.travel_time;
+    const auto i = static_cast<std::size_t>(p);
+    if (app.scene().paths[i].sample_count <= 0) continue;
+    if (!same_path_source(app, p, cache.sources[i])) {
+      slot_speed(app, p, tr.profile, tr.speed);
+      keep_path_source(app, p, cache.sources[i]);
+      cache.travel_time[i] = tr.speed.travel_time;
+    }
+    tr.travel_time[i] = cache.travel_time[i];
   }
   tr.forward_travel_time = 0.0;
   if (app.scene().forward_path.word >= 0) {
-    forward_path_speed(app, tr.speed);
-    tr.forward_travel_time = tr.speed.travel_time;
+    if (!same_forward_source(app, cache)) {
+      forward_path_speed(app, tr.speed);
+      keep_forward_source(app, cache);
+      cache.forward_time = tr.speed.travel_time;
+    }
+    tr.forward_travel_time = cache.forward_time;
   }
 }
 
@@ -120,9 +197,13 @@ void forward_path_speed(const AppState& app, SpeedProfile& out) {
 void update_run_travel(AppState& app, bool any_mode) {
   TravelRecords& tr = app.session.travel;
   const int r = slot_of(app.session.ui.run_path);
-  if (!same_source(app, r)) {
+  keep_run_profile(app, r);
+  if (tr.source_slot != r || tr.source_version != tr.profile_version ||
+      !same_vehicle(tr.source_vehicle, app.scene().vehicle)) {
     path_speed(app, r, app.session.run_profile, tr.run_speed);
-    keep_source(app, r);
+    tr.source_slot = r;
+    tr.source_version = tr.profile_version;
+    tr.source_vehicle = app.scene().vehicle;
     tr.run_tracks_stale = true;
     tr.run_rows = -1;
   }
@@ -131,6 +212,8 @@ void update_run_travel(AppState& app, bool any_mode) {
   run_models(app, r);
   tr.run_tracks_stale = false;
 }
+
+void update_run_profile(AppState& app) { update_run_travel(app); }
 
 bool run_tracks_current(const AppState& app) {
   const TravelRecords& tr = app.session.travel;

@@ -19,15 +19,16 @@ void slot_speed(const AppState& app, int p, PathProfile& profile, SpeedProfile& 
 void forward_path_speed(const AppState& app, SpeedProfile& out);
 
 // travel_time of slots 0..path_number and of F4's path; call wherever the paths or the vehicle change.
+// A path whose samples, steps and vehicle are as they were keeps the time it had (app.scratch.travel).
 void update_travel_times(AppState& app);
 
 // route_travel_time and route_slot: the current path's after F2 stored a route there; 0 and -1 when it
 // stored none.
 void note_route_travel_time(AppState& app, bool stored);
 
-// run_speed, and run_tracks for a built run path while the F3 panel shows them in mode 'A' (or always,
-// with any_mode: the exports), from the run profile; recomputed only when the run path, its profile or
-// the vehicle changed since.
+// The run profile, run_speed, and run_tracks for a built run path while the F3 panel shows them in mode
+// 'A' (or always, with any_mode: the exports); each recomputed only when the run path, its samples and
+// steps or the vehicle changed since.
 void update_run_travel(AppState& app, bool any_mode = false);
 
 // True when the run path is a built path whose models run_tracks holds (rows 0..run_rows).

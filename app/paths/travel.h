@@ -12,6 +12,35 @@
 
 namespace agv {
 
+// What a stored path's profile and speed are computed from: its samples and steps, the vehicle and, for a
+// copy of the free-space path, that path's plan. Kept beside a result and compared bitwise, so that a key
+// which leaves all of it as it was recomputes nothing; whoever wrote the path, the comparison sees it.
+struct PathSource {
+  int slot = -1;  // -1: holds nothing
+  int sample_count = 0;
+  std::array<PathSample, MAX_PATH_SAMPLES> samples{};  // 0..clamped sample_count
+  std::array<ChainStep, MAX_CHAIN_STEPS> steps{};      // every step: the piece walk reads past the chain
+  VehicleProfile vehicle;
+  bool free_copy = false;
+  std::array<int, 3> free_kind{};
+  std::array<double, 3> free_length{};
+  double free_radius = 0.0;
+  std::array<int, 3> free_counts{};
+};
+
+// Travel times per path slot and F4's, each with what it was computed from.
+// The results are kept here, not read back from the scene, so a swapped-in scene or a restarted session
+// never makes a stale figure look current.
+struct TravelCache {
+  std::array<PathSource, PATH_SLOTS> sources{};
+  std::array<double, PATH_SLOTS> travel_time{};
+  int forward_last = -1;  // -1: holds nothing
+  std::array<double, MAX_PATH_SAMPLES> forward_s{};
+  std::array<double, MAX_PATH_SAMPLES> forward_curvature{};
+  VehicleProfile forward_vehicle;
+  double forward_time = 0.0;
+};
+
 struct TravelRecords {
   std::array<double, PATH_SLOTS> travel_time{};  // s, per path slot 0..path_number, 0 beyond
   double forward_travel_time = 0.0;              // F4's path
@@ -25,12 +54,13 @@ struct TravelRecords {
   TrackTables run_tracks;
   int run_rows = -1;
   bool run_tracks_stale = true;
-  // What run_speed and run_tracks were computed from, so that a key that changes none of it (holding s)
-  // recomputes nothing.
+  // What the session's run_profile was computed from, and a count of its recomputations; run_speed and
+  // run_tracks were computed from run profile number source_version, so that a key that changes none of
+  // it (holding s) recomputes nothing.
+  PathSource profile_source;
+  unsigned long profile_version = 0;
+  unsigned long source_version = 0;
   int source_slot = -1;
-  int source_last = -1;
-  std::array<PathSample, MAX_PATH_SAMPLES> source_samples{};
-  PathProfile source_profile;
   VehicleProfile source_vehicle;
 
   // Scratch.

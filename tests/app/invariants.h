@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/app_state.h"
 #include "app/input/keys.h"
 #include "app/paths/cusps.h"
+#include "app/paths/path_profile.h"
+#include "app/paths/path_speed.h"
 #include "geometry/tables.h"
 
 namespace agv::testing {
@@ -164,6 +168,47 @@ inline std::string check_marks(const AppState& app) {
   if (app.session.run_profile.last !=
       app.scene().paths[std::clamp(ui.run_path, 0, PATH_SLOTS - 1)].sample_count) {
     return "run profile of another path";
+  }
+  return "";
+}
+
+inline bool same_bits(const double* a, const double* b, int last) {
+  return std::memcmp(a, b, sizeof(double) * static_cast<std::size_t>(last + 1)) == 0;
+}
+
+// After an event handled as the window handles it (a key, a pointer event, a load): the travel times, the
+// run profile and the run path's speed kept from event to event are, to the bit, what measuring the scene
+// afresh gives, so whatever the refresh kept from before still holds.
+inline std::string check_travel(const AppState& app) {
+  const TravelRecords& tr = app.session.travel;
+  auto profile = std::make_unique<PathProfile>();
+  auto speed = std::make_unique<SpeedProfile>();
+  for (int p = 0; p < PATH_SLOTS; ++p) {
+    double want = 0.0;
+    if (p <= app.scene().path_number && app.scene().paths[p].sample_count > 0) {
+      slot_speed(app, p, *profile, *speed);
+      want = speed->travel_time;
+    }
+    if (!same_bits(&tr.travel_time[p], &want, 0)) return "travel time of path " + std::to_string(p);
+  }
+  double forward = 0.0;
+  if (app.scene().forward_path.word >= 0) {
+    forward_path_speed(app, *speed);
+    forward = speed->travel_time;
+  }
+  if (!same_bits(&tr.forward_travel_time, &forward, 0)) return "travel time of the forward path";
+  const int r = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
+  path_profile(app, r, *profile);
+  const PathProfile& run = app.session.run_profile;
+  if (run.last != profile->last || !same_bits(run.s.data(), profile->s.data(), run.last) ||
+      !same_bits(run.curvature.data(), profile->curvature.data(), run.last) ||
+      !same_bits(run.heading.data(), profile->heading.data(), run.last)) {
+    return "run profile of path " + std::to_string(r) + " not as measured afresh";
+  }
+  path_speed(app, r, *profile, *speed);
+  if (tr.run_speed.last != speed->last || !same_bits(tr.run_speed.v.data(), speed->v.data(), speed->last) ||
+      !same_bits(tr.run_speed.t.data(), speed->t.data(), speed->last)) {
+    return "run speed of path " + std::to_string(r) + " not as measured afresh";
   }
   return "";
 }

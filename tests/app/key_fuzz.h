@@ -66,6 +66,7 @@ class KeyFuzzer {
     if (r.quit) ++report_.quits;  // the window would end here; the run goes on to reach more states
     std::string e = check_state(app_, deep);
     if (e.empty()) e = check_marks(app_);
+    if (e.empty() && deep) e = check_travel(app_);
     if (!e.empty()) {
       report_.failure = e;
       report_.trail = escaped_trail();

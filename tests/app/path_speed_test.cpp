@@ -9,6 +9,8 @@
 #include "app/input/keys.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
+#include "app/refresh.h"
+#include "tests/app/invariants.h"
 #include "tests/app/scene_fixture.h"
 
 namespace agv {
@@ -96,6 +98,65 @@ TEST(PathSpeed, TheRouteF2StoresHasTheTimeOfItsPath) {
   const int p = app.session.ui.current_path;
   EXPECT_GT(app.session.travel.route_travel_time, 0.0);
   EXPECT_EQ(app.session.travel.route_travel_time, app.session.travel.travel_time[p]);
+}
+
+// The refresh keeps each path's time, and the run path's profile and speed, from key to key; whatever
+// writes a path, its samples, steps, the plan it copies or the vehicle, the kept figures must follow.
+// Each change is made to the state directly, as no key would, and must change what the run path's
+// figures are, so that a refresh keeping the old ones is caught.
+TEST(PathSpeed, KeptFiguresFollowEveryChangeOfWhatTheyAreMeasuredFrom) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    void (*change)(AppState&);
+  };
+  const Case cases[] = {
+      {"one sample turned half a turn (a cusp; count and steps as they were)", "\r\rTS 3\r   y3 F\ryf",
+       [](AppState& a) { a.scene().paths[1].samples[40].heading += PI; }},
+      {"a contour arc's samples spread", "\r\rTS 3\r   y3 F\ryf",
+       [](AppState& a) {
+         PathSlot& path = a.scene().paths[1];
+         const int from = path.steps[0].arc_samples + path.steps[0].tangent_samples;
+         for (int j = from; j <= path.sample_count; ++j) path.samples[j].x *= 1.05;
+       }},
+      {"a tangent's length", "\r\rTS 3\r   y3 F\ryf",
+       [](AppState& a) { a.scene().paths[1].steps[0].tangent_length += 0.5; }},
+      {"the lateral limit", "\r\rTS 3\r   y3 F\ryf",
+       [](AppState& a) { a.scene().vehicle.max_lateral_accel = 0.2; }},
+      {"the turning radius", "\r\rTS 3\r   y3 F\ryf",
+       [](AppState& a) { a.scene().vehicle.turning_radius = 1.3; }},
+      {"the plan a copy of the free-space path is profiled by", "\r\rA",
+       [](AppState& a) { a.scene().free_path.length[1] += 0.5; }},
+      {"a scene swapped in with another path", "\r\rTS 3\r   y3 F\ryf",
+       [](AppState& a) {
+         a.spare_scene() = a.scene();
+         a.spare_scene().paths[1].samples[40].heading += PI;
+         a.take_spare_scene();
+       }},
+      {"a session and scene restarted from another run", "\r\rTS 3\r   y3 F\ryf",
+       [](AppState& a) {
+         Scene other;
+         other.type("\r\rTS 2\r   y2 F\ryf");
+         restart_from(a, other.app());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.type(c.keys);
+    AppState& app = scene.app();
+    ASSERT_EQ(app.session.ui.mode, MODE_RUN);
+    ASSERT_EQ(testing::check_travel(app), "");
+    const double before = app.session.travel.run_speed.travel_time;
+    const PathProfile profile_before = app.session.run_profile;
+    c.change(app);
+    refresh_derived(app, Changes{}, HistoryUpdate::Keep);
+    EXPECT_EQ(testing::check_travel(app), "");
+    EXPECT_TRUE(app.session.travel.run_speed.travel_time != before ||
+                app.session.run_profile.s != profile_before.s ||
+                app.session.run_profile.heading != profile_before.heading)
+        << "the change leaves the run path's figures as they were";
+  }
 }
 
 }  // namespace

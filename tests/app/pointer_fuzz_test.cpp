@@ -55,7 +55,8 @@ TEST(PointerFuzz, RandomPointerEventsAmongKeysKeepEveryInvariant) {
         const PointerEvent e = random_event(rng);
         handle_pointer(*app, console, e);
         ++pointer_events;
-        const std::string failure = testing::check_state(*app, e.kind == PointerKind::Press);
+        std::string failure = testing::check_state(*app, e.kind == PointerKind::Press);
+        if (failure.empty() && e.kind == PointerKind::Press) failure = testing::check_travel(*app);
         ASSERT_EQ(failure, "") << "after " << pointer_events << " pointer events and " << keys.report().keys
                                << " keys";
         continue;

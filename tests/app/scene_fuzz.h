@@ -33,7 +33,8 @@ inline std::string check_scene_bytes(const AppState& start, AppState& app, AppSt
     if (!same_scene_and_session(app, start)) return "a refused document changed the state";
     return "";
   }
-  const std::string e = check_state(app, true);
+  std::string e = check_state(app, true);
+  if (e.empty()) e = check_travel(app);
   if (!e.empty()) return "after a load: " + e;
   const std::string saved = dump_scene(save_scene(app));
   again = start;
