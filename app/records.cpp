@@ -5,6 +5,7 @@ namespace agv {
 void clear_notices(InteractionState& ui) {
   ui.no_route_found = false;
   ui.only_reversing_routes = false;
+  ui.no_feasible_route = false;
   clear_status(ui.status);
 }
 

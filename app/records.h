@@ -73,6 +73,7 @@ struct InteractionState {
   bool plot_panel = false;             // F3 in mode 'A': the vehicle-model plots over the lower window
   bool no_route_found = false;         // F2 in mode 'T' found no collision-free route
   bool only_reversing_routes = false;  // F2 found collision-free routes, but each with a cusp
+  bool no_feasible_route = false;      // F2 found collision-free routes, but none the vehicle can drive
   bool show_forward_path = false;      // F4: the shortest forward path drawn beside the free-space path
   bool show_times = false;  // F6 in mode 'A': travel times in the length table, the AGV's time and speed
   StatusLine status;        // the last notice, drawn at the bottom of the window

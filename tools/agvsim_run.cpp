@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   std::string save_scene_path;
   JsonOptions json_options;
   bool allow_reversal = false;
+  bool allow_infeasible = false;
   CLI::Option* keys_opt =
       cli.add_option("--keys", key_strings,
                      "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--tracks", json_options.tracks, "include the trajectory tables in the JSON");
   cli.add_flag("--route-allow-reversal", allow_reversal,
                "F2 may return routes with a cusp (the heading reverses) when they are shorter");
+  cli.add_flag("--route-allow-infeasible", allow_infeasible,
+               "F2 returns the shortest collision-free route by the reference point, whether the vehicle can "
+               "drive it or not (its curvature, its body's clearance)");
   CLI::Option* svg_opt = cli.add_option("--svg", svg_path, "write the last frame as an 800 x 800 SVG");
   CLI::Option* png_opt = cli.add_option("--png", png_path, "write the last frame as an 800 x 800 PNG");
   bool draw_all = false;
@@ -161,6 +165,7 @@ int main(int argc, char** argv) {
   CaptureConsole console(console_keys[0].code);
   start_up(*app, console);
   app->scratch.route.forward_only = !allow_reversal;
+  app->scratch.route.feasible_only = !allow_infeasible;
   if (scene_opt->count() > 0) {
     std::string text;
     std::string error;

@@ -219,8 +219,20 @@ Json cusps_json(const PathSlot& path) {
   return list;
 }
 
+// The collision-free routes the last feasible search turned down: how many, and their first failures by
+// kind.
+Json refused_json(const RouteWorkspace& route) {
+  const RouteRefusal& r = route.refusal;
+  Json kinds = Json::object();
+  for (int k = 0; k < VERDICT_KINDS; ++k) {
+    const int n = r.by_kind[static_cast<std::size_t>(k)];
+    if (n > 0) kinds[verdict_kind_name(static_cast<VerdictKind>(k))] = n;
+  }
+  return Json{{"count", r.routes}, {"first_failures", std::move(kinds)}, {"gave_up", r.gave_up}};
+}
+
 // The route F2 found last: its pairs and chosen candidates in order ("direct" for the pair S F).
-Json route_json(const RouteWorkspace& route, bool not_found, bool only_reversing) {
+Json route_json(const RouteWorkspace& route, bool not_found, bool only_reversing, bool no_feasible) {
   Json steps = Json::array();
   for (int s = 0; s < route.route_steps && s < MAX_CHAIN_STEPS; ++s) {
     const int m = route.route[s];
@@ -241,6 +253,9 @@ Json route_json(const RouteWorkspace& route, bool not_found, bool only_reversing
               {"no_route_message", not_found},
               {"only_reversing_message", only_reversing},
               {"allow_reversal", !route.forward_only},
+              {"allow_infeasible", !route.feasible_only},
+              {"no_feasible_message", no_feasible},
+              {"refused_routes", refused_json(route)},
               {"length", route.route_length},
               {"steps", std::move(steps)}};
 }
@@ -316,7 +331,8 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   const auto profile = std::make_unique<PathProfile>();
   const auto speed = std::make_unique<SpeedProfile>();
   const TravelRecords& travel = app.session.travel;
-  Json route = route_json(app.scratch.route, ui.no_route_found, ui.only_reversing_routes);
+  Json route =
+      route_json(app.scratch.route, ui.no_route_found, ui.only_reversing_routes, ui.no_feasible_route);
   route["travel_time"] = travel.route_travel_time;
   // The route as stored in its path slot.
   route["verdict"] = travel.route_slot >= 0

@@ -17,9 +17,9 @@ double heading_change(double a, double b) {
 
 // The free-space path as copied from model 1's reference track: rows of segment i follow each other
 // count[0][i] steps of length[i] / count apart (the step is the duration at the reference speed).
-void free_path_profile(const AppState& app, int last, PathProfile& out) {
-  const FreeSpacePath& f = app.scene().free_path;
-  const auto& counts = app.scene().free_steps.count[0];
+void free_path_profile(const Scene& scene, int last, PathProfile& out) {
+  const FreeSpacePath& f = scene.free_path;
+  const auto& counts = scene.free_steps.count[0];
   int row = 0;
   double before = 0.0;
   int segment = -1;
@@ -100,7 +100,12 @@ void measure_piece(const PathSlot& path, Piece kind, int first, int n, double le
 }  // namespace
 
 void path_profile(const AppState& app, int p, PathProfile& out) {
-  const PathSlot& path = app.scene().paths[at(std::clamp(p, 0, PATH_SLOTS - 1))];
+  const int slot = std::clamp(p, 0, PATH_SLOTS - 1);
+  const PathSlot& path = app.scene().paths[at(slot)];
+  profile_of_path(app.scene(), path, is_free_space_copy(path, slot), out);
+}
+
+void profile_of_path(const Scene& scene, const PathSlot& path, bool free_space_copy, PathProfile& out) {
   const int last = std::clamp(path.sample_count, 0, MAX_PATH_SAMPLES - 1);
   out.last = last;
   out.s[0] = 0.0;
@@ -110,8 +115,8 @@ void path_profile(const AppState& app, int p, PathProfile& out) {
     out.heading[at(j)] =
         out.heading[at(j - 1)] + heading_change(path.samples[at(j - 1)].heading, path.samples[at(j)].heading);
   }
-  if (is_free_space_copy(path, p)) {
-    free_path_profile(app, last, out);
+  if (free_space_copy) {
+    free_path_profile(scene, last, out);
     return;
   }
   // Each later piece overwrites the sample they share.
@@ -120,7 +125,7 @@ void path_profile(const AppState& app, int p, PathProfile& out) {
                                      : piece.kind == PieceKind::CONTOUR_ARC ? Piece::CONTOUR_ARC
                                                                             : Piece::CIRCLE_ARC;
                   measure_piece(path, kind, piece.first, piece.n, piece.length, last,
-                                app.scene().vehicle.turning_radius, out);
+                                scene.vehicle.turning_radius, out);
                   return true;
                 }).end;
   // Samples beyond what the steps account for: along the chords, straight.

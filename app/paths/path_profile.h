@@ -16,6 +16,9 @@ namespace agv {
 // straight runs and very large at a sharp concave corner. The free-space path (slot 0, and a path of the
 // pair S F) is profiled from its words: kind / radius on each segment, s at the time steps.
 void path_profile(const AppState& app, int p, PathProfile& out);
+// The same for a path held outside the scene's slots (the route search's trial routes); free_space_copy as
+// is_free_space_copy says of a slot.
+void profile_of_path(const Scene& scene, const PathSlot& path, bool free_space_copy, PathProfile& out);
 
 // app.session.run_profile for the run path (kept current by key handling, for the plot panel), and what
 // depends on it: update_run_travel, which profiles the run path again only when its samples, steps or the

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 
 #include "app/input/entry_line.h"
@@ -13,7 +14,9 @@
 #include "app/paths/collision_marks.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
+#include "app/paths/path_profile.h"
 #include "app/paths/piece_measures.h"
+#include "app/paths/verdicts.h"
 #include "base/parallel_jobs.h"
 #include "planning/tangents.h"
 
@@ -301,6 +304,45 @@ void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usabl
   run_parallel<NoScratch>(ws.threads, ws.move_count, check);
 }
 
+// ---- Bans ------------------------------------------------------------------------------------------
+
+int direction_index(int direction) { return direction > 0 ? 0 : 1; }
+
+void clear_bans(RouteWorkspace& ws) {
+  const std::size_t states = static_cast<std::size_t>(ws.move_count + 1);
+  std::fill(ws.banned.begin(), ws.banned.begin() + static_cast<std::ptrdiff_t>(states), false);
+  std::fill(ws.step_ban_head.begin(), ws.step_ban_head.begin() + static_cast<std::ptrdiff_t>(states), -1);
+  for (auto& heads : ws.arc_ban_head) heads.fill(-1);
+  ws.arc_ban_count = 0;
+  ws.step_ban_count = 0;
+  ws.refusal = RouteRefusal{};
+}
+
+bool step_banned(const RouteWorkspace& ws, int from, int to) {
+  for (int b = ws.step_ban_head[static_cast<std::size_t>(from)]; b >= 0;
+       b = ws.step_bans[static_cast<std::size_t>(b)].next) {
+    if (ws.step_bans[static_cast<std::size_t>(b)].to == to) return true;
+  }
+  return false;
+}
+
+// Whether the arc along contour k from index from, n intervals in direction, holds a banned window among
+// its samples with the contour's heading: the first n (the last one takes the next tangent's heading).
+bool arc_banned(const AppState& app, int k, int from, int n, int direction) {
+  const RouteWorkspace& ws = app.scratch.route;
+  int b = ws.arc_ban_head[static_cast<std::size_t>(k)][static_cast<std::size_t>(direction_index(direction))];
+  if (b < 0 || n <= 0) return false;
+  const ContourTable& c = route_contour(app, k);
+  const int start = reduced_index(c, from);
+  for (; b >= 0; b = ws.arc_bans[static_cast<std::size_t>(b)].next) {
+    const ArcBan& ban = ws.arc_bans[static_cast<std::size_t>(b)];
+    int offset = direction > 0 ? ban.start - start : start - ban.start;
+    if (offset < 0) offset += c.count;
+    if (offset + ban.intervals <= n - 1) return true;
+  }
+  return false;
+}
+
 // ---- Dijkstra -------------------------------------------------------------------------------------
 
 // Queue order: label length, then state number, so ties pop in a fixed order.
@@ -356,7 +398,7 @@ void seed_first_steps(AppState& app) {
   RouteWorkspace& ws = app.scratch.route;
   for (int s = ws.first_moves[START_CIRCLES_SLOT]; s < ws.first_moves[START_CIRCLES_SLOT + 1]; ++s) {
     const RouteMove& m = ws.moves[static_cast<std::size_t>(s)];
-    if (!m.clear || !m.end_arc_clear) continue;
+    if (!m.clear || !m.end_arc_clear || ws.banned[static_cast<std::size_t>(s)]) continue;
     if (ws.forward_only && m.reverses_at_end) continue;
     RouteLabel label;
     label.samples = m.end_arc_samples + m.tangent_samples;
@@ -368,7 +410,8 @@ void seed_first_steps(AppState& app) {
     relax(ws, s, label);
   }
   int samples = 0;
-  if (free_path_usable(app, samples) && !(ws.forward_only && free_path_reverses(app, samples))) {
+  if (!ws.banned[static_cast<std::size_t>(ws.move_count)] && free_path_usable(app, samples) &&
+      !(ws.forward_only && free_path_reverses(app, samples))) {
     RouteLabel label;
     label.length = app.scene().free_path.total_length;
     label.samples = samples;
@@ -387,7 +430,7 @@ void expand(AppState& app, int state) {
   for (int next = ws.first_moves[static_cast<std::size_t>(b)];
        next < ws.first_moves[static_cast<std::size_t>(b + 1)]; ++next) {
     const RouteMove& m = ws.moves[static_cast<std::size_t>(next)];
-    if (!m.clear || !m.end_arc_clear) continue;
+    if (!m.clear || !m.end_arc_clear || ws.banned[static_cast<std::size_t>(next)]) continue;
     if (m.second_slot == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) continue;
     if (m.first_slot == m.second_slot) {
       // A self tangent runs the way the path already travels along the contour, as the accept key decides.
@@ -405,6 +448,7 @@ void expand(AppState& app, int state) {
     const int final_n = m.second_slot == FINAL_CIRCLES_SLOT ? m.end_arc_samples : 0;
     if (static_cast<long long>(from.samples) + arc_n + m.tangent_samples + final_n > LAST_SAMPLE) continue;
     if (!arc_clear(app, b, in.arrive, arc_n, m.direction)) continue;
+    if (step_banned(ws, state, next) || arc_banned(app, b, in.arrive, arc_n, m.direction)) continue;
     RouteLabel label;
     label.length = extended_length(
         from.length, contour_arc_length(route_contour(app, b), in.arrive, arc_n, m.direction), m);
@@ -485,6 +529,260 @@ void build_route(AppState& app) {
   }
 }
 
+// ---- Feasibility ----------------------------------------------------------------------------------
+
+void prepare_feasibility(AppState& app) {
+  RouteWorkspace& ws = app.scratch.route;
+  prepare_verdict_scene(app.scene().world, std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES),
+                        ws.verdict_scene);
+  ws.verdict_limits = verdict_limits(app.scene());
+  // Where the search lets routes back up, a cusp is no failure.
+  ws.verdict_limits.cusps_allowed = !ws.forward_only;
+}
+
+// The route ending with state end, as its moves in order (a single -1 for the free-space path).
+void take_route(RouteWorkspace& ws, int end) {
+  ws.route_length = ws.labels[static_cast<std::size_t>(end)].length;
+  if (end == ws.move_count) {
+    ws.route_steps = 1;
+    ws.route[0] = -1;
+    return;
+  }
+  int steps = 0;
+  for (int s = end; s >= 0; s = ws.labels[static_cast<std::size_t>(s)].previous) ++steps;
+  assert(steps <= MAX_CHAIN_STEPS);
+  ws.route_steps = steps;
+  for (int s = end, at = steps - 1; s >= 0; s = ws.labels[static_cast<std::size_t>(s)].previous, --at) {
+    ws.route[static_cast<std::size_t>(at)] = s;
+  }
+}
+
+void set_origins(RouteWorkspace& ws, int from, int n, const SampleOrigin& o) {
+  for (int j = from; j <= from + n && j <= LAST_SAMPLE; ++j) ws.origins[static_cast<std::size_t>(j)] = o;
+}
+
+// The route's samples in ws.trial, built piece by piece with the builder's own functions in the order the
+// accept key appends them (a later piece overwrites the sample it shares), and each sample's origin.
+void build_trial(AppState& app, int route_steps, const std::array<int, MAX_CHAIN_STEPS>& route) {
+  RouteWorkspace& ws = app.scratch.route;
+  PathSlot& path = ws.trial;
+  path.steps.fill(ChainStep{});
+  path.sample_count = 0;
+  path.length = 0.0;
+  path.chain_length = 0;
+  if (route_steps == 1 && route[0] < 0) {
+    // The free-space path, as the pair S F copies it.
+    const int n = app.scene().free_steps.count[0][STEP_TOTAL];
+    const auto& track = app.scene().tracks.reference_track[0];
+    for (int i = 0; i <= n; ++i) {
+      const TrackRow& row = track[static_cast<std::size_t>(i)];
+      path.samples[static_cast<std::size_t>(i)] = PathSample{row[TRACK_X], row[TRACK_Y], row[TRACK_HEADING]};
+    }
+    path.sample_count = n;
+    path.length = app.scene().free_path.total_length;
+    path.steps[0].first_slot = START_CIRCLES_SLOT;
+    path.steps[0].second_slot = FINAL_CIRCLES_SLOT;
+    set_origins(ws, 0, n, SampleOrigin{0, ws.move_count, 0, 0, 1});
+    return;
+  }
+  for (int s = 0; s < route_steps; ++s) {
+    const int mi = route[static_cast<std::size_t>(s)];
+    const RouteMove& m = ws.moves[static_cast<std::size_t>(mi)];
+    const ContourTable& c1 = route_contour(app, m.first_slot);
+    const ContourTable& c2 = route_contour(app, m.second_slot);
+    ChainStep& step = path.steps[static_cast<std::size_t>(s)];
+    step.first_slot = m.first_slot;
+    step.second_slot = m.second_slot;
+    step.depart_index = m.depart;
+    step.arrive_index = m.arrive;
+    double length = 0.0;
+    const int b = path.sample_count;
+    if (s == 0) {
+      step.arc_samples = append_start_arc(path, c1, m.depart, length);
+      set_origins(ws, 0, step.arc_samples, SampleOrigin{0, mi, 0, 0, 1});
+    } else {
+      const int from = path.steps[static_cast<std::size_t>(s - 1)].arrive_index;
+      step.arc_samples = append_contour_arc(path, b, c1, from, m.depart, m.direction, length);
+      const int start = reduced_index(c1, from);
+      for (int j = 0; j <= step.arc_samples && b + j <= LAST_SAMPLE; ++j) {
+        const int i = reduced_index(c1, m.direction > 0 ? start + j : start - j);
+        ws.origins[static_cast<std::size_t>(b + j)] =
+            SampleOrigin{s, ARC_SAMPLE, m.first_slot, i, m.direction};
+      }
+    }
+    step.arc_length = length;
+    path.sample_count += step.arc_samples;
+    path.length += length;
+    const int t = path.sample_count;
+    step.tangent_samples = append_tangent_segment(path, t, c1, m.depart, c2, m.arrive, length);
+    step.tangent_length = length;
+    // A tangent of length 0 keeps the heading already there: the sample is the step's as a whole.
+    set_origins(ws, t, step.tangent_samples,
+                length > 0.0 ? SampleOrigin{s, mi, 0, 0, 1} : SampleOrigin{s, STEP_SAMPLE, 0, 0, 1});
+    path.sample_count += step.tangent_samples;
+    path.length += length;
+    path.chain_length = s;
+    if (m.second_slot == FINAL_CIRCLES_SLOT) {
+      ChainStep& closing = path.steps[static_cast<std::size_t>(s + 1)];
+      const int f = path.sample_count;
+      closing.arc_samples = append_final_arc(path, f, c2, m.arrive, length);
+      closing.arc_length = length;
+      set_origins(ws, f, closing.arc_samples, SampleOrigin{s, mi, 0, 0, 1});
+      path.sample_count += closing.arc_samples;
+      path.length += length;
+    }
+  }
+}
+
+PathVerdict judge_trial(AppState& app, VerdictMode mode) {
+  RouteWorkspace& ws = app.scratch.route;
+  const PathSlot& path = ws.trial;
+  const bool free_copy = is_free_space_copy(path, 1);
+  profile_of_path(app.scene(), path, free_copy, ws.trial_profile);
+  const int last = std::clamp(path.sample_count, 0, LAST_SAMPLE);
+  for (int j = 0; j <= last; ++j) {
+    const PathSample& q = path.samples[static_cast<std::size_t>(j)];
+    ws.trial_poses[static_cast<std::size_t>(j)] = Pose{q.x, q.y, q.heading};
+  }
+  const std::size_t n = static_cast<std::size_t>(last + 1);
+  const VerdictPath trial{std::span<const Pose>(ws.trial_poses.data(), n),
+                          std::span<const double>(ws.trial_profile.s.data(), n),
+                          std::span<const double>(ws.trial_profile.curvature.data(), n)};
+  const PathVerdict v = judge_path(ws.verdict_scene, ws.verdict_limits, trial, {}, mode);
+  ws.stats.judged += 1;
+  ws.stats.placements += v.placements;
+  return v;
+}
+
+// Rules out the part of the graph that decides the trial route's first failure, so that no route holding
+// it comes back: the samples the failed check reads (the sample, and the one before for the sweep, a kink
+// or a cusp, and the one after too for the curvature, which is measured between its neighbours) all come
+// from one move, or all from one arc's samples with the contour's heading, or else from one step and the
+// tangent before it. False when the bans are full.
+bool refuse_route(AppState& app, const PathVerdict& v) {
+  RouteWorkspace& ws = app.scratch.route;
+  RouteRefusal& r = ws.refusal;
+  if (r.routes == 0) {
+    r.shortest_steps = ws.route_steps;
+    r.shortest = ws.route;
+  }
+  r.routes += 1;
+  assert(v.reason_count > 0);
+  const VerdictReason* first = &v.reasons[0];
+  for (int i = 1; i < v.reason_count; ++i) {
+    if (v.reasons[static_cast<std::size_t>(i)].sample < first->sample)
+      first = &v.reasons[static_cast<std::size_t>(i)];
+  }
+  const VerdictKind kind = first->kind;
+  r.by_kind[static_cast<std::size_t>(kind)] += 1;
+  if (kind == VerdictKind::BODY && r.by_kind[static_cast<std::size_t>(kind)] == 1) r.first_body = *first;
+  if (kind == VerdictKind::CLEARANCE && r.by_kind[static_cast<std::size_t>(kind)] == 1)
+    r.first_clearance = *first;
+
+  const int last = std::clamp(ws.trial.sample_count, 0, LAST_SAMPLE);
+  const int j = std::clamp(first->sample, 0, last);
+  const int lo = kind == VerdictKind::CLEARANCE ? j : std::max(j - 1, 0);
+  const int hi = kind == VerdictKind::CURVATURE ? std::min(j + 1, last) : j;
+  const SampleOrigin& o = ws.origins[static_cast<std::size_t>(lo)];
+  bool one_move = o.move >= 0;
+  bool one_arc = o.move == ARC_SAMPLE;
+  int step = 0;
+  for (int i = lo; i <= hi; ++i) {
+    const SampleOrigin& q = ws.origins[static_cast<std::size_t>(i)];
+    one_move = one_move && q.move == o.move;
+    one_arc = one_arc && q.move == ARC_SAMPLE && q.step == o.step;
+    step = std::max(step, q.step);
+  }
+  ws.stats.bans += 1;
+  if (one_move || step == 0) {
+    ws.banned[static_cast<std::size_t>(one_move ? o.move : ws.route[0])] = true;
+    return true;
+  }
+  if (one_arc) {
+    if (ws.arc_ban_count >= MAX_ROUTE_BANS) return !(r.gave_up = true);
+    int& head = ws.arc_ban_head[static_cast<std::size_t>(o.slot)]
+                               [static_cast<std::size_t>(direction_index(o.direction))];
+    ws.arc_bans[static_cast<std::size_t>(ws.arc_ban_count)] = ArcBan{o.index, hi - lo, head};
+    head = ws.arc_ban_count++;
+    return true;
+  }
+  if (ws.step_ban_count >= MAX_ROUTE_BANS) return !(r.gave_up = true);
+  const int from = ws.route[static_cast<std::size_t>(step - 1)];
+  int& head = ws.step_ban_head[static_cast<std::size_t>(from)];
+  ws.step_bans[static_cast<std::size_t>(ws.step_ban_count)] =
+      StepBan{ws.route[static_cast<std::size_t>(step)], head};
+  head = ws.step_ban_count++;
+  return true;
+}
+
+// The whole verdict of the shortest turned-down route, for the notice.
+void judge_shortest_refused(AppState& app) {
+  RouteWorkspace& ws = app.scratch.route;
+  build_trial(app, ws.refusal.shortest_steps, ws.refusal.shortest);
+  ws.refusal.verdict = judge_trial(app, VerdictMode::WHOLE_PATH);
+}
+
+// A radius as the notice gives it: at least one decimal, at most three ("1.0", "0.7", "1.25").
+void format_radius(double r, std::array<char, 32>& out) {
+  int n = std::snprintf(out.data(), out.size(), "%.3f", r);
+  while (n > 0 && out[static_cast<std::size_t>(n - 1)] == '0' && n >= 2 &&
+         out[static_cast<std::size_t>(n - 2)] != '.') {
+    out[static_cast<std::size_t>(--n)] = '\0';
+  }
+}
+
+// "obstacle 3" or "the wall".
+void format_outline(int slot, std::array<char, 32>& out) {
+  if (slot == FRAME_SLOT || slot <= 0) {
+    std::snprintf(out.data(), out.size(), "the wall");
+  } else {
+    std::snprintf(out.data(), out.size(), "obstacle %d", slot);
+  }
+}
+
+// The clearance failure to name: the shortest turned-down route's own, else the first one met.
+const VerdictReason& named_failure(const RouteRefusal& r, VerdictKind kind) {
+  const VerdictReason* own = find_reason(r.verdict, kind);
+  if (own != nullptr) return *own;
+  return kind == VerdictKind::BODY ? r.first_body : r.first_clearance;
+}
+
+void note_no_feasible_route(AppState& app) {
+  const RouteWorkspace& ws = app.scratch.route;
+  const RouteRefusal& r = ws.refusal;
+  const auto count = [&](VerdictKind k) { return r.by_kind[static_cast<std::size_t>(k)]; };
+  std::array<char, STATUS_CAPACITY> text{};
+  std::size_t n = 0;
+  const auto add = [&](const char* format, auto... args) {
+    if (n >= text.size()) return;
+    const int w = std::snprintf(text.data() + n, text.size() - n, format, args...);
+    if (w > 0) n = std::min(text.size() - 1, n + static_cast<std::size_t>(w));
+  };
+  if (r.gave_up) {
+    add("No feasible route found among the %d shortest routes: each ", r.routes);
+  } else {
+    add("No feasible route: every route ");
+  }
+  const char* joint = "";
+  if (count(VerdictKind::CURVATURE) + count(VerdictKind::KINK) > 0) {
+    std::array<char, 32> radius{};
+    format_radius(app.scene().vehicle.min_turning_radius, radius);
+    add("turns tighter than %s m", radius.data());
+    joint = " or ";
+  }
+  for (const VerdictKind kind : {VerdictKind::BODY, VerdictKind::CLEARANCE}) {
+    if (count(kind) == 0) continue;
+    const VerdictReason& why = named_failure(r, kind);
+    std::array<char, 32> outline{};
+    format_outline(why.slot, outline);
+    add("%spasses %.2f m from %s%s", joint, std::max(why.value, 0.0), outline.data(),
+        kind == VerdictKind::BODY ? " with the body" : "");
+    joint = " or ";
+  }
+  if (count(VerdictKind::CUSP) > 0) add("%sreverses", joint);
+  set_status(app.session.ui.status, std::string_view(text.data(), n));
+}
+
 }  // namespace
 
 bool find_shortest_route(AppState& app) {
@@ -495,35 +793,45 @@ bool find_shortest_route(AppState& app) {
   prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance);
   compute_candidates(app, usable, usable_count);
   build_moves(app, usable, usable_count);
+  clear_bans(ws);
+  if (ws.feasible_only) prepare_feasibility(app);
 
-  const int end = shortest_terminal(app);
+  for (;;) {
+    const int end = shortest_terminal(app);
+    ws.stats.searches += 1;
+    ws.route_steps = 0;
+    ws.route_length = 0.0;
+    if (end < 0) break;
+    take_route(ws, end);
+    if (!ws.feasible_only) return true;
+    build_trial(app, ws.route_steps, ws.route);
+    const PathVerdict v = judge_trial(app, VerdictMode::FIRST_FAILURE);
+    if (v.feasible) return true;
+    if (!refuse_route(app, v)) break;
+  }
   ws.route_steps = 0;
   ws.route_length = 0.0;
-  if (end < 0) return false;
-  ws.route_length = ws.labels[static_cast<std::size_t>(end)].length;
-  if (end == ws.move_count) {
-    ws.route_steps = 1;
-    ws.route[0] = -1;
-    return true;
-  }
-  int steps = 0;
-  for (int s = end; s >= 0; s = ws.labels[static_cast<std::size_t>(s)].previous) ++steps;
-  assert(steps <= MAX_CHAIN_STEPS);
-  ws.route_steps = steps;
-  for (int s = end, at = steps - 1; s >= 0; s = ws.labels[static_cast<std::size_t>(s)].previous, --at) {
-    ws.route[static_cast<std::size_t>(at)] = s;
-  }
-  return true;
+  if (ws.refusal.routes > 0) judge_shortest_refused(app);
+  return false;
 }
 
 bool compute_shortest_route(AppState& app) {
   if (!find_shortest_route(app)) {
     RouteWorkspace& ws = app.scratch.route;
+    if (ws.refusal.routes > 0) {
+      // Collision-free routes exist, and the vehicle can drive none of them: say what blocks them.
+      app.session.ui.no_feasible_route = true;
+      note_no_feasible_route(app);
+      return false;
+    }
     if (ws.forward_only) {
       // Tell a walled-in final pose from one reached only by backing up somewhere.
+      const bool feasible_only = ws.feasible_only;
       ws.forward_only = false;
+      ws.feasible_only = false;
       const bool reversing = find_shortest_route(app);
       ws.forward_only = true;
+      ws.feasible_only = feasible_only;
       ws.route_steps = 0;
       ws.route_length = 0.0;
       if (reversing) {
@@ -537,13 +845,17 @@ bool compute_shortest_route(AppState& app) {
   }
   app.session.ui.no_route_found = false;
   app.session.ui.only_reversing_routes = false;
+  app.session.ui.no_feasible_route = false;
   build_route(app);
   return true;
 }
 
 KeyResult route_key(AppState& app) {
-  // Routes that all back up somewhere have said so already.
-  if (!compute_shortest_route(app) && !app.session.ui.only_reversing_routes) note_no_route(app);
+  // Routes that all back up somewhere, or that the vehicle cannot drive, have said so already.
+  if (!compute_shortest_route(app) && !app.session.ui.only_reversing_routes &&
+      !app.session.ui.no_feasible_route) {
+    note_no_route(app);
+  }
   return {};
 }
 

@@ -4,10 +4,12 @@
 
 #include <array>
 
+#include "app/records.h"
 #include "base/constants.h"
 #include "base/indexed_heap.h"
 #include "geometry/tables.h"
 #include "planning/collision.h"
+#include "planning/verdict.h"
 
 namespace agv {
 
@@ -55,7 +57,51 @@ struct RouteSearchStats {
   int threads = 0;            // threads that ran them
   long long evaluations = 0;  // tangency errors evaluated by the scans
   int moves = 0;
-  int settled = 0;  // states taken from the queue
+  int settled = 0;           // states taken from the queue (the last search)
+  int searches = 0;          // Dijkstra runs: one, and one more after each infeasible route
+  int judged = 0;            // routes whose verdict was taken
+  int bans = 0;              // pieces and junctions ruled out by those verdicts
+  long long placements = 0;  // footprint placements the verdicts made
+};
+
+// Where a sample of a trial route comes from, so that a verdict's failure there can be pinned on the part
+// of the graph that decides it: a move alone (its start arc, tangent and closing arc, or the free-space
+// path), a point of an arc along a contour travelled in a direction, or a step (its arc and tangent with
+// the move before it).
+struct SampleOrigin {
+  int step = 0;
+  int move = 0;  // >= 0: decided by this move alone; ARC_SAMPLE or STEP_SAMPLE otherwise
+  int slot = 0;  // ARC_SAMPLE: the contour, its reduced index and the travel direction
+  int index = 0;
+  int direction = 1;
+};
+inline constexpr int ARC_SAMPLE = -1;
+inline constexpr int STEP_SAMPLE = -2;
+
+// Arcs that cover samples start, start + direction, ... (intervals + 1 of them, reduced indices) of a
+// contour with the contour's own heading fail the verdict whatever comes before or after.
+struct ArcBan {
+  int start = 0;
+  int intervals = 0;
+  int next = -1;  // next ban of the same contour and direction
+};
+// The move `to` may not follow the state it is listed under.
+struct StepBan {
+  int to = 0;
+  int next = -1;
+};
+inline constexpr int MAX_ROUTE_BANS = 4096;
+
+// Why the routes a feasible search turned down fail.
+struct RouteRefusal {
+  int routes = 0;                            // infeasible routes turned down
+  std::array<int, VERDICT_KINDS> by_kind{};  // their first failures, by kind
+  VerdictReason first_body;                  // the first failure of the body's clearance met, if any
+  VerdictReason first_clearance;             // and of the reference point's
+  int shortest_steps = 0;                    // the shortest turned-down route's moves
+  std::array<int, MAX_CHAIN_STEPS> shortest{};
+  PathVerdict verdict;   // its whole verdict, taken once the search has ended without a route
+  bool gave_up = false;  // the bans ran out of room before the search ended
 };
 
 struct RouteWorkspace {
@@ -65,6 +111,12 @@ struct RouteWorkspace {
   // meets an arc that runs back from it (the accept key's direction rule lets an arc along a contour run
   // back from where the tangent arrived). Cleared, every path the builder can make counts.
   bool forward_only = true;
+
+  // Routes whose verdict for the scene's vehicle fails (curvature, kinks, the body's or the point's
+  // clearance, cusps where forward_only is set) are left out when set, as F2 does by default: the search
+  // takes the shortest route, judges it, rules out the part of the graph its first failure pins down and
+  // searches again. Cleared, the shortest collision-free route by the reference point counts.
+  bool feasible_only = true;
 
   ClearanceScene clearance;
   // The search's own candidates and merged circle slots, so the scene's tables stay as the user left them.
@@ -79,6 +131,26 @@ struct RouteWorkspace {
   std::array<RouteMove, MAX_ROUTE_MOVES> moves{};
   // Moves grouped by first slot: first_moves[k] .. first_moves[k + 1] - 1 start on slot k.
   std::array<int, WORLD_SLOTS + 1> first_moves{};
+
+  // Bans from the verdicts of turned-down routes: whole moves (and the free-space path, state move_count),
+  // arc windows per contour and direction (0: along the contour, 1: against it), and step junctions.
+  std::array<bool, MAX_ROUTE_STATES> banned{};
+  std::array<std::array<int, 2>, WORLD_SLOTS> arc_ban_head{};
+  int arc_ban_count = 0;
+  std::array<ArcBan, MAX_ROUTE_BANS> arc_bans{};
+  std::array<int, MAX_ROUTE_STATES> step_ban_head{};
+  int step_ban_count = 0;
+  std::array<StepBan, MAX_ROUTE_BANS> step_bans{};
+  RouteRefusal refusal;
+
+  // A trial route built as the accept key builds it (without touching the scene), its samples' origins
+  // and what its verdict reads.
+  PathSlot trial;
+  std::array<SampleOrigin, MAX_PATH_SAMPLES> origins{};
+  PathProfile trial_profile;
+  std::array<Pose, MAX_PATH_SAMPLES> trial_poses{};
+  VerdictScene verdict_scene;
+  VerdictLimits verdict_limits;
 
   std::array<RouteLabel, MAX_ROUTE_STATES> labels{};
   std::array<bool, MAX_ROUTE_STATES> settled{};

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -13,6 +17,8 @@
 #include "app/input/keys.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
+#include "app/paths/path_profile.h"
+#include "app/paths/verdicts.h"
 #include "app/reset.h"
 #include "geometry/placement.h"
 #include "planning/forward_path.h"
@@ -124,7 +130,9 @@ double largest_turn(const PathSlot& path) {
 struct Enumeration {
   bool forward_only = false;  // count only chains that never reverse
   bool drivable = false;      // count only chains without a cusp (app/paths/cusps.h)
-  long long chains = 0;       // complete chains, ending at F
+  // When set, count only the complete chains it accepts (given the state and the chain's path slot).
+  std::function<bool(AppState&, int)> accept;
+  long long chains = 0;  // complete chains, ending at F
   long long clear_chains = 0;
   double shortest_clear = std::numeric_limits<double>::infinity();
 };
@@ -183,7 +191,7 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
         if (to == FINAL_CIRCLES_SLOT) {
           out.chains += 1;
           if (!path_collides(scene, path, p) && (!out.forward_only || largest_turn(path) < HALF_PI) &&
-              (!out.drivable || !path_has_cusp(path))) {
+              (!out.drivable || !path_has_cusp(path)) && (!out.accept || out.accept(app, p))) {
             out.clear_chains += 1;
             out.shortest_clear = std::min(out.shortest_clear, path.length);
           }
@@ -200,17 +208,19 @@ void enumerate(AppState& app, const ClearanceScene& scene, int s, int from, doub
 
 // Every chain of up to five steps and at most bound long, the direct pair S F among them, from a table
 // holding every pair.
-Enumeration enumerate_chains(AppState& app, double bound, bool forward_only = false, bool drivable = false) {
+Enumeration enumerate_chains(AppState& app, double bound, bool forward_only = false, bool drivable = false,
+                             std::function<bool(AppState&, int)> accept = {}) {
   compute_every_pair(app);
   prepare_clearance(app.scene().world, app.scene().obstacle_count, app.scratch.route.clearance);
   Enumeration e;
   e.forward_only = forward_only;
   e.drivable = drivable;
+  e.accept = std::move(accept);
   // The direct pair S F copies the free-space path, as slot 0 holds it.
   const PathSlot& free = app.scene().paths[FREE_SPACE_PATH];
   if (free.sample_count > 0 && free.length <= bound &&
       !path_collides(app.scratch.route.clearance, free, FREE_SPACE_PATH) &&
-      !(drivable && path_has_cusp(free))) {
+      !(drivable && path_has_cusp(free)) && (!e.accept || e.accept(app, FREE_SPACE_PATH))) {
     e.chains += 1;
     e.clear_chains += 1;
     e.shortest_clear = free.length;
@@ -307,6 +317,9 @@ TEST(Route, ForwardOnlyRoutesNeverReverse) {
     any->scratch.route.forward_only = false;
     auto forward = make_scene(setup);
     forward->scratch.route.forward_only = true;
+    // Compared with chains judged by the reference point alone.
+    any->scratch.route.feasible_only = false;
+    forward->scratch.route.feasible_only = false;
     const bool found = compute_shortest_route(*any);
     const bool found_forward = compute_shortest_route(*forward);
     if (!found) {
@@ -423,6 +436,9 @@ TEST(Route, DrivableRoutesOnRandomScenes) {
     ASSERT_TRUE(app->scratch.route.forward_only);  // the default
     auto any = make_scene(setup);
     any->scratch.route.forward_only = false;
+    // Compared with chains judged by the reference point and their cusps alone.
+    app->scratch.route.feasible_only = false;
+    any->scratch.route.feasible_only = false;
     const bool found_any = find_shortest_route(*any);
     if (!compute_shortest_route(*app)) {
       // Which message: a walled-in final pose, or routes that all back up somewhere.
@@ -732,6 +748,7 @@ TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
   // Allowed to reverse, F2 finds one, and it has a cusp.
   auto any = make_scene(setup);
   any->scratch.route.forward_only = false;
+  any->scratch.route.feasible_only = false;  // judged by the reference point: its body clips the U
   ASSERT_TRUE(compute_shortest_route(*any));
   EXPECT_TRUE(path_has_cusp(current(*any)));
   EXPECT_FALSE(any->session.ui.only_reversing_routes);
@@ -739,6 +756,293 @@ TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
   NullConsole console;
   handle_key(*app, console, ' ');
   EXPECT_FALSE(app->session.ui.only_reversing_routes);
+}
+
+// ---- Feasible routes ----------------------------------------------------------------------------------
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint>;
+
+// A larger vehicle than the drawn AGV: a 1.6 x 1.1 m box, 0.3 m of it behind the axle, turning no tighter
+// than 1.0 m, so the 0.7 m arcs of the contours are out of its reach.
+void make_big_vehicle(AppState& app) {
+  VehicleProfile& v = app.scene().vehicle;
+  v.min_turning_radius = 1.0;
+  v.footprint.count = 4;
+  v.footprint.points[0] = {-0.3, -0.55};
+  v.footprint.points[1] = {1.3, -0.55};
+  v.footprint.points[2] = {1.3, 0.55};
+  v.footprint.points[3] = {-0.3, 0.55};
+}
+
+// A check of a path written apart from the verdict: the footprint as a Boost polygon at every sample
+// against each obstacle's outline polygon and the field's rectangle, the reference point's clearance as
+// the collision marks see it, no reversal, and the heading's change over every stretch of at least
+// 0.3 m within what the tightest turn allows (plus the few degrees the sampling leaves at a junction).
+struct IndependentCheck {
+  bool body_clear = true;
+  bool turns_ok = true;
+  bool point_clear = true;
+  bool forward = true;
+  int body_hits = 0;  // samples whose footprint meets an outline or leaves the field
+  bool ok() const { return body_clear && turns_ok && point_clear && forward; }
+};
+
+IndependentCheck independent_check(AppState& app, int p) {
+  const Scene& scene = app.scene();
+  const PathSlot& path = scene.paths[p];
+  IndependentCheck out;
+  std::vector<BPolygon> outlines;
+  for (int k = 1; k <= scene.obstacle_count; ++k) {
+    const OutlineTable& o = scene.world.slots[k].outline;
+    BPolygon poly;
+    for (int i = 0; i <= o.count; ++i) bg::append(poly.outer(), BPoint(o.points[i].x, o.points[i].y));
+    bg::correct(poly);
+    outlines.push_back(poly);
+  }
+  const double hw = scene.field.width / 2;
+  const double hh = scene.field.height / 2;
+  const Footprint& f = scene.vehicle.footprint;
+  for (int j = 0; j <= path.sample_count; ++j) {
+    const PathSample& q = path.samples[j];
+    BPolygon body;
+    bool outside = false;
+    for (int i = 0; i <= f.count; ++i) {
+      const Vec2 v = f.points[i % f.count];
+      const double x = q.x + std::cos(q.heading) * v.x - std::sin(q.heading) * v.y;
+      const double y = q.y + std::sin(q.heading) * v.x + std::cos(q.heading) * v.y;
+      outside |= std::fabs(x) >= hw || std::fabs(y) >= hh;
+      bg::append(body.outer(), BPoint(x, y));
+    }
+    bg::correct(body);
+    bool hit = outside;
+    for (const BPolygon& o : outlines) hit |= bg::intersects(body, o);
+    out.body_hits += hit ? 1 : 0;
+  }
+  out.body_clear = out.body_hits == 0;
+  out.point_clear = !collides(app, p);
+  out.forward = largest_turn(path) < HALF_PI;
+  // Heading made continuous, s along the chords.
+  std::vector<double> heading(path.sample_count + 1);
+  std::vector<double> s(path.sample_count + 1);
+  heading[0] = path.samples[0].heading;
+  s[0] = 0.0;
+  for (int j = 1; j <= path.sample_count; ++j) {
+    heading[j] =
+        heading[j - 1] + std::remainder(path.samples[j].heading - path.samples[j - 1].heading, 2 * PI);
+    s[j] = s[j - 1] +
+           std::hypot(path.samples[j].x - path.samples[j - 1].x, path.samples[j].y - path.samples[j - 1].y);
+  }
+  const double radius = scene.vehicle.min_turning_radius;
+  for (int i = 0, k = 0; i <= path.sample_count; ++i) {
+    while (k < path.sample_count && s[k] - s[i] < 0.3) ++k;
+    if (s[k] - s[i] < 0.3) break;
+    if (std::fabs(heading[k] - heading[i]) > 1.01 * (s[k] - s[i]) / radius + 5 * DEG_FACTOR) {
+      out.turns_ok = false;
+      break;
+    }
+  }
+  return out;
+}
+
+// The verdict's answer alone, stopping at the first failure.
+bool feasible_path(const AppState& app, int p, VerdictScratch& v) {
+  const PathSlot& path = app.scene().paths[p];
+  if (path.sample_count <= 0) return false;
+  const std::size_t n = static_cast<std::size_t>(path.sample_count + 1);
+  for (std::size_t j = 0; j < n; ++j)
+    v.poses[j] = Pose{path.samples[j].x, path.samples[j].y, path.samples[j].heading};
+  path_profile(app, p, v.profile);
+  const VerdictPath trial{std::span<const Pose>(v.poses.data(), n),
+                          std::span<const double>(v.profile.s.data(), n),
+                          std::span<const double>(v.profile.curvature.data(), n)};
+  return judge_path(v.scene, v.limits, trial, {}, VerdictMode::FIRST_FAILURE).feasible;
+}
+
+// F2 by default on random scenes, for the drawn AGV and for the larger vehicle: every route it returns
+// passes the independent check and its own verdict, and is never longer than any chain of the builder
+// (every one of up to five steps, 2 m longer than the route at most) whose verdict is feasible; every such
+// chain passes the independent check too. Where it finds none, the enumeration finds none either, and the
+// notice names the limit.
+TEST(Route, FeasibleRoutesOnRandomScenes) {
+  struct Profile {
+    const char* name;
+    bool big;
+  };
+  for (const Profile profile :
+       {Profile{"default vehicle", false}, Profile{"1.6 x 1.1 m, 1.0 m radius", true}}) {
+    SCOPED_TRACE(profile.name);
+    std::mt19937 rng(2318);
+    int found = 0;
+    int rerouted = 0;  // longer than the shortest collision-free route, which the vehicle cannot drive
+    int refused = 0;   // no feasible route, though collision-free ones exist
+    int compared = 0;
+    long long feasible_chains = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+      const SceneSetup setup = random_scene(rng, 1 + trial % 3);
+      SCOPED_TRACE(::testing::Message() << "trial " << trial);
+      auto app = make_scene(setup);
+      auto point = make_scene(setup);
+      if (profile.big) {
+        make_big_vehicle(*app);
+        make_big_vehicle(*point);
+      }
+      point->scratch.route.feasible_only = false;
+      const bool found_point = find_shortest_route(*point);
+      auto verdict = std::make_unique<VerdictScratch>();
+      prepare_verdicts(*app, *verdict);
+      long long chain_failures = 0;
+      auto feasible = [&](AppState& a, int p) {
+        if (!feasible_path(a, p, *verdict)) return false;
+        if (!independent_check(a, p).ok()) ++chain_failures;
+        return true;
+      };
+      if (!compute_shortest_route(*app)) {
+        EXPECT_EQ(app->scratch.route.route_steps, 0);
+        if (!app->session.ui.no_feasible_route) continue;
+        refused += 1;
+        EXPECT_TRUE(found_point);
+        EXPECT_EQ(status_text(app->session.ui.status).rfind("No feasible route: every route ", 0), 0u)
+            << status_text(app->session.ui.status);
+        const Enumeration e =
+            enumerate_chains(*app, point->scratch.route.route_length + 2.0, true, true, feasible);
+        EXPECT_EQ(e.clear_chains, 0);
+        continue;
+      }
+      found += 1;
+      const int p = app->session.ui.current_path;
+      const double route = app->scratch.route.route_length;
+      EXPECT_EQ(current(*app).length, route);
+      const IndependentCheck check = independent_check(*app, p);
+      EXPECT_TRUE(check.body_clear) << check.body_hits << " samples";
+      EXPECT_TRUE(check.turns_ok);
+      EXPECT_TRUE(check.point_clear);
+      EXPECT_TRUE(check.forward);
+      EXPECT_TRUE(judge_stored_path(*app, p, *verdict).feasible);
+      ASSERT_TRUE(found_point);
+      EXPECT_GE(route, point->scratch.route.route_length);
+      if (route > point->scratch.route.route_length) rerouted += 1;
+      const Enumeration e = enumerate_chains(*app, route + 2.0, true, true, feasible);
+      EXPECT_GE(e.shortest_clear, route - 1e-9);
+      if (app->scratch.route.route_steps <= MAX_ENUMERATED_STEPS) {
+        EXPECT_NEAR(e.shortest_clear, route, 1e-9);
+        compared += 1;
+      }
+      EXPECT_EQ(chain_failures, 0);
+      feasible_chains += e.clear_chains;
+    }
+    RecordProperty(std::string(profile.name) + " found", found);
+    RecordProperty(std::string(profile.name) + " rerouted", rerouted);
+    RecordProperty(std::string(profile.name) + " refused", refused);
+    std::printf("%s: %d found, %d rerouted, %d refused, %d compared, %lld feasible chains\n", profile.name,
+                found, rerouted, refused, compared, feasible_chains);
+    EXPECT_GT(found, 15);
+    EXPECT_GT(compared, 10);
+    // The larger vehicle mostly finds the same route or none: every way round a corner turns at 0.7 m.
+    EXPECT_GT(profile.big ? refused : rerouted, 0);
+  }
+}
+
+// Scene `trial` of the random sequence drawn from seed as FeasibleRoutesOnRandomScenes draws it.
+SceneSetup random_scene_at(unsigned seed, int trial) {
+  std::mt19937 rng(seed);
+  SceneSetup setup;
+  for (int t = 0; t <= trial; ++t) setup = random_scene(rng, 1 + t % 3);
+  return setup;
+}
+
+// Collision-free routes exist and the vehicle can drive none: the notice names the limit that blocks them
+// (from the shortest one's verdict), nothing is stored and the state stays as it was; allowed infeasible
+// routes, F2 returns the shortest collision-free one, whose verdict fails on that limit.
+TEST(Route, NoFeasibleRouteSaysWhichLimitBlocksAndStoresNone) {
+  struct Case {
+    const char* name;
+    SceneSetup setup;
+    double min_turning_radius;
+    const char* notice;
+    VerdictKind kind;
+  };
+  const Case cases[] = {
+      // Found among random scenes: the drawn AGV's body meets obstacle 1 on every way out.
+      {"body against obstacle 1", random_scene_at(2318, 16), DEFAULT_MIN_TURNING_RADIUS,
+       "No feasible route: every route passes 0.00 m from obstacle 1 with the body", VerdictKind::BODY},
+      // Round the rectangle every way turns on its contour's 0.7 m arcs.
+      {"0.7 m arcs against a 1.0 m turn",
+       {"arcs", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.4}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}},
+       1.0,
+       "No feasible route: every route turns tighter than 1.0 m",
+       VerdictKind::CURVATURE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = make_scene(c.setup);
+    app->scene().vehicle.min_turning_radius = c.min_turning_radius;
+    type(*app, "S 1\n ");  // a pair entered and a candidate highlighted
+    const auto before = std::make_unique<AppState>(*app);
+    EXPECT_TRUE(route_key(*app).redraw);
+    EXPECT_TRUE(app->session.ui.no_feasible_route);
+    EXPECT_FALSE(app->session.ui.no_route_found);
+    EXPECT_FALSE(app->session.ui.only_reversing_routes);
+    EXPECT_EQ(status_text(app->session.ui.status), c.notice);
+    EXPECT_EQ(app->scratch.route.route_steps, 0);
+    EXPECT_GT(app->scratch.route.refusal.routes, 0);
+    EXPECT_TRUE(same_paths(*app, *before));
+    EXPECT_TRUE(same_interaction(*app, *before));
+    // The message lasts until the next key.
+    NullConsole console;
+    handle_key(*app, console, ' ');
+    EXPECT_FALSE(app->session.ui.no_feasible_route);
+
+    auto any = make_scene(c.setup);
+    any->scene().vehicle.min_turning_radius = c.min_turning_radius;
+    any->scratch.route.feasible_only = false;
+    ASSERT_TRUE(compute_shortest_route(*any));
+    auto verdict = std::make_unique<VerdictScratch>();
+    prepare_verdicts(*any, *verdict);
+    const PathVerdict v = judge_stored_path(*any, any->session.ui.current_path, *verdict);
+    EXPECT_FALSE(v.feasible);
+    EXPECT_TRUE(find_reason(v, c.kind) != nullptr ||
+                (c.kind == VerdictKind::CURVATURE && find_reason(v, VerdictKind::KINK)));
+    EXPECT_EQ(any->scratch.route.refusal.routes, 0);
+  }
+}
+
+// Where the shortest collision-free route is feasible it is returned as it is, to the bit; where it is
+// not, the route returned is longer and feasible, and the search says how much work that took.
+TEST(Route, FeasibleSearchKeepsAFeasibleRouteAndCountsItsWork) {
+  for (const SceneSetup& setup :
+       {SceneSetup{"default", DEFAULT_OBSTACLES}, SceneSetup{"seven", SEVEN_OBSTACLES}}) {
+    SCOPED_TRACE(setup.name);
+    auto feasible = make_scene(setup);
+    auto point = make_scene(setup);
+    point->scratch.route.feasible_only = false;
+    ASSERT_TRUE(find_shortest_route(*feasible));
+    ASSERT_TRUE(find_shortest_route(*point));
+    const RouteWorkspace& f = feasible->scratch.route;
+    const RouteWorkspace& q = point->scratch.route;
+    EXPECT_EQ(q.stats.judged, 0);
+    EXPECT_GE(f.stats.judged, 1);
+    EXPECT_EQ(f.stats.searches, f.stats.judged);
+    EXPECT_EQ(f.stats.bans, f.refusal.routes);
+    if (f.refusal.routes == 0) {
+      EXPECT_EQ(f.route_length, q.route_length);
+      ASSERT_EQ(f.route_steps, q.route_steps);
+      for (int s = 0; s < f.route_steps; ++s) EXPECT_EQ(f.route[s], q.route[s]);
+    } else {
+      EXPECT_GT(f.route_length, q.route_length);
+    }
+    // The trial the search judged is the path the accept key then builds, sample for sample.
+    ASSERT_TRUE(compute_shortest_route(*feasible));
+    const PathSlot& built = current(*feasible);
+    ASSERT_EQ(built.sample_count, f.trial.sample_count);
+    EXPECT_EQ(built.length, f.trial.length);
+    for (int j = 0; j <= built.sample_count; ++j) {
+      EXPECT_EQ(built.samples[j].x, f.trial.samples[j].x) << j;
+      EXPECT_EQ(built.samples[j].y, f.trial.samples[j].y) << j;
+      EXPECT_EQ(built.samples[j].heading, f.trial.samples[j].heading) << j;
+    }
+  }
 }
 
 }  // namespace

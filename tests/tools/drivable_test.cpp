@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,61 @@ TEST(RouteOption, AllowReversalLetsRoutesWithCuspsIn) {
   EXPECT_TRUE(drivable["paths"][1]["cusps"].empty());
   EXPECT_LE(any["route"]["length"].get<double>(), drivable["route"]["length"].get<double>());
   EXPECT_EQ(drivable["paths"][1]["length"], drivable["route"]["length"]);
+}
+
+// A scene where the drawn AGV's body meets obstacle 1 on every collision-free way (drawn at random, as
+// the route tests draw theirs): by default F2 stores nothing and says why, on the status line and in the
+// JSON; --route-allow-infeasible returns the shortest collision-free route, whose verdict fails.
+TEST(RouteOption, AllowInfeasibleReturnsTheRouteTheBodyCannotDrive) {
+  std::mt19937 rng(2318);
+  std::uniform_real_distribution<double> place(-6.0, 6.0);
+  std::uniform_real_distribution<double> turn(-PI, PI);
+  std::uniform_int_distribution<int> shape(1, SHAPE_COUNT);
+  nlohmann::json doc;
+  for (int trial = 0; trial <= 16; ++trial) {
+    nlohmann::json obstacles = nlohmann::json::array();
+    for (int k = 0; k < 1 + trial % 3; ++k) {
+      const int s = shape(rng);
+      const double x = place(rng);
+      const double y = place(rng);
+      obstacles.push_back({{"shape", s}, {"x", x}, {"y", y}, {"heading", turn(rng)}});
+    }
+    nlohmann::json poses[2];
+    for (nlohmann::json& pose : poses) {
+      const double x = place(rng);
+      const double y = place(rng);
+      pose = {{"x", x}, {"y", y}, {"heading", turn(rng)}};
+    }
+    doc = {{"format", "agvsim-scene"},
+           {"version", 1},
+           {"start", poses[0]},
+           {"final", poses[1]},
+           {"final_confirmed", true},
+           {"obstacles", obstacles},
+           {"paths", nlohmann::json::array()},
+           {"view", {{"zoom", 0.1}, {"pan", {0.0, 0.0}}}}};
+  }
+  const std::filesystem::path dir = testing::fresh_test_directory("agvsim-infeasible");
+  const std::string scene = (dir / "body.agvsim.json").string();
+  testing::write_file(scene, doc.dump());
+  auto run = [&](const std::string& option) {
+    std::vector<std::string> args = {"--scene", scene, "--keys", "\\<F2>", "--json", "-"};
+    if (!option.empty()) args.push_back(option);
+    const testing::RunResult r = testing::run_program(AGVSIM_RUN_PATH, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  const nlohmann::json feasible = run("");
+  EXPECT_FALSE(feasible["route"]["found"].get<bool>());
+  EXPECT_TRUE(feasible["route"]["no_feasible_message"].get<bool>());
+  EXPECT_FALSE(feasible["route"]["allow_infeasible"].get<bool>());
+  EXPECT_GT(feasible["route"]["refused_routes"]["count"].get<int>(), 0);
+  EXPECT_EQ(feasible["status"], "No feasible route: every route passes 0.00 m from obstacle 1 with the body");
+  const nlohmann::json any = run("--route-allow-infeasible");
+  EXPECT_TRUE(any["route"]["allow_infeasible"].get<bool>());
+  ASSERT_TRUE(any["route"]["found"].get<bool>());
+  EXPECT_FALSE(any["route"]["verdict"]["feasible"].get<bool>());
+  EXPECT_EQ(any["route"]["verdict"]["min_body_clearance"].get<double>(), 0.0);
 }
 
 TEST(ShortestForwardPathJson, ListedOncePfIsConfirmed) {
