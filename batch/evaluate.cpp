@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "app/input/keys.h"
-#include "app/paths/path_profile.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
 #include "base/console.h"
@@ -22,6 +21,7 @@ Evaluator::Evaluator() : pristine_(make_app_state()) {
   // Variants run in parallel already: the route search of each stays on its own thread.
   pristine_->scratch.route.threads = 1;
   work_ = std::make_unique<AppState>(*pristine_);
+  verdict_ = std::make_unique<VerdictScratch>();
 }
 
 VariantRow Evaluator::evaluate(std::string_view scene, std::string* saved) {
@@ -37,23 +37,26 @@ VariantRow Evaluator::evaluate(std::string_view scene, std::string* saved) {
     return row;
   }
   handle_special_key(app, console, SPECIAL_KEY_F2);
-  if (app.session.ui.no_route_found || app.session.ui.only_reversing_routes ||
+  const InteractionState& ui = app.session.ui;
+  if (ui.no_route_found || ui.only_reversing_routes || ui.no_feasible_route ||
       app.scratch.route.route_steps == 0) {
-    row.status = app.session.ui.only_reversing_routes ? STATUS_REVERSAL_ONLY : STATUS_NO_ROUTE;
-    row.reason.assign(app.session.ui.status.text.data(), app.session.ui.status.length);
+    row.status = ui.only_reversing_routes ? STATUS_REVERSAL_ONLY
+                 : ui.no_feasible_route   ? STATUS_NO_FEASIBLE
+                                          : STATUS_NO_ROUTE;
+    row.reason.assign(ui.status.text.data(), ui.status.length);
   } else {
-    const int slot = app.session.ui.current_path;
+    const int slot = ui.current_path;
     const PathSlot& path = app.scene().paths[static_cast<std::size_t>(slot)];
     row.status = STATUS_OK;
     row.has_route = true;
     row.length = path.length;
     row.steps = app.scratch.route.route[0] < 0 ? 0 : app.scratch.route.route_steps;
     row.samples = path.sample_count;
-    path_profile(app, slot, profile_);
-    const int n = profile_.last + 1;
-    for (int i = 0; i < n; ++i)
-      row.max_curvature =
-          std::max(row.max_curvature, std::abs(profile_.curvature[static_cast<std::size_t>(i)]));
+    prepare_verdicts(app, *verdict_);
+    const PathVerdict v = judge_stored_path(app, slot, *verdict_);
+    row.max_curvature = v.max_curvature;
+    row.min_clearance = v.min_clearance;
+    row.min_body_clearance = v.min_body_clearance;
     row.travel_time = app.session.travel.route_travel_time;
   }
   if (saved) *saved = prepare_scene_save(app).text;

@@ -11,8 +11,9 @@ namespace agv::batch {
 namespace {
 
 constexpr std::string_view HEADER =
-    "variant,seed,status,reason,length,travel_time,max_curvature,steps,samples";
-constexpr std::size_t COLUMNS = 9;
+    "variant,seed,status,reason,length,travel_time,max_curvature,min_clearance,min_body_clearance,steps,"
+    "samples";
+constexpr std::size_t COLUMNS = 11;
 
 void append_text(std::string& out, std::string_view s) {
   if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -96,9 +97,13 @@ std::string csv_row(const VariantRow& row) {
     append_double(out, row.travel_time);
     out += ',';
     append_double(out, row.max_curvature);
+    out += ',';
+    append_double(out, row.min_clearance);
+    out += ',';
+    append_double(out, row.min_body_clearance);
     out += ',' + std::to_string(row.steps) + ',' + std::to_string(row.samples);
   } else {
-    out += ",,,,,";
+    out += ",,,,,,,";
   }
   out += '\n';
   return out;
@@ -132,8 +137,9 @@ bool parse_csv(std::string_view text, std::vector<VariantRow>& rows, std::string
     if (row.has_route) {
       long steps = 0, samples = 0;
       if (!parse_double(fields[4], row.length) || !parse_double(fields[5], row.travel_time) ||
-          !parse_double(fields[6], row.max_curvature) || !parse_long(fields[7], steps) ||
-          !parse_long(fields[8], samples)) {
+          !parse_double(fields[6], row.max_curvature) || !parse_double(fields[7], row.min_clearance) ||
+          !parse_double(fields[8], row.min_body_clearance) || !parse_long(fields[9], steps) ||
+          !parse_long(fields[10], samples)) {
         return bad("a number of the route cannot be read");
       }
       row.steps = static_cast<int>(steps);

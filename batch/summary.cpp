@@ -14,8 +14,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view STATUSES[] = {STATUS_OK, STATUS_NO_ROUTE, STATUS_REVERSAL_ONLY, STATUS_REFUSED,
-                                         STATUS_ERROR};
+constexpr std::string_view STATUSES[] = {STATUS_OK,          STATUS_NO_ROUTE, STATUS_REVERSAL_ONLY,
+                                         STATUS_NO_FEASIBLE, STATUS_REFUSED,  STATUS_ERROR};
 
 // The p-th percentile by nearest rank: the smallest value with at least p % of the values at or below it.
 double percentile(const std::vector<double>& sorted, double p) {
@@ -104,7 +104,8 @@ void draw_histogram(Canvas& canvas, std::vector<double> values, double left, dou
 
 Color status_color(std::string_view status) {
   if (status == STATUS_OK) return Color{0.2f, 0.65f, 0.2f, 0.0f};
-  if (status == STATUS_NO_ROUTE || status == STATUS_REVERSAL_ONLY) return Color{0.95f, 0.6f, 0.1f, 0.0f};
+  if (status == STATUS_NO_ROUTE || status == STATUS_REVERSAL_ONLY || status == STATUS_NO_FEASIBLE)
+    return Color{0.95f, 0.6f, 0.1f, 0.0f};
   return COLOR_RED;
 }
 
@@ -123,6 +124,13 @@ std::string summary_json(const std::vector<VariantRow>& rows) {
     if (r.has_route && (sharpest.is_null() || r.max_curvature > sharpest["max_curvature"].get<double>()))
       sharpest = Json{{"variant", r.variant}, {"max_curvature", r.max_curvature}};
   }
+  // The route whose swept body comes closest to an outline or the wall.
+  Json tightest = nullptr;
+  for (const VariantRow& r : rows) {
+    if (r.has_route &&
+        (tightest.is_null() || r.min_body_clearance < tightest["min_body_clearance"].get<double>()))
+      tightest = Json{{"variant", r.variant}, {"min_body_clearance", r.min_body_clearance}};
+  }
   Json j{{"format", "agvsim-batch-summary"},
          {"version", 1},
          {"variants", n},
@@ -132,7 +140,9 @@ std::string summary_json(const std::vector<VariantRow>& rows) {
          {"length", distribution(route_values(rows, &VariantRow::length))},
          {"travel_time", distribution(route_values(rows, &VariantRow::travel_time))},
          {"max_curvature", distribution(route_values(rows, &VariantRow::max_curvature))},
-         {"sharpest_route", sharpest}};
+         {"sharpest_route", sharpest},
+         {"min_body_clearance", distribution(route_values(rows, &VariantRow::min_body_clearance))},
+         {"tightest_route", tightest}};
   return j.dump(2) + "\n";
 }
 

@@ -55,6 +55,52 @@ void BM_RouteSearchSevenObstacles(benchmark::State& state) {
 }
 BENCHMARK(BM_RouteSearchSevenObstacles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// F2's search with the verdict of every route it takes (the default) against the search by the reference
+// point alone, in one run, on one thread: the default scene and seven obstacles with the drawn AGV, and
+// seven obstacles with a 1.6 x 1.1 m vehicle turning no tighter than 1.0 m, where the shortest routes fail
+// and the search runs again after each. The body check's cost per F2 call is the difference of a pair;
+// per route, that over the routes judged.
+enum class Vehicle { DRAWN, LARGE };
+
+void feasibility(benchmark::State& state, bool seven, Vehicle vehicle) {
+  Scene s;
+  s.type(scene_keys(seven));
+  agv::AppState& app = s.app();
+  if (vehicle == Vehicle::LARGE) {
+    agv::VehicleProfile& v = app.scene().vehicle;
+    v.min_turning_radius = 1.0;
+    v.footprint.count = 4;
+    v.footprint.points[0] = {-0.3, -0.55};
+    v.footprint.points[1] = {1.3, -0.55};
+    v.footprint.points[2] = {1.3, 0.55};
+    v.footprint.points[3] = {-0.3, 0.55};
+  }
+  agv::RouteWorkspace& ws = app.scratch.route;
+  ws.threads = 1;
+  ws.feasible_only = state.range(0) != 0;
+  bool found = false;
+  for (auto _ : state) {
+    found = agv::find_shortest_route(app);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = found ? 1 : 0;
+  state.counters["length_m"] = ws.route_length;
+  state.counters["routes_judged"] = ws.stats.judged;
+  state.counters["searches"] = ws.stats.searches;
+  state.counters["bans"] = ws.stats.bans;
+  state.counters["placements"] = static_cast<double>(ws.stats.placements);
+}
+
+void BM_FeasibleRouteDefaultScene(benchmark::State& state) { feasibility(state, false, Vehicle::DRAWN); }
+void BM_FeasibleRouteSevenObstacles(benchmark::State& state) { feasibility(state, true, Vehicle::DRAWN); }
+void BM_FeasibleRouteSevenObstaclesLargeVehicle(benchmark::State& state) {
+  feasibility(state, true, Vehicle::LARGE);
+}
+// 0: by the reference point alone; 1: feasible routes only.
+BENCHMARK(BM_FeasibleRouteDefaultScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeasibleRouteSevenObstacles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeasibleRouteSevenObstaclesLargeVehicle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Marks of every slot with nineteen stored paths: routes and free-space copies among seven obstacles.
 void BM_CollisionMarks(benchmark::State& state) {
   Scene s;

@@ -85,6 +85,8 @@ VariantRow route_row(long variant, double length, double time, double curvature)
   r.length = length;
   r.travel_time = time;
   r.max_curvature = curvature;
+  r.min_clearance = 0.7 - 0.005 / 3.0;
+  r.min_body_clearance = length / 100.0;
   r.steps = 2;
   r.samples = 900;
   return r;
@@ -122,10 +124,11 @@ TEST(BatchCsv, RefusesWhatItDidNotWrite) {
   } cases[] = {
       {"another header", "variant,seed\n" + good, "line 1"},
       {"a missing field", header + "1,5,ok,,20.5,25,1.5,2\n", "line 2: 8 fields"},
-      {"a number written otherwise", header + "1,977,ok,,20.50,25,1.5,2,900\n", "line 2: not written"},
+      {"a number written otherwise", header + "1,977,ok,,20.50,25,1.5,0.69,0.2,2,900\n",
+       "line 2: not written"},
       {"an unfinished line", header + good.substr(0, good.size() - 1), "line 2: not a complete"},
       {"an open quote", header + good + "2,,refused,\"open,,,,,\n", "line 3: not a complete"},
-      {"variant 0", header + "0,977,no_route,,,,,,\n", "line 2: variant"},
+      {"variant 0", header + "0,977,no_route,,,,,,,,\n", "line 2: variant"},
   };
   for (const Case& c : cases) {
     std::vector<VariantRow> rows;
@@ -155,6 +158,8 @@ TEST(BatchSummary, CountsPercentilesAndInterval) {
   EXPECT_EQ(j["length"]["p95"], 10.0);
   EXPECT_EQ(j["travel_time"]["mean"], 11.0);
   EXPECT_EQ(j["sharpest_route"]["variant"], 4);
+  EXPECT_EQ(j["tightest_route"]["variant"], 1);  // the shortest, whose body clearance is length / 100
+  EXPECT_EQ(j["counts"]["no_feasible_route"], 0);
   // Wilson's interval for 10 of 11 at 95 %.
   EXPECT_NEAR(j["success_rate_95"][0].get<double>(), 0.6226, 1e-4);
   EXPECT_NEAR(j["success_rate_95"][1].get<double>(), 0.9838, 1e-4);

@@ -141,7 +141,46 @@ TEST(BatchProgram, RowsAgreeWithTheRunnerOnTheirWrittenScenes) {
     EXPECT_EQ(state["route"]["travel_time"].get<double>(), row.travel_time) << v;
     EXPECT_GT(row.travel_time, row.length / 1.0) << v;  // never faster than the default top speed
     EXPECT_EQ(static_cast<int>(state["route"]["steps"].size()), row.steps) << v;
+    // The verdict's figures, as the runner exports the route's.
+    const auto& verdict = state["route"]["verdict"];
+    EXPECT_TRUE(verdict["feasible"].get<bool>()) << v;
+    EXPECT_EQ(verdict["max_curvature"].get<double>(), row.max_curvature) << v;
+    EXPECT_EQ(verdict["min_clearance"].get<double>(), row.min_clearance) << v;
+    EXPECT_EQ(verdict["min_body_clearance"].get<double>(), row.min_body_clearance) << v;
   }
+}
+
+// A scene whose collision-free routes all run the drawn AGV's body into obstacle 1: a row of its own,
+// with the window's notice as the reason, and no failure to evaluate.
+TEST(BatchProgram, AVariantWithoutAFeasibleRouteIsARow) {
+  const fs::path dir = fresh_test_directory("agvsim-batch");
+  const nlohmann::json doc = {
+      {"format", "agvsim-scene"},
+      {"version", 1},
+      {"start", {{"x", -0.5070137250651046}, {"y", 2.9829166685061548}, {"heading", 2.744907722209144}}},
+      {"final", {{"x", -1.055174523022239}, {"y", -1.902182770223881}, {"heading", -0.0823574726430083}}},
+      {"final_confirmed", true},
+      {"obstacles",
+       {{{"shape", 1}, {"x", -2.118749229994666}, {"y", 4.022181933825717}, {"heading", 2.377948428106025}},
+        {{"shape", 5},
+         {"x", 2.4164402985841846},
+         {"y", 5.129814447718848},
+         {"heading", 2.1480285911578956}}}},
+      {"paths", nlohmann::json::array()},
+      {"view", {{"zoom", 0.1}, {"pan", {0.0, 0.0}}}}};
+  write_file(dir / "body.json", doc.dump());
+  const RunResult r = batch(dir, {(dir / "body.json").string(), DEFAULT, "--csv", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<VariantRow> rows;
+  std::string error;
+  ASSERT_TRUE(parse_csv(r.out, rows, error)) << error << r.out;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].status, "no_feasible_route");
+  EXPECT_EQ(rows[0].reason, "No feasible route: every route passes 0.00 m from obstacle 1 with the body");
+  EXPECT_FALSE(rows[0].has_route);
+  EXPECT_EQ(rows[1].status, "ok");
+  EXPECT_GT(rows[1].min_body_clearance, 0.0);
+  EXPECT_GE(rows[1].min_clearance, 0.695 - 0.005);
 }
 
 TEST(BatchProgram, BadVariantsAreRowsAndTheStatusSaysSo) {
