@@ -55,6 +55,8 @@ struct Scene {
   // drawing (x, y, heading; no steps). Computed when Pf is confirmed; word -1 before.
   ForwardPath forward_path;
   PathSlot forward_samples;
+  // Its s and curvature per sample, derived with it (a refused load must leave it as it was).
+  PathProfile forward_profile;
   std::array<PathSlot, PATH_SLOTS> paths{};
   // Per path slot: comes closer to an obstacle than the clearance.
   std::array<bool, PATH_SLOTS> collides{};

@@ -582,7 +582,7 @@ void plan_forward_path(AppState& app) {
       shortest_forward_path(app.scene().P0, app.scene().Pf, app.scene().free_path.radius);
   std::array<Pose, MAX_PATH_SAMPLES>& poses = app.scratch.forward_poses;
   PathSlot& out = app.scene().forward_samples;
-  PathProfile& profile = app.session.travel.forward_profile;
+  PathProfile& profile = app.scene().forward_profile;
   out.sample_count = sample_forward_path(app.scene().P0, app.scene().forward_path, SAMPLE_STEP, poses,
                                          profile.s, profile.curvature);
   profile.last = out.sample_count;

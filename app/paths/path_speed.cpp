@@ -98,7 +98,7 @@ void keep_path_source(const AppState& app, int p, PathSource& src) {
 }
 
 bool same_forward_source(const AppState& app, const TravelCache& cache) {
-  const PathProfile& f = app.session.travel.forward_profile;
+  const PathProfile& f = app.scene().forward_profile;
   if (cache.forward_last != f.last || !same_vehicle(cache.forward_vehicle, app.scene().vehicle)) return false;
   const std::size_t n = count_of(f.last);
   return same_doubles(cache.forward_s.data(), f.s.data(), n) &&
@@ -106,7 +106,7 @@ bool same_forward_source(const AppState& app, const TravelCache& cache) {
 }
 
 void keep_forward_source(const AppState& app, TravelCache& cache) {
-  const PathProfile& f = app.session.travel.forward_profile;
+  const PathProfile& f = app.scene().forward_profile;
   const std::size_t n = count_of(f.last);
   cache.forward_last = f.last;
   std::copy_n(f.s.begin(), n, cache.forward_s.begin());
@@ -191,7 +191,7 @@ void slot_speed(const AppState& app, int p, PathProfile& profile, SpeedProfile& 
 }
 
 void forward_path_speed(const AppState& app, SpeedProfile& out) {
-  profile_speed(app.session.travel.forward_profile, {}, app.scene().vehicle, out);
+  profile_speed(app.scene().forward_profile, {}, app.scene().vehicle, out);
 }
 
 void update_run_travel(AppState& app, bool any_mode) {

@@ -46,7 +46,6 @@ struct TravelRecords {
   double forward_travel_time = 0.0;              // F4's path
   double route_travel_time = 0.0;                // the route F2 stored last, 0 when none
   int route_slot = -1;                           // where F2 stored it, -1 when none
-  PathProfile forward_profile;                   // F4's path: s and curvature per sample
 
   SpeedProfile run_speed;  // the run path's, sample for sample
   // The three models along the run path, row j at sample j, when it is a built path; rows 0..run_rows,
