@@ -141,23 +141,44 @@ bool resample(const BPolygon& region, int max_count, Resampled& out, std::string
   }
   out.points.assign(static_cast<std::size_t>(n) + 1, Vec2{});
   out.angles.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  // Samples first, then their directions: where a sample and both its neighbours lie on one edge of the
+  // ring (a straight side), the edge's own; elsewhere (along arcs, which the ring draws as short edges)
+  // the chord between the neighbours, which for even samples on an arc is the arc's tangent: the ring's
+  // edge headings would step by its facets and make the curvature along the contour jitter.
+  std::vector<std::size_t> on_edge(static_cast<std::size_t>(n));
   std::size_t seg = 0;
-  double previous = 0.0;
-  for (int k = 0; k <= n; ++k) {
-    const double s = k == n ? 0.0 : k * (length / n);
+  for (int k = 0; k < n; ++k) {
+    const double s = k * (length / n);
     while (seg + 1 < m && along[seg + 1] <= s) ++seg;
     const Vec2 a = v[seg];
     const Vec2 b = v[seg + 1];
     const double span = along[seg + 1] - along[seg];
     const double t = span > 0.0 ? (s - along[seg]) / span : 0.0;
-    const double heading = std::atan2(b.y - a.y, b.x - a.x);
     const auto at = static_cast<std::size_t>(k);
-    out.points[at] = k == n ? out.points[0] : Vec2{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
-    double angle = k == 0 ? heading : previous + std::remainder(heading - previous, TWO_PI);
-    if (k == n) angle = out.angles[0] + TWO_PI;
+    out.points[at] = Vec2{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    on_edge[at] = seg;
+  }
+  out.points[static_cast<std::size_t>(n)] = out.points[0];
+  double previous = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const auto before = static_cast<std::size_t>((k + n - 1) % n);
+    const auto after = static_cast<std::size_t>((k + 1) % n);
+    double heading = 0.0;
+    if (on_edge[before] == on_edge[at] && on_edge[after] == on_edge[at]) {
+      const Vec2 a = v[on_edge[at]];
+      const Vec2 b = v[on_edge[at] + 1];
+      heading = std::atan2(b.y - a.y, b.x - a.x);
+    } else {
+      const Vec2 a = out.points[before];
+      const Vec2 b = out.points[after];
+      heading = std::atan2(b.y - a.y, b.x - a.x);
+    }
+    const double angle = k == 0 ? heading : previous + std::remainder(heading - previous, TWO_PI);
     out.angles[at] = angle;
     previous = angle;
   }
+  out.angles[static_cast<std::size_t>(n)] = out.angles[0] + TWO_PI;
   return true;
 }
 
@@ -286,17 +307,20 @@ bool is_simple_polygon(std::span<const Vec2> vertices) {
   return bg::is_valid(p);
 }
 
-bool build_frame_contour(double inner_size, const VehicleProfile& vehicle, int max_count, ContourTable& out,
-                         std::string& why) {
+bool build_frame_contour(double width, double height, const VehicleProfile& vehicle, int max_count,
+                         ContourTable& out, std::string& why) {
   const double c = vehicle.clearance;
   const double r = rounding_radius(vehicle);
-  const double h = inner_size / 2 - c;
-  if (h <= r) {
-    why = "the frame is too small for the clearance and the turning radius";
+  // Half the free space's sides; the rounding must leave a straight stretch on the shorter one.
+  const double hx = width / 2 - c;
+  const double hy = height / 2 - c;
+  if (std::min(hx, hy) <= r) {
+    why = "the field is too small for the clearance and the turning radius";
     return false;
   }
   BPolygon square;
-  for (const BPoint& p : {BPoint(-h, -h), BPoint(h, -h), BPoint(h, h), BPoint(-h, h), BPoint(-h, -h)})
+  for (const BPoint& p :
+       {BPoint(-hx, -hy), BPoint(hx, -hy), BPoint(hx, hy), BPoint(-hx, hy), BPoint(-hx, -hy)})
     bg::append(square.outer(), p);
   BMulti region{square};
   if (r > c) region = grown(grown(region, -r), r);

@@ -27,11 +27,11 @@ inline constexpr double LIMIT_ROUNDING_MARGIN = 1.05;
 bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& vehicle, int max_count,
                          ContourTable& out, std::string& why);
 
-// The contour of the free space inside the wall frame (the square of side `inner_size` centred at the
-// origin) for the profile: its sides at the clearance from the walls, its corners rounded on arcs of
-// the min turning radius when that exceeds the clearance. Closed form, starting at the bottom side.
-bool build_frame_contour(double inner_size, const VehicleProfile& vehicle, int max_count, ContourTable& out,
-                         std::string& why);
+// The contour of the free space inside the wall frame (width by height, centred at the origin) for the
+// profile: its sides at the clearance from the walls, its corners rounded on arcs of the min turning
+// radius when that exceeds the clearance. Closed form, counter-clockwise from the bottom side's left end.
+bool build_frame_contour(double width, double height, const VehicleProfile& vehicle, int max_count,
+                         ContourTable& out, std::string& why);
 
 // True for a simple polygon with an area (vertices in either order, not repeated at the end): no edge
 // crosses or touches another but its neighbours at their shared vertex.

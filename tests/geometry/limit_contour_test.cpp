@@ -140,29 +140,43 @@ TEST(LimitContour, KeepsTheClearanceAndTurnsNoTighterThanTheVehicle) {
   }
 }
 
-// The frame's contour: sides at the clearance, corners rounded where the vehicle turns wider.
+// The frame's contour on square and oblong fields: sides at the clearance, corners rounded where the
+// vehicle turns wider, the straight sides reaching as far as the corners leave them.
 TEST(LimitContour, FrameContour) {
   auto contour = std::make_unique<ContourTable>();
+  const double fields[][2] = {{FRAME_INNER_SIZE, FRAME_INNER_SIZE}, {40.0, 30.0}, {60.0, 6.0}, {6.0, 40.0}};
   for (const ProfileCase& p : profiles()) {
-    SCOPED_TRACE(p.name);
-    std::string why;
-    ASSERT_TRUE(build_frame_contour(FRAME_INNER_SIZE, p.vehicle, MAX_CONTOUR_POINTS - 1, *contour, why))
-        << why;
-    const ContourTable& c = *contour;
-    const double wall = FRAME_INNER_SIZE / 2;
-    double worst_clearance = 1e9, worst_curvature = 0.0, nearest = 1e9;
-    for (int i = 0; i < c.count; ++i) {
-      const Vec2 q = c.points[static_cast<std::size_t>(i)];
-      const double d = std::min({wall - q.x, wall + q.x, wall - q.y, wall + q.y});
-      worst_clearance = std::min(worst_clearance, d);
-      nearest = std::min(nearest, d);
-      if (rounds_wider_than_clearance(p.vehicle))
-        worst_curvature = std::max(worst_curvature, chord_curvature(c, i));
-    }
-    EXPECT_GE(worst_clearance, p.vehicle.clearance - 1e-6);
-    EXPECT_NEAR(nearest, p.vehicle.clearance, 1e-9);
-    if (rounds_wider_than_clearance(p.vehicle)) {
-      EXPECT_LE(worst_curvature, 1 / p.vehicle.min_turning_radius + 1e-6);
+    for (const auto& f : fields) {
+      SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(f[0]) + " x " + std::to_string(f[1]));
+      std::string why;
+      ASSERT_TRUE(build_frame_contour(f[0], f[1], p.vehicle, MAX_CONTOUR_POINTS - 1, *contour, why)) << why;
+      const ContourTable& c = *contour;
+      const double wx = f[0] / 2, wy = f[1] / 2;
+      const double clearance = p.vehicle.clearance;
+      const double r = rounds_wider_than_clearance(p.vehicle) ? p.vehicle.min_turning_radius : clearance;
+      double worst_clearance = 1e9, worst_curvature = 0.0, nearest = 1e9;
+      double reach_x = 0.0, reach_y = 0.0;  // how far the straight sides run
+      for (int i = 0; i < c.count; ++i) {
+        const Vec2 q = c.points[static_cast<std::size_t>(i)];
+        const double d = std::min({wx - q.x, wx + q.x, wy - q.y, wy + q.y});
+        worst_clearance = std::min(worst_clearance, d);
+        nearest = std::min(nearest, d);
+        if (std::fabs(wy - std::fabs(q.y) - clearance) < 1e-9) reach_x = std::max(reach_x, std::fabs(q.x));
+        if (std::fabs(wx - std::fabs(q.x) - clearance) < 1e-9) reach_y = std::max(reach_y, std::fabs(q.y));
+        if (rounds_wider_than_clearance(p.vehicle))
+          worst_curvature = std::max(worst_curvature, chord_curvature(c, i));
+      }
+      EXPECT_GE(worst_clearance, clearance - 1e-6);
+      EXPECT_NEAR(nearest, clearance, 1e-9);
+      // The sides run to where the corner arcs (of the rounding radius) begin, within a sample.
+      EXPECT_NEAR(reach_x, wx - clearance - (r > clearance ? r * LIMIT_ROUNDING_MARGIN : 0.0), SAMPLE_STEP);
+      EXPECT_NEAR(reach_y, wy - clearance - (r > clearance ? r * LIMIT_ROUNDING_MARGIN : 0.0), SAMPLE_STEP);
+      if (rounds_wider_than_clearance(p.vehicle)) {
+        EXPECT_LE(worst_curvature, 1 / p.vehicle.min_turning_radius + 1e-6);
+      }
+      // Counter-clockwise from the bottom side, as the design's frame runs.
+      EXPECT_NEAR(c.points[0].y, -wy + clearance, 1e-9);
+      EXPECT_GT(c.points[1].x, c.points[0].x);
     }
   }
 }
