@@ -13,6 +13,7 @@
 #include "app/scene/scene_document.h"
 #include "app/scene/scene_history.h"
 #include "base/vehicle_profile.h"
+#include "geometry/obstacle_kinds.h"
 #include "geometry/shapes.h"
 #include "geometry/tables.h"
 #include "planning/forward_path.h"
@@ -35,6 +36,14 @@ struct PlanSource {
   VehicleProfile vehicle;
 };
 
+// What the frame in slot 8 was built for: the field, and the vehicle's clearance and min turning radius.
+struct FrameSource {
+  FieldSize field;
+  double clearance = DEFAULT_CLEARANCE;
+  double min_turning_radius = DEFAULT_MIN_TURNING_RADIUS;
+  bool operator==(const FrameSource&) const = default;
+};
+
 // What a scene document defines (poses, obstacles, paths) and every table derived from it.
 struct Scene {
   // The field inside the walls; slot 8 of world holds its frame.
@@ -43,10 +52,14 @@ struct Scene {
   Pose Pf = DEFAULT_PF;
   // The vehicle the scene is planned for.
   VehicleProfile vehicle;
+  FrameSource frame_source;
   PosesFixed poses_fixed = POSES_FIXED;
   int obstacle_count = 3;  // instance k occupies world slot k
   int path_number = 1;     // path slots 1..path_number are built or being built
   WorldContours world;
+  // Per obstacle slot 1..7: an obstacle of real size in its own frame, built for the vehicle; placing it
+  // copies it into world like a library shape.
+  std::array<KindShape, MAX_OBSTACLES + 1> kind_shapes{};
   TangentTable tangents;
   FreeSpacePath free_path;
   FreePathSteps free_steps;

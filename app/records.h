@@ -50,6 +50,16 @@ enum ObstaclesDone : char {
 inline constexpr Pose DEFAULT_P0{-6.0, -6.0, 90 * DEG_FACTOR};
 inline constexpr Pose DEFAULT_PF{6.0, 6.0, 0.0};
 
+// Mode 'O', choosing a shape: the dimensions of an obstacle of real size being typed after the key 7
+// (a rectangle: length and width) or 8 (a circle: radius), in metres separated by a blank; kind 0 when
+// none is typed (the ObstacleKind values otherwise).
+inline constexpr int SIZE_ENTRY_CAPACITY = 24;
+struct SizeEntry {
+  int kind = 0;
+  int length = 0;
+  std::array<char, SIZE_ENTRY_CAPACITY> text{};
+};
+
 struct InteractionState {
   InteractionMode mode = MODE_POSES;
   PoseStep pose_step = EDITING_P0;
@@ -57,10 +67,12 @@ struct InteractionState {
   TangentState tangent_state = ENTERING_PAIR;
   ObstaclesDone obstacles_done = OBSTACLES_DONE;
   int edited_type = 0;
-  std::array<Pose, 7> edit_pose{};  // index 1..6, per shape type
+  // Index 1..6 per shape type, 7 for the obstacles of real size (the one being moved).
+  std::array<Pose, 8> edit_pose{};
   // Mode 'O', sub-step 1: the obstacle the keys and the pointer move (1..7): the one just placed, or one
   // selected by a click.
   int edited_slot = 0;
+  SizeEntry size_entry;
   int run_path = 0;
   int run_sample = 0;
   int current_path = 0;

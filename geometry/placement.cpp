@@ -63,29 +63,41 @@ void place_turning_circles(WorldContours& world, int k, const Pose& pose, double
   }
 }
 
-void place_obstacle(WorldContours& world, TangentTable& tangents, const ShapeLibrary& lib, int k, int t,
-                    Vec2 position, double theta) {
-  assert(k >= 1 && k <= MAX_OBSTACLES);
-  assert(t >= 1 && t <= SHAPE_COUNT);
-  const ShapeEntry& shape = lib.shapes[static_cast<std::size_t>(t)];
-  WorldSlot& slot = world.slots[static_cast<std::size_t>(k)];
-  const double ca = std::cos(theta);
-  const double sa = std::sin(theta);
-  auto transform = [&](Vec2 p) {
-    return Vec2{ca * p.x - sa * p.y + position.x, sa * p.x + ca * p.y + position.y};
-  };
+namespace {
 
-  const int outline_n = shape.outline.count;
-  for (int i = 0; i <= outline_n; ++i) {
+// What a placed obstacle takes from its shape, the library's or its own.
+struct PlacedShape {
+  const Vec2* outline;  // closed form, outline_n + 1 entries
+  int outline_n;
+  const SmallList<FillPiece, MAX_PIECES>& fill_pieces;
+  const FillPolygons* fills;
+  const ContourTable& limit;
+  const SmallList<StraightRun, MAX_PIECES>& runs;
+  const SmallList<int, MAX_PIECES>& pinned_points;
+  const SmallList<TangentCandidate, MAX_PIECES>& bridges;
+};
+
+template <typename Transform>
+void place_shape(WorldSlot& slot, TangentPair& self, const PlacedShape& shape, double theta,
+                 Transform transform) {
+  for (int i = 0; i <= shape.outline_n; ++i) {
     const auto j = static_cast<std::size_t>(i);
-    slot.outline.points[j] = transform(shape.outline.points[j]);
+    slot.outline.points[j] = transform(shape.outline[j]);
   }
-  slot.outline.count = outline_n;
+  slot.outline.count = shape.outline_n;
   slot.fill_pieces = shape.fill_pieces;
-  // The label stays upright and in place while the obstacle turns.
-  slot.label_anchor = {position.x + shape.reference_point.x, position.y + shape.reference_point.y};
+  slot.fills.count = 0;
+  if (shape.fills != nullptr) {
+    slot.fills.count = shape.fills->count;
+    for (int f = 0; f < shape.fills->count; ++f) {
+      const FillPolygon& from = shape.fills->items[static_cast<std::size_t>(f)];
+      FillPolygon& to = slot.fills.items[static_cast<std::size_t>(f)];
+      to.count = from.count;
+      for (int i = 0; i < from.count; ++i)
+        to.points[static_cast<std::size_t>(i)] = transform(from.points[static_cast<std::size_t>(i)]);
+    }
+  }
 
-  TangentPair& self = tangents.at(k, k);
   self.count = shape.bridges.count;
   for (int j = 0; j < shape.bridges.count; ++j) {
     self.candidates[static_cast<std::size_t>(j)] = shape.bridges.items[static_cast<std::size_t>(j)];
@@ -104,11 +116,50 @@ void place_obstacle(WorldContours& world, TangentTable& tangents, const ShapeLib
   slot.pinned_points = shape.pinned_points;
 }
 
+}  // namespace
+
+void place_obstacle(WorldContours& world, TangentTable& tangents, const ShapeLibrary& lib, int k, int t,
+                    Vec2 position, double theta) {
+  assert(k >= 1 && k <= MAX_OBSTACLES);
+  assert(t >= 1 && t <= SHAPE_COUNT);
+  const ShapeEntry& shape = lib.shapes[static_cast<std::size_t>(t)];
+  WorldSlot& slot = world.slots[static_cast<std::size_t>(k)];
+  const double ca = std::cos(theta);
+  const double sa = std::sin(theta);
+  auto transform = [&](Vec2 p) {
+    return Vec2{ca * p.x - sa * p.y + position.x, sa * p.x + ca * p.y + position.y};
+  };
+  // The label stays upright and in place while the obstacle turns.
+  slot.label_anchor = {position.x + shape.reference_point.x, position.y + shape.reference_point.y};
+  place_shape(slot, tangents.at(k, k),
+              PlacedShape{shape.outline.points.data(), shape.outline.count, shape.fill_pieces, nullptr,
+                          shape.limit, shape.runs, shape.pinned_points, shape.bridges},
+              theta, transform);
+}
+
+void place_kind_obstacle(WorldContours& world, TangentTable& tangents, const KindShape& shape, int k,
+                         Vec2 position, double theta) {
+  assert(k >= 1 && k <= MAX_OBSTACLES);
+  assert(shape.built);
+  WorldSlot& slot = world.slots[static_cast<std::size_t>(k)];
+  const double ca = std::cos(theta);
+  const double sa = std::sin(theta);
+  auto transform = [&](Vec2 p) {
+    return Vec2{ca * p.x - sa * p.y + position.x, sa * p.x + ca * p.y + position.y};
+  };
+  slot.label_anchor = transform(shape.reference_point);
+  place_shape(slot, tangents.at(k, k),
+              PlacedShape{shape.outline.points.data(), shape.outline.count, shape.fill_pieces, &shape.fills,
+                          shape.limit, shape.runs, shape.pinned_points, shape.bridges},
+              theta, transform);
+}
+
 void clear_obstacle(WorldContours& world, TangentTable& tangents, int k) {
   assert(k >= 1 && k <= MAX_OBSTACLES);
   WorldSlot& slot = world.slots[static_cast<std::size_t>(k)];
   slot.outline.count = 0;
   slot.fill_pieces.count = 0;
+  slot.fills.count = 0;
   slot.contour.count = 0;
   slot.runs.count = 0;
   slot.pinned_points.count = 0;

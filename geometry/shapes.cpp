@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "geometry/limit_contour.h"
+
 namespace agv {
 namespace {
 
@@ -437,14 +439,28 @@ void build_shape_library(ShapeLibrary& lib, WorldContours& world, Console& conso
 }
 
 void build_frame(WorldContours& world, const FieldSize& field) {
+  std::string why;
+  build_frame(world, field, VehicleProfile{}, why);
+}
+
+bool build_frame(WorldContours& world, const FieldSize& field, const VehicleProfile& vehicle,
+                 std::string& why) {
   WorldSlot& slot = world.slots[FRAME_SLOT];
+  if (vehicle.clearance == DEFAULT_CLEARANCE && vehicle.min_turning_radius == DEFAULT_MIN_TURNING_RADIUS) {
+    build_frame_limit(slot, field);
+  } else {
+    if (!build_frame_contour(field.width, field.height, vehicle, MAX_CONTOUR_POINTS - 1, slot.contour, why))
+      return false;
+    slot.runs.count = 0;
+    slot.pinned_points.count = 0;
+  }
   build_frame_outline(slot, field);
-  build_frame_limit(slot, field);
   // Past its closing entry the table is zero, as start-up leaves it: the tangent scans read rows beyond a
   // closed contour's count, and a larger field's frame must leave nothing there.
   ContourTable& c = slot.contour;
   std::fill(c.points.begin() + c.count + 1, c.points.end(), Vec2{});
   std::fill(c.angles.begin() + c.count + 1, c.angles.end(), 0.0);
+  return true;
 }
 
 void build_limit_contours(ShapeLibrary& lib, WorldContours& world, Console& console) {

@@ -1,6 +1,8 @@
 // The six obstacle shapes, the wall frame, and their limit contours, built once at start-up.
 #pragma once
 
+#include <string>
+
 #include "base/console.h"
 #include "base/vehicle_profile.h"
 #include "geometry/tables.h"
@@ -29,6 +31,11 @@ void build_shape_library(ShapeLibrary& lib, WorldContours& world, Console& conso
 // The frame of slot 8 for a field: its outline (the walls, FRAME_WALL thick) and its limit contour (closed
 // form, four sides at the clearance); for the default field exactly what start-up builds.
 void build_frame(WorldContours& world, const FieldSize& field);
+// The same for a vehicle: the default's contour as above, another's by build_frame_contour (corners
+// rounded at its min turning radius where that exceeds the clearance). False, the slot unchanged, with
+// why, when that contour cannot be built.
+bool build_frame(WorldContours& world, const FieldSize& field, const VehicleProfile& vehicle,
+                 std::string& why);
 
 // Fills the limit contours, runs, pinned points and bridges of shapes 1..6, then the frame contour of
 // slot 8 (closed form, 2920 points), then prints "\n".

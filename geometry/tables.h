@@ -93,9 +93,23 @@ struct OutlineTable {
   std::array<Vec2, MAX_OUTLINE_POINTS> points{};  // entries 0..count, entry count closes
 };
 
+// The fill of a concave polygon (an obstacle of real size): convex pieces (trapezoids) with vertices of their
+// own.
+inline constexpr int MAX_FILL_POLYGON_VERTICES = 6;
+inline constexpr int MAX_FILL_POLYGONS = 128;
+struct FillPolygon {
+  int count = 0;
+  std::array<Vec2, MAX_FILL_POLYGON_VERTICES> points{};
+};
+struct FillPolygons {
+  int count = 0;
+  std::array<FillPolygon, MAX_FILL_POLYGONS> items{};
+};
+
 struct WorldSlot {
   OutlineTable outline;  // placed raw outline, drawing only
   SmallList<FillPiece, MAX_PIECES> fill_pieces;
+  FillPolygons fills;  // drawn after the pieces
   Vec2 label_anchor;
   ContourTable contour;  // doubled for obstacles and circles, closed for the frame, merged in 14 and 15
   SmallList<StraightRun, MAX_PIECES> runs;

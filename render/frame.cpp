@@ -129,9 +129,21 @@ void draw_mode_o_texts(const AppState& app, Canvas& c) {
   const InteractionState& ui = app.session.ui;
   if (ui.obstacles_done != OBSTACLES_DONE) {
     switch (ui.obstacle_step) {
-      case CHOOSING_SHAPE:
-        text(c, -0.9, 0.9, "(2-1) Choose Obstacle Number I");
+      case CHOOSING_SHAPE: {
+        const SizeEntry& e = ui.size_entry;
+        if (e.kind == 0) {
+          text(c, -0.9, 0.9, "(2-1) Choose Obstacle Number I");
+          break;
+        }
+        // Keys 7 and 8: the size typed so far, on the line of the prompt.
+        TextBuffer buffer{};
+        const int n = std::snprintf(buffer.data(), buffer.size(), "(2-1) %s [m], Return (ESC: none): %.*s",
+                                    e.kind == 1 ? "Rectangle length width" : "Circle radius",
+                                    std::clamp(e.length, 0, SIZE_ENTRY_CAPACITY), e.text.data());
+        text(c, -0.9, 0.9,
+             std::string_view(buffer.data(), static_cast<std::size_t>(std::clamp(n, 0, TEXT_BUFFER_LAST))));
         break;
+      }
       case MOVING_OBSTACLE: {
         text(c, -0.6, 0.9, "(2-2) Move  Chosen Obstacle   up/down by 'Y','y',    and rigtht/left by 'X','x'");
         text(c, -0.6, 0.85, "(2-3) Rotate Chosen Obstacle   CCW/CW  by 'R','r'");
@@ -140,7 +152,7 @@ void draw_mode_o_texts(const AppState& app, Canvas& c) {
         text(c, -0.6, 0.75,
              ui.edited_slot == app.scene().obstacle_count ? "(2-5) If Chosen Obstacle Inadequate,  Hit  'i'"
                                                           : "(2-5) To Remove Chosen Obstacle,  Hit  Delete");
-        if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
+        if (ui.edited_type >= 1 && ui.edited_type < static_cast<int>(ui.edit_pose.size())) {
           TextBuffer buffer{};
           const Pose& p = ui.edit_pose[ui.edited_type];
           const int n =

@@ -18,8 +18,10 @@ constexpr std::array<HelpLine, 6> POSE_HELP{{
     {"F4", "show or hide the shortest forward path"},
 }};
 
-constexpr std::array<HelpLine, 11> OBSTACLE_HELP{{
+constexpr std::array<HelpLine, 13> OBSTACLE_HELP{{
     {"1 - 6", "choose a shape, placed at the origin"},
+    {"7", "a rectangle: type length width [m], Return"},
+    {"8", "a circle: type its radius [m], Return"},
     {"X x  Y y", "move the obstacle 0.2 m right, left, up, down"},
     {"R r", "turn the obstacle 9 deg counter-clockwise, clockwise"},
     {"Left click", "move the obstacle being placed to the pointer"},

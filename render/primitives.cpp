@@ -276,6 +276,16 @@ void fill_outline_pieces(Canvas& c, std::span<const Vec2> closed_outline, int n,
 
 void fill_obstacle(Canvas& c, const WorldSlot& slot, Vec2 origin, double scale, Color colour) {
   fill_outline_pieces(c, slot.outline.points, slot.outline.count, slot.fill_pieces, origin, scale, colour);
+  const int count = std::clamp(slot.fills.count, 0, MAX_FILL_POLYGONS);
+  for (int f = 0; f < count; ++f) {
+    const FillPolygon& piece = slot.fills.items[static_cast<std::size_t>(f)];
+    Unlit unlit(c);
+    c.set_color(colour);
+    c.begin(Primitive::Polygon);
+    for (int i = 0; i < std::clamp(piece.count, 0, MAX_FILL_POLYGON_VERTICES); ++i)
+      emit(c, mapped(piece.points[static_cast<std::size_t>(i)], origin, scale));
+    c.end();
+  }
 }
 
 void draw_contour(Canvas& c, const WorldSlot& slot, Vec2 origin, double scale, Color colour) {

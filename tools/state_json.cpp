@@ -274,7 +274,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["obstacle_count"] = app.scene().obstacle_count;
   j["edited_type"] = ui.edited_type;
   // The pose of the edited type, where keys and the pointer move the obstacle being placed.
-  if (ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
+  if (ui.edited_type >= 1 && ui.edited_type < static_cast<int>(ui.edit_pose.size())) {
     j["edited_pose"] = pose_json(ui.edit_pose[static_cast<std::size_t>(ui.edited_type)]);
   }
   // Mode 'O', sub-step 1: the number of the obstacle the keys and the pointer move.
@@ -287,7 +287,12 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
       obstacles.push_back(nullptr);
       continue;
     }
-    obstacles.push_back(Json{{"number", k}, {"shape", o.shape}, {"pose", pose_json(o.pose)}});
+    Json entry{{"number", k}, {"shape", o.shape}, {"pose", pose_json(o.pose)}};
+    if (o.shape == SHAPE_OF_REAL_SIZE) {
+      static constexpr const char* KINDS[] = {"", "rectangle", "circle", "polygon"};
+      entry["kind"] = KINDS[std::clamp(static_cast<int>(o.size.kind), 0, 3)];
+    }
+    obstacles.push_back(std::move(entry));
   }
   j["obstacles"] = std::move(obstacles);
   j["P0"] = pose_json(app.scene().P0);

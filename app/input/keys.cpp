@@ -1,6 +1,7 @@
 #include "app/input/keys.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 
 #include "app/input/notices.h"
@@ -152,9 +153,83 @@ void remove_edited_obstacle(AppState& app) {
                     k);
 }
 
+// The size line of keys 7 and 8: digits, '.', one blank between numbers, Backspace; Enter builds and
+// places the obstacle at the origin as a shape key does, ESC leaves the line.
+void size_key(AppState& app, unsigned char key) {
+  InteractionState& ui = app.session.ui;
+  SizeEntry& e = ui.size_entry;
+  if (key == ESCAPE) {
+    e = SizeEntry{};
+    return;
+  }
+  if (key == '\b' || key == KEY_DELETE) {
+    if (e.length > 0) e.length -= 1;
+    return;
+  }
+  if (key != LINE_FEED) {
+    const bool numeric = (key >= '0' && key <= '9') || key == '.';
+    const bool blank = key == ' ' && e.length > 0 && e.text[static_cast<std::size_t>(e.length - 1)] != ' ';
+    if ((numeric || blank) && e.length < SIZE_ENTRY_CAPACITY - 1) {
+      e.text[static_cast<std::size_t>(e.length++)] = static_cast<char>(key);
+    }
+    return;
+  }
+  const bool rectangle = e.kind == KIND_RECTANGLE;
+  const int wanted = rectangle ? 2 : 1;
+  double values[2] = {0.0, 0.0};
+  int found = 0;
+  const char* p = e.text.data();
+  const char* end = p + e.length;
+  while (p < end && found <= wanted) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    double v = 0.0;
+    const auto [next, error] = std::from_chars(p, end, v);
+    if (error != std::errc{} || found == wanted) {
+      found = wanted + 1;  // not a number, or one too many
+      break;
+    }
+    values[found++] = v;
+    p = next;
+  }
+  if (found != wanted) {
+    set_status(ui.status, rectangle ? "Type the rectangle's length and width in metres, e.g. 2.7 1.1"
+                                    : "Type the circle's radius in metres, e.g. 0.4");
+    return;
+  }
+  const ObstacleSize size = rectangle ? rectangle_size(values[0], values[1]) : circle_size(values[0]);
+  const int k = free_obstacle_slot(app);
+  if (k == 0) {
+    set_status_format(ui.status,
+                      "No room for an 8th obstacle: a scene holds %d (Delete removes a selected one)",
+                      MAX_OBSTACLES);
+    return;
+  }
+  std::string member;
+  std::string why;
+  if (!set_obstacle_size(app, k, size, &member, &why)) {
+    set_status(ui.status, (rectangle ? "Rectangle " : "Circle ") + member + ": " + why);
+    return;
+  }
+  e = SizeEntry{};
+  ui.edited_type = SHAPE_OF_REAL_SIZE;
+  ui.edit_pose[SHAPE_OF_REAL_SIZE] = Pose{0.0, 0.0, 0.0};
+  ui.obstacle_step = MOVING_OBSTACLE;
+  app.scene().obstacle_count = std::max(app.scene().obstacle_count, k);
+  ui.edited_slot = k;
+  place_edited_obstacle(app);
+}
+
 KeyResult obstacle_key(AppState& app, unsigned char key) {
   InteractionState& ui = app.session.ui;
   ui.obstacles_done = OBSTACLES_PLACING;
+  if (ui.size_entry.kind != KIND_NONE && ui.obstacle_step == CHOOSING_SHAPE) {
+    size_key(app, key);
+    return {};
+  }
+  ui.size_entry = SizeEntry{};
   if (key == 'i') {
     if (app.scene().obstacle_count > 0) app.scene().obstacle_count -= 1;
     trim_obstacle_count(app);
@@ -178,6 +253,15 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
         app.scene().obstacle_count = std::max(app.scene().obstacle_count, k);
         ui.edited_slot = k;
         place_edited_obstacle(app);
+      } else if (key == KEY_RECTANGLE_OF_SIZE || key == KEY_CIRCLE_OF_SIZE) {
+        if (free_obstacle_slot(app) == 0) {
+          set_status_format(ui.status,
+                            "No room for an 8th obstacle: a scene holds %d (Delete removes a selected one)",
+                            MAX_OBSTACLES);
+          break;
+        }
+        ui.size_entry = SizeEntry{};
+        ui.size_entry.kind = key == KEY_RECTANGLE_OF_SIZE ? KIND_RECTANGLE : KIND_CIRCLE;
       } else if (key == KEY_DELETE) {
         set_status(ui.status, "Delete removes the obstacle being moved: click an obstacle to select it");
       }
@@ -260,6 +344,7 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
       return {};
     case 'O':
       ui.mode = MODE_OBSTACLES;
+      ui.size_entry = SizeEntry{};
       app.scene().obstacle_count = 0;
       ui.obstacle_step = CHOOSING_SHAPE;
       ui.obstacles_done = OBSTACLES_PLACING;
@@ -298,6 +383,7 @@ KeyResult dispatch_key(AppState& app, Console& console, unsigned char key) {
 void enter_obstacles_kept(AppState& app) {
   InteractionState& ui = app.session.ui;
   ui.mode = MODE_OBSTACLES;
+  ui.size_entry = SizeEntry{};
   ui.obstacle_step = CHOOSING_SHAPE;
   ui.obstacles_done = OBSTACLES_PLACING;
   app.session.entry.cursor = 0;

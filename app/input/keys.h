@@ -32,6 +32,9 @@ inline constexpr unsigned char KEY_CTRL_Y = 25;  // redo
 inline constexpr unsigned char KEY_CTRL_Z = 26;  // undo
 // Mode 'O': removes the obstacle being moved (a selected one too); the others keep their numbers.
 inline constexpr unsigned char KEY_DELETE = 127;
+// Mode 'O', choosing a shape: a rectangle or a circle of a size typed next (app/records.h, SizeEntry).
+inline constexpr unsigned char KEY_RECTANGLE_OF_SIZE = '7';
+inline constexpr unsigned char KEY_CIRCLE_OF_SIZE = '8';
 
 // Special keys (GLUT's special-key callback numbering).
 inline constexpr int SPECIAL_KEY_F1 = 1;

@@ -27,7 +27,8 @@ Pose* edited_pose(AppState& app) {
     return nullptr;
   }
   if (ui.mode == MODE_OBSTACLES && ui.obstacle_step == MOVING_OBSTACLE &&
-      obstacle_placed(app, ui.edited_slot) && ui.edited_type >= 1 && ui.edited_type <= SHAPE_COUNT) {
+      obstacle_placed(app, ui.edited_slot) && ui.edited_type >= 1 &&
+      ui.edited_type < static_cast<int>(ui.edit_pose.size())) {
     return &ui.edit_pose[ui.edited_type];
   }
   return nullptr;

@@ -197,6 +197,7 @@ bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b) {
     const SceneObstacle& y = b.obstacles[k];
     if (x.shape != y.shape || x.pose.x != y.pose.x || x.pose.y != y.pose.y || x.pose.theta != y.pose.theta)
       return false;
+    if (x.shape == SHAPE_OF_REAL_SIZE && !(x.size == y.size)) return false;
   }
   for (int p = 0; p < a.path_count; ++p) {
     const ScenePath& x = a.paths[p];
@@ -223,10 +224,17 @@ void capture_scene(const AppState& app, SceneDocument& doc) {
 
 bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal) {
   InteractionState& ui = app.session.ui;
-  if (!(app.scene().field == doc.field)) {
-    app.scene().field = doc.field;
-    build_frame(app.scene().world, app.scene().field);
+  // The wall follows the field and the vehicle (set before this): its contour is the vehicle's.
+  const FrameSource frame{doc.field, app.scene().vehicle.clearance, app.scene().vehicle.min_turning_radius};
+  if (!(app.scene().frame_source == frame)) {
+    std::string why;
+    if (!build_frame(app.scene().world, doc.field, app.scene().vehicle, why)) {
+      if (refusal != nullptr) *refusal = SceneRefusal{"/field", "the wall's limit contour: " + why};
+      return false;
+    }
+    app.scene().frame_source = frame;
   }
+  app.scene().field = doc.field;
   app.scene().P0 = doc.start;
   app.scene().Pf = doc.final;
   place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0,
@@ -237,6 +245,16 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
   app.scene().obstacle_count = std::clamp(doc.obstacle_count, 0, MAX_OBSTACLES);
   for (int k = 1; k <= app.scene().obstacle_count; ++k) {
     const SceneObstacle& o = doc.obstacles[k - 1];
+    if (o.shape == SHAPE_OF_REAL_SIZE) {
+      std::string member;
+      std::string why;
+      const bool asked = refusal != nullptr;
+      if (!set_obstacle_size(app, k, o.size, asked ? &member : nullptr, asked ? &why : nullptr)) {
+        place_scene_obstacle(app, k, NO_OBSTACLE, Pose{});
+        if (asked) *refusal = SceneRefusal{"/obstacles/" + std::to_string(k - 1) + "/" + member, why};
+        return false;
+      }
+    }
     place_scene_obstacle(app, k, o.shape, o.pose);
   }
   trim_obstacle_count(app);
@@ -285,9 +303,40 @@ void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose) {
     app.scene().records.obstacles[k] = SceneObstacle{};
     return;
   }
+  if (shape == SHAPE_OF_REAL_SIZE) {
+    const KindShape& own = app.scene().kind_shapes[k];
+    place_kind_obstacle(app.scene().world, app.scene().tangents, own, k, Vec2{pose.x, pose.y}, pose.theta);
+    app.scene().records.obstacles[k] = SceneObstacle{shape, pose, own.size};
+    return;
+  }
+  app.scene().records.obstacles[k] = SceneObstacle{shape, pose, ObstacleSize{}};
+  // For a vehicle of other contours the library's shape gets the slot's own contour, built once.
+  const VehicleProfile& vehicle = app.scene().vehicle;
+  KindShape& own = app.scene().kind_shapes[k];
+  if (!has_library_contours(vehicle)) {
+    std::string why;
+    if (built_for_library(own, shape, vehicle) ||
+        build_library_kind(app.assets.shapes.shapes[static_cast<std::size_t>(shape)], shape, vehicle, own,
+                           why)) {
+      place_kind_obstacle(app.scene().world, app.scene().tangents, own, k, Vec2{pose.x, pose.y}, pose.theta);
+      return;
+    }
+  }
   place_obstacle(app.scene().world, app.scene().tangents, app.assets.shapes, k, shape, Vec2{pose.x, pose.y},
                  pose.theta);
-  app.scene().records.obstacles[k] = SceneObstacle{shape, pose};
+}
+
+bool set_obstacle_size(AppState& app, int k, const ObstacleSize& size, std::string* member,
+                       std::string* why) {
+  Scene& scene = app.scene();
+  KindShape& own = scene.kind_shapes[k];
+  if (built_for(own, size, scene.vehicle)) return true;
+  std::string m;
+  std::string w;
+  if (build_kind_shape(size, scene.vehicle, own, m, w)) return true;
+  if (member != nullptr) *member = m;
+  if (why != nullptr) *why = w;
+  return false;
 }
 
 void trim_obstacle_count(AppState& app) {

@@ -10,6 +10,7 @@
 #include "base/console.h"
 #include "base/constants.h"
 #include "base/pose.h"
+#include "geometry/obstacle_kinds.h"
 #include "geometry/shapes.h"
 #include "geometry/tables.h"
 
@@ -40,8 +41,9 @@ struct ScenePath {
 inline constexpr int NO_OBSTACLE = 0;
 
 struct SceneObstacle {
-  int shape = NO_OBSTACLE;  // 1..SHAPE_COUNT, or NO_OBSTACLE
+  int shape = NO_OBSTACLE;  // 1..SHAPE_COUNT, SHAPE_OF_REAL_SIZE, or NO_OBSTACLE
   Pose pose;
+  ObstacleSize size;  // SHAPE_OF_REAL_SIZE: its kind and dimensions
 };
 
 struct SceneDocument {
@@ -106,8 +108,13 @@ bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& 
                           bool keep);
 
 // Placement of obstacle k (1..7) as the keys do it, kept in the scene's records for the document;
-// NO_OBSTACLE empties the slot (a removed obstacle: the others keep their numbers).
+// NO_OBSTACLE empties the slot (a removed obstacle: the others keep their numbers). SHAPE_OF_REAL_SIZE
+// places the slot's own shape, which set_obstacle_size has built.
 void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose);
+// Gives slot k an obstacle of real size, built for the scene's vehicle (nothing is built when the slot
+// already holds it, as after an undo). False when refused, with the member of the obstacle's entry that
+// is at fault ("length", "points/3") and why, when asked for; the slot is then not to be placed.
+bool set_obstacle_size(AppState& app, int k, const ObstacleSize& size, std::string* member, std::string* why);
 // obstacle_count down to the last number that holds an obstacle.
 void trim_obstacle_count(AppState& app);
 

@@ -123,6 +123,93 @@ int slot_code(const Json& j) {
   return -1;
 }
 
+const char* kind_name(ObstacleKind kind) {
+  switch (kind) {
+    case KIND_RECTANGLE:
+      return "rectangle";
+    case KIND_CIRCLE:
+      return "circle";
+    case KIND_POLYGON:
+      return "polygon";
+    default:
+      return "";
+  }
+}
+
+// {"kind": "rectangle", "length", "width", ...}, {"kind": "circle", "radius", ...} or
+// {"kind": "polygon", "points": [[x, y], ...], ...}: the kind's dimensions, checked (ranges, a simple
+// polygon, its sides); whether the contour fits is known when it is built for the vehicle.
+bool parse_kind(Reader& r, const Json& o, const std::string& at, ObstacleSize& out) {
+  const Json& kind = o["kind"];
+  const std::string where = at + "/kind";
+  if (o.contains("shape")) return r.fail(at + "/shape", "given with kind: give one of them");
+  out = ObstacleSize{};
+  if (kind == "rectangle") {
+    out.kind = KIND_RECTANGLE;
+    if (!r.number(o, at, "length", MAX_KIND_SIDE * 1e3, out.length) ||
+        !r.number(o, at, "width", MAX_KIND_SIDE * 1e3, out.width))
+      return false;
+  } else if (kind == "circle") {
+    out.kind = KIND_CIRCLE;
+    if (!r.number(o, at, "radius", MAX_CIRCLE_RADIUS * 1e3, out.radius)) return false;
+  } else if (kind == "polygon") {
+    out.kind = KIND_POLYGON;
+    const Json* points = r.member(o, at, "points");
+    if (points == nullptr || !r.array(*points, at + "/points")) return false;
+    if (points->size() < static_cast<std::size_t>(MIN_POLYGON_VERTICES) ||
+        points->size() > static_cast<std::size_t>(MAX_POLYGON_VERTICES)) {
+      return r.fail(at + "/points", "a polygon has " + std::to_string(MIN_POLYGON_VERTICES) + " to " +
+                                        std::to_string(MAX_POLYGON_VERTICES) + " points");
+    }
+    for (std::size_t i = 0; i < points->size(); ++i) {
+      const Json& p = (*points)[i];
+      const std::string pw = at + "/points/" + std::to_string(i);
+      if (!p.is_array() || p.size() != 2) return r.fail(pw, "not a point [x, y]");
+      Vec2& v = out.points[i];
+      if (!r.value(p[0], pw + "/0", MAX_POLYGON_EXTENT, v.x) ||
+          !r.value(p[1], pw + "/1", MAX_POLYGON_EXTENT, v.y))
+        return false;
+    }
+    out.count = static_cast<int>(points->size());
+  } else {
+    return r.fail(where, "not \"rectangle\", \"circle\" or \"polygon\"");
+  }
+  std::string member;
+  std::string why;
+  if (!check_obstacle_size(out, member, why)) return r.fail(at + "/" + member, why);
+  return true;
+}
+
+OJson kind_json(const SceneObstacle& o) {
+  const ObstacleSize& s = o.size;
+  OJson j{{"kind", kind_name(s.kind)}};
+  switch (s.kind) {
+    case KIND_RECTANGLE:
+      j["length"] = s.length;
+      j["width"] = s.width;
+      break;
+    case KIND_CIRCLE:
+      j["radius"] = s.radius;
+      break;
+    case KIND_POLYGON: {
+      OJson points = OJson::array();
+      for (int i = 0; i < s.count; ++i) {
+        const Vec2 p = s.points[static_cast<std::size_t>(i)];
+        points.push_back(OJson::array({p.x, p.y}));
+      }
+      j["points"] = std::move(points);
+      break;
+    }
+    default:
+      break;
+  }
+  j["x"] = o.pose.x;
+  j["y"] = o.pose.y;
+  // A circle's heading only where it was turned: it orders the contour's samples.
+  if (s.kind != KIND_CIRCLE || o.pose.theta != 0.0) j["heading"] = o.pose.theta;
+  return j;
+}
+
 bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out) {
   if (!r.object(j, at)) return false;
   const Json* steps = r.member(j, at, "steps");
@@ -165,6 +252,10 @@ OJson scene_json(const SceneDocument& doc) {
     const SceneObstacle& o = doc.obstacles[k];
     if (o.shape == NO_OBSTACLE) {
       obstacles.push_back(nullptr);  // a removed obstacle: the later ones keep their numbers
+      continue;
+    }
+    if (o.shape == SHAPE_OF_REAL_SIZE) {
+      obstacles.push_back(kind_json(o));
       continue;
     }
     obstacles.push_back(
@@ -304,6 +395,16 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
     if (!r.object(o, at)) return false;
     long shape = 0;
     SceneObstacle& out = doc.obstacles[k];
+    if (o.contains("kind")) {
+      if (!parse_kind(r, o, at, out.size) || !r.number(o, at, "x", SCENE_POSITION_BOUND, out.pose.x) ||
+          !r.number(o, at, "y", SCENE_POSITION_BOUND, out.pose.y))
+        return false;
+      // A circle is given without a heading; one turned by the keys keeps it.
+      const bool headed = out.size.kind != KIND_CIRCLE || o.contains("heading") || o.contains("heading_deg");
+      if (headed && !r.heading(o, at, out.pose.theta)) return false;
+      out.shape = SHAPE_OF_REAL_SIZE;
+      continue;
+    }
     if (!r.integer(o, at, "shape", 1, SHAPE_COUNT, shape) ||
         !r.number(o, at, "x", SCENE_POSITION_BOUND, out.pose.x) ||
         !r.number(o, at, "y", SCENE_POSITION_BOUND, out.pose.y) || !r.heading(o, at, out.pose.theta)) {

@@ -221,7 +221,17 @@ inline std::string check_state(const AppState& app, bool deep) {
   if (!in_range(ui.tangent_state, 0, 2)) return "tangent_state";
   if (!in_range(app.scene().obstacle_count, 0, MAX_OBSTACLES))
     return "obstacle_count " + std::to_string(app.scene().obstacle_count);
-  if (!in_range(ui.edited_type, 0, SHAPE_COUNT)) return "edited_type";
+  if (!in_range(ui.edited_type, 0, SHAPE_OF_REAL_SIZE)) return "edited_type";
+  if (!in_range(ui.size_entry.kind, 0, KIND_CIRCLE) ||
+      !in_range(ui.size_entry.length, 0, SIZE_ENTRY_CAPACITY - 1))
+    return "size entry";
+  // An obstacle of real size is placed from its slot's own shape, built from the size the records keep.
+  for (int k = 1; k <= app.scene().obstacle_count && k <= MAX_OBSTACLES; ++k) {
+    const SceneObstacle& o = app.scene().records.obstacles[k];
+    if (obstacle_placed(app, k) && o.shape == SHAPE_OF_REAL_SIZE &&
+        !built_for(app.scene().kind_shapes[k], o.size, app.scene().vehicle))
+      return "obstacle " + std::to_string(k) + " of real size without its shape";
+  }
   if (ui.obstacle_step == 1 && (app.scene().obstacle_count < 1 || ui.edited_type < 1))
     return "editing without obstacle";
   if (ui.mode == 'O' && ui.obstacle_step == 1 &&
