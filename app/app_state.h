@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/input/entry_line.h"
+#include "app/paths/shown_verdicts.h"
 #include "app/paths/travel.h"
 #include "app/records.h"
 #include "app/route/route_workspace.h"
@@ -97,6 +98,8 @@ struct Session {
   TravelRecords travel;
   // Mode 'T', choosing a candidate: accepting candidate j would add a cusp to the current path.
   std::array<bool, MAX_PAIR_TANGENTS> candidate_reverses{};
+  // The verdicts shown while F8 is on (app/paths/shown_verdicts.h).
+  ShownVerdicts verdicts;
 };
 
 // Work buffers, never read as results (the caches hold their inputs beside each result and are trusted

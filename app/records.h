@@ -87,9 +87,10 @@ struct InteractionState {
   bool only_reversing_routes = false;  // F2 found collision-free routes, but each with a cusp
   bool no_feasible_route = false;      // F2 found collision-free routes, but none the vehicle can drive
   bool show_forward_path = false;      // F4: the shortest forward path drawn beside the free-space path
-  bool show_times = false;  // F6 in mode 'A': travel times in the length table, the AGV's time and speed
-  StatusLine status;        // the last notice, drawn at the bottom of the window
-  bool help = false;        // F1: the keys and mouse actions of the mode over the window
+  bool show_times = false;     // F6 in mode 'A': travel times in the length table, the AGV's time and speed
+  bool show_verdicts = false;  // F8 in modes 'T' and 'A': the verdicts of the paths and candidates
+  StatusLine status;           // the last notice, drawn at the bottom of the window
+  bool help = false;           // F1: the keys and mouse actions of the mode over the window
 };
 
 // window = zoom * world + pan, in view units (-1..+1 across the window).

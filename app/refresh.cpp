@@ -4,6 +4,7 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
+#include "app/paths/shown_verdicts.h"
 #include "app/scene/scene_document.h"
 #include "app/scene/scene_history.h"
 
@@ -29,12 +30,14 @@ void refresh_derived(AppState& app, Changes changes, HistoryUpdate history) {
     update_collision_marks(app);
     update_cusp_marks(app);
     update_travel_times(app);
+    forget_shown_verdicts(app.session.verdicts);
   }
   if (changes.cursor) {
     update_candidate_marks(app);
     keep_run_sample_on_path(app);
     update_run_profile(app);
   }
+  update_shown_verdicts(app);
   switch (history) {
     case HistoryUpdate::Record:
       record_scene_change(app);

@@ -57,11 +57,21 @@ bool inside_field(const RingView& field, const RingView& ring) {
   return std::all_of(ring.first, ring.last, [&](Vec2 p) { return bg::within(p, field); });
 }
 
-template <class Geometry>
-double wall_distance(const VerdictScene& scene, const Geometry& g) {
+double wall_distance(const VerdictScene& scene, Vec2 p) {
   const RingView field{scene.field.data(), scene.field.data() + scene.field.size()};
-  if (!inside_field(field, g)) return 0.0;
-  return bg::distance(g, LineView{field.first, field.last});
+  if (!inside_field(field, p)) return 0.0;
+  return bg::distance(p, LineView{field.first, field.last});
+}
+// A footprint inside the convex field is nearest to its edge at one of its vertices (the distance to the
+// edge is concave inside a convex field), so the vertices are measured: Boost.Geometry's ring-to-line
+// distance would first collect the crossings of the two in a container allocated on every call.
+double wall_distance(const VerdictScene& scene, const RingView& ring) {
+  const RingView field{scene.field.data(), scene.field.data() + scene.field.size()};
+  if (!inside_field(field, ring)) return 0.0;
+  double d = FAR;
+  for (const Vec2* v = ring.first; v != ring.last; ++v)
+    d = std::min(d, bg::distance(*v, LineView{field.first, field.last}));
+  return d;
 }
 
 // Lower bounds that let most distances go unmeasured: the last measured distance to each outline less

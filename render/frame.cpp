@@ -14,6 +14,7 @@
 #include "render/plot_panel.h"
 #include "render/primitives.h"
 #include "render/text_fit.h"
+#include "render/verdict_view.h"
 
 namespace agv {
 namespace {
@@ -244,7 +245,11 @@ void draw_mode_t(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   if (h >= 0 && h < count) {
     draw_candidate(app, c, I1, I2, pair.candidates[h], origin, zoom, HIGHLIGHT_WIDTH, HIGHLIGHT_MARKER,
                    COLOR_RED);
+    // With the verdicts shown its cusp dashes stay visible over the highlight.
+    if (app.session.ui.show_verdicts && app.session.candidate_reverses[h])
+      mark_reversing_candidate(app, c, I1, I2, pair.candidates[h], origin, zoom);
   }
+  draw_candidate_verdicts(app, c, origin, zoom);
 }
 
 void draw_mode_t_texts(const AppState& app, Canvas& c) {
@@ -255,6 +260,7 @@ void draw_mode_t_texts(const AppState& app, Canvas& c) {
   text(c, -0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT");
   if (app.session.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
   if (app.session.ui.only_reversing_routes) text(c, -0.85, 0.7, ONLY_REVERSING_ROUTES);
+  draw_candidate_verdict_text(app, c);
 
   switch (app.session.ui.tangent_state) {
     case ENTERING_PAIR:
@@ -323,6 +329,7 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   const int last = std::clamp(run.sample_count, 0, MAX_PATH_SAMPLES - 1);
   const PathSample& s = run.samples[std::clamp(app.session.ui.run_sample, 0, last)];
   draw_agv(c, app.session.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
+  draw_run_path_failure(app, c, origin, zoom);
 }
 
 // F6: the time beside a length in the table, e.g. "20.6 s".
@@ -386,6 +393,7 @@ void draw_mode_a_texts(const AppState& app, Canvas& c) {
   text(c, 0.0, 0.85, "(4-1)Running  's',  (4-2)Initial Position  '0' ");
   text(c, 0.0, 0.8, "(4-3)If Other Path Running, Hit  'h' ");
   if (times) draw_agv_time(app, c);
+  draw_verdict_lines(app, c);
 }
 
 // The world position of the pointer in the top right corner, once the pointer has been seen.
@@ -400,6 +408,8 @@ void draw_pointer_position(const AppState& app, Canvas& c) {
 
 // The fixed texts: drawn after the world so that nothing the view moves can cover them.
 void draw_fixed_texts(const AppState& app, Canvas& c) {
+  // Over the world, as the obstacle it crosses would cover it.
+  draw_forward_path_crossing(app, c, {app.session.view.pan_x, app.session.view.pan_y}, app.session.view.zoom);
   draw_title(c);
   switch (app.session.ui.mode) {
     case MODE_POSES:

@@ -34,7 +34,7 @@ constexpr std::array<HelpLine, 13> OBSTACLE_HELP{{
     {"F4", "show or hide the shortest forward path"},
 }};
 
-constexpr std::array<HelpLine, 9> TANGENT_HELP{{
+constexpr std::array<HelpLine, 10> TANGENT_HELP{{
     {"S 1 Return", "a pair: S start circles, F final circles, 1-7 obstacles, 8 wall"},
     {"Backspace", "correct the pair"},
     {"Space", "highlight the next candidate tangent"},
@@ -44,9 +44,10 @@ constexpr std::array<HelpLine, 9> TANGENT_HELP{{
     {"c  f", "after a pair ending at F: another path, or run it"},
     {"F2", "find the shortest collision-free route"},
     {"F4", "show or hide the shortest forward path"},
+    {"F8", "show or hide the candidates' verdicts (x: would collide)"},
 }};
 
-constexpr std::array<HelpLine, 9> RUN_HELP{{
+constexpr std::array<HelpLine, 10> RUN_HELP{{
     {"s", "move the AGV along the run path (hold it)"},
     {"0", "the AGV back to the start"},
     {"h", "run the next path"},
@@ -55,6 +56,7 @@ constexpr std::array<HelpLine, 9> RUN_HELP{{
     {"F3", "show or hide the vehicle-model plots"},
     {"F4", "show or hide the shortest forward path"},
     {"F6", "show or hide travel times, the AGV's time and speed"},
+    {"F8", "show or hide the verdicts and where the run path fails"},
     {"ESC", "quit"},
 }};
 

@@ -10,6 +10,7 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
+#include "app/paths/shown_verdicts.h"
 #include "render/primitives.h"
 
 namespace agv {
@@ -188,7 +189,9 @@ ModelRanges ranges_of(const std::array<ModelDeviationSummary, PLOT_MODELS>& sum)
 void draw_legend(Canvas& c, const std::array<ModelDeviationSummary, PLOT_MODELS>& sum);
 
 // A built run path: the models' deviations from it as for the free-space path, and its speed against s
-// with max_speed and the lateral limit beneath in grey; its cusps as red lines, the AGV's sample black.
+// with max_speed and the lateral limit beneath in grey; with the verdicts shown (F8) a fourth column of the
+// reference point's (blue) and the body's (black) clearance against s, their limits grey. Its cusps as red
+// lines, the AGV's sample black.
 void draw_run_path_panel(const AppState& app, Canvas& c) {
   const PathProfile& p = app.session.run_profile;
   const SpeedProfile& v = app.session.travel.run_speed;
@@ -201,18 +204,26 @@ void draw_run_path_panel(const AppState& app, Canvas& c) {
   const ModelRanges r = ranges_of(sum);
   const double s_hi = std::max(p.s[static_cast<std::size_t>(last)], r.any ? r.s_hi : 0.0);
   const double v_hi = app.scene().vehicle.max_speed;  // drawn as a line below the axis' top
+  const ShownVerdicts& verdicts = app.session.verdicts;
+  const int r_slot = std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1);
+  const bool clearances =
+      app.session.ui.show_verdicts && verdicts.run_slot == r_slot && verdicts.run_last >= 0;
+  const int columns = clearances ? 4 : 3;
+  const double width = 2.0 / columns;
+  const auto left_of = [&](int k) { return PLOT_PANEL_LEFT + k * width; };
 
   draw_panel_background(c);
   draw_legend(c, sum);
   const PlotAxis sx = nice_axis(0.0, s_hi, X_INTERVALS);
-  const PlotBox position = plot_box(0, sx, nice_axis(0.0, r.pos_hi, Y_INTERVALS));
-  const PlotBox heading = plot_box(1, sx, nice_axis(r.head_lo, r.head_hi, Y_INTERVALS));
-  const PlotBox speed = plot_box(2, sx, nice_axis(0.0, 1.1 * v_hi, Y_INTERVALS));
-  draw_axes(c, position, column_left(0), "position deviation [m]", false);
-  draw_axes(c, heading, column_left(1), "heading deviation [rad]", true);
+  const PlotBox position = box_in(left_of(0), width, sx, nice_axis(0.0, r.pos_hi, Y_INTERVALS));
+  const PlotBox heading = box_in(left_of(1), width, sx, nice_axis(r.head_lo, r.head_hi, Y_INTERVALS));
+  const PlotBox speed = box_in(left_of(2), width, sx, nice_axis(0.0, 1.1 * v_hi, Y_INTERVALS));
+  draw_axes(c, position, left_of(0), "position deviation [m]", false);
+  draw_axes(c, heading, left_of(1), "heading deviation [rad]", true);
   char title[64];
-  std::snprintf(title, sizeof title, "speed [m/s], %.1f s; grey: limits", v.travel_time);
-  draw_axes(c, speed, column_left(2), title, false);
+  std::snprintf(title, sizeof title, clearances ? "speed [m/s], %.1f s" : "speed [m/s], %.1f s; grey: limits",
+                v.travel_time);
+  draw_axes(c, speed, left_of(2), title, false);
   draw_model_deviations(c, app.session.travel.run_tracks, sum, position, heading);
 
   const auto s_of = [&](int j) { return p.s[static_cast<std::size_t>(j)]; };
@@ -225,18 +236,36 @@ void draw_run_path_panel(const AppState& app, Canvas& c) {
   draw_curve(c, last, CURVE_WIDTH, COLOR_BLACK,
              [&](int j) { return speed.map(s_of(j), v.v[static_cast<std::size_t>(j)]); });
 
-  const PathSlot& path =
-      app.scene().paths[static_cast<std::size_t>(std::clamp(app.session.ui.run_path, 0, PATH_SLOTS - 1))];
+  // The clearances up to twice the point's limit, where they matter; larger ones run along the top.
+  const double limit = app.scene().vehicle.clearance;
+  const PlotBox clearance = box_in(left_of(3), width, sx, nice_axis(0.0, 2.0 * limit, Y_INTERVALS));
+  if (clearances) {
+    draw_axes(c, clearance, left_of(3), "clearance [m]", false);
+    draw_segment(c, clearance.map(0.0, limit), clearance.map(sx.hi, limit), TARGET_WIDTH, PLOT_TARGET_COLOR);
+    draw_segment(c, clearance.map(0.0, 0.0), clearance.map(sx.hi, 0.0), TARGET_WIDTH, PLOT_TARGET_COLOR);
+    const int n = std::min(last, verdicts.run_last);
+    const auto clipped = [&](double d) { return std::clamp(d, 0.0, clearance.y.hi); };
+    draw_curve(c, n, CURVE_WIDTH, COLOR_BLUE, [&](int j) {
+      return clearance.map(s_of(j), clipped(verdicts.run_clearance[static_cast<std::size_t>(j)]));
+    });
+    draw_curve(c, n, CURVE_WIDTH, COLOR_BLACK, [&](int j) {
+      return clearance.map(s_of(j), clipped(verdicts.run_body_clearance[static_cast<std::size_t>(j)]));
+    });
+  }
+  const int boxes = clearances ? 4 : 3;
+  const std::array<const PlotBox*, 4> plots{&position, &heading, &speed, &clearance};
+
+  const PathSlot& path = app.scene().paths[static_cast<std::size_t>(r_slot)];
   std::array<int, MAX_PATH_SAMPLES> cusps{};
   const int cusp_count = std::min(path_cusps(path, cusps), MAX_PATH_SAMPLES);
   for (int i = 0; i < cusp_count; ++i) {
     const int j = cusps[static_cast<std::size_t>(i)];
     if (j < 0 || j > last) continue;
-    for (const PlotBox* box : {&position, &heading, &speed}) mark_at(c, *box, s_of(j), COLOR_RED);
+    for (int k = 0; k < boxes; ++k) mark_at(c, *plots[static_cast<std::size_t>(k)], s_of(j), COLOR_RED);
   }
   const int j = app.session.ui.run_sample;
   if (j >= 0 && j <= last) {
-    for (const PlotBox* box : {&position, &heading, &speed}) mark_at(c, *box, s_of(j), COLOR_BLACK);
+    for (int k = 0; k < boxes; ++k) mark_at(c, *plots[static_cast<std::size_t>(k)], s_of(j), COLOR_BLACK);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "app/paths/path_building.h"
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
+#include "app/paths/shown_verdicts.h"
 #include "app/refresh.h"
 #include "app/route/route.h"
 #include "app/scene/scene_document.h"
@@ -471,14 +472,21 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
     ui.plot_panel = !ui.plot_panel;
     update_run_travel(app);
+    update_shown_verdicts(app);
     return KeyResult{true, false};
   }
   if (key == SPECIAL_KEY_F4) {
     ui.show_forward_path = !ui.show_forward_path;
+    update_shown_verdicts(app);
     return KeyResult{true, false};
   }
   if (key == SPECIAL_KEY_F6 && ui.mode == MODE_RUN) {
     ui.show_times = !ui.show_times;
+    return KeyResult{true, false};
+  }
+  if (key == SPECIAL_KEY_F8 && (ui.mode == MODE_RUN || ui.mode == MODE_TANGENTS)) {
+    ui.show_verdicts = !ui.show_verdicts;
+    update_shown_verdicts(app);
     return KeyResult{true, false};
   }
   if (key == SPECIAL_KEY_F7) {

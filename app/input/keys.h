@@ -43,6 +43,7 @@ inline constexpr int SPECIAL_KEY_F3 = 3;
 inline constexpr int SPECIAL_KEY_F4 = 4;
 inline constexpr int SPECIAL_KEY_F6 = 6;  // mode 'A': travel times, the AGV's time and speed
 inline constexpr int SPECIAL_KEY_F7 = 7;  // mode 'O' with the obstacles kept
+inline constexpr int SPECIAL_KEY_F8 = 8;  // modes 'T' and 'A': the verdicts
 inline constexpr int SPECIAL_KEY_LEFT = 100;
 inline constexpr int SPECIAL_KEY_UP = 101;
 inline constexpr int SPECIAL_KEY_RIGHT = 102;

@@ -58,7 +58,8 @@ PathVerdict judge_stored_path(const AppState& app, int p, VerdictScratch& scratc
   return judge(scratch, last, clearance, body_clearance);
 }
 
-PathVerdict judge_forward_path(const AppState& app, VerdictScratch& scratch) {
+PathVerdict judge_forward_path(const AppState& app, VerdictScratch& scratch, std::span<double> clearance,
+                               std::span<double> body_clearance) {
   const PathSlot& path = app.scene().forward_samples;
   const ForwardPath& f = app.scene().forward_path;
   if (f.word < 0 || path.sample_count <= 0) return PathVerdict{};
@@ -79,7 +80,7 @@ PathVerdict judge_forward_path(const AppState& app, VerdictScratch& scratch) {
     }
     out.curvature[at(j)] = kinds[at(i)] == 0 ? 0.0 : kinds[at(i)] / f.radius;
   }
-  return judge(scratch, last, {}, {});
+  return judge(scratch, last, clearance, body_clearance);
 }
 
 }  // namespace agv

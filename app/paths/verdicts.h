@@ -6,17 +6,10 @@
 #include <span>
 
 #include "app/app_state.h"
+#include "app/paths/verdict_scratch.h"
 #include "planning/verdict.h"
 
 namespace agv {
-
-// The outlines, the limits and one path's samples as the verdict reads them.
-struct VerdictScratch {
-  VerdictScene scene;
-  VerdictLimits limits;
-  std::array<Pose, MAX_PATH_SAMPLES> poses{};
-  PathProfile profile;
-};
 
 // The limits the verdict applies, from the scene's vehicle.
 VerdictLimits verdict_limits(const Scene& scene);
@@ -29,7 +22,9 @@ void prepare_verdicts(const AppState& app, VerdictScratch& scratch);
 PathVerdict judge_stored_path(const AppState& app, int p, VerdictScratch& scratch,
                               std::span<double> clearance = {}, std::span<double> body_clearance = {});
 
-// The shortest forward path's samples, s along their chords and the curvature of its words.
-PathVerdict judge_forward_path(const AppState& app, VerdictScratch& scratch);
+// The shortest forward path's samples, s along their chords and the curvature of its words; the spans as
+// for judge_stored_path.
+PathVerdict judge_forward_path(const AppState& app, VerdictScratch& scratch, std::span<double> clearance = {},
+                               std::span<double> body_clearance = {});
 
 }  // namespace agv
