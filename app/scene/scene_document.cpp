@@ -277,7 +277,11 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
     note_accepted_steps(app);
   }
   ui.run_sample = 0;
-  if (ui.run_path > app.scene().path_number) ui.run_path = 0;
+  // A run path the document no longer holds, or holds empty (an undone route), would draw the AGV at
+  // the origin: the free-space path is run instead.
+  if (ui.run_path > app.scene().path_number ||
+      (ui.run_path > FREE_SPACE_PATH && app.scene().paths[ui.run_path].sample_count == 0))
+    ui.run_path = FREE_SPACE_PATH;
   return applied;
 }
 

@@ -61,5 +61,26 @@ TEST(SpecialKeys, TheNoRouteMessageLastsUntilTheNextKey) {
   EXPECT_FALSE(app.session.ui.no_route_found);
 }
 
+// Ctrl+Z in mode 'A' after 'f' ran F2's route takes the route away: the AGV runs the free-space path
+// rather than an empty path drawn at the world origin.
+TEST(SpecialKeys, UndoingTheRunRouteRunsTheFreeSpacePath) {
+  Scene scene;
+  AppState& app = scene.app();
+  scene.type("\r\rT");
+  handle_special_key(app, scene.console(), SPECIAL_KEY_F2);
+  scene.type("f");
+  ASSERT_EQ(app.session.ui.run_path, 1);
+  scene.type("\x1a");
+  EXPECT_EQ(status_text(app.session.ui.status), "Undone");
+  EXPECT_EQ(app.session.ui.mode, MODE_RUN);
+  EXPECT_EQ(app.scene().paths[1].sample_count, 0);
+  EXPECT_EQ(app.session.ui.run_path, FREE_SPACE_PATH);
+  EXPECT_GT(app.scene().paths[app.session.ui.run_path].sample_count, 0);
+  // Redo brings the route back; the AGV stays on the path it runs until 'h'.
+  scene.type("\x19h");
+  EXPECT_EQ(app.session.ui.run_path, 1);
+  EXPECT_GT(app.scene().paths[1].sample_count, 0);
+}
+
 }  // namespace
 }  // namespace agv
