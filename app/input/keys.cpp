@@ -451,6 +451,12 @@ KeyResult handle_key(AppState& app, Console& console, unsigned char key) {
 
 KeyResult handle_special_key(AppState& app, Console&, int key) {
   InteractionState& ui = app.session.ui;
+  // F4 only shows or hides a drawing: the notice it would clear (F2's failure) is still the news.
+  if (key == SPECIAL_KEY_F4 && !ui.help) {
+    ui.show_forward_path = !ui.show_forward_path;
+    update_shown_verdicts(app);
+    return KeyResult{true, false};
+  }
   clear_notices(ui);
   if (key == SPECIAL_KEY_F1) {
     ui.help = !ui.help;
@@ -472,11 +478,6 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {
     ui.plot_panel = !ui.plot_panel;
     update_run_travel(app);
-    update_shown_verdicts(app);
-    return KeyResult{true, false};
-  }
-  if (key == SPECIAL_KEY_F4) {
-    ui.show_forward_path = !ui.show_forward_path;
     update_shown_verdicts(app);
     return KeyResult{true, false};
   }

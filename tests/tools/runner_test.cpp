@@ -590,6 +590,8 @@ TEST_F(PointerRunner, StatusLineSaysWhyAndClearsOnTheNextKey) {
       {"F2, Pf blocked", "\\r" + obstacle_1 + "\\rT\\<F2>",
        "No collision-free route: Pf lies inside the limit contour of obstacle 1"},
       {"F2 with a route", "\\r\\rT\\<F2>", ""},
+      {"F4 after F2's failure keeps it", "\\r" + obstacle_1 + "\\rT\\<F2>\\<F4>",
+       "No collision-free route: Pf lies inside the limit contour of obstacle 1"},
       {"the next key ends a notice", "\\r\\rTS 9\\r\\b", ""},
       {"a click ends a notice", "\\r\\rTS 9\\r\\<Press L 5 5>", ""},
       {"a move of the pointer does not", "\\r\\rTS 9\\r\\<Move 5 5>",
@@ -607,6 +609,7 @@ TEST_F(PointerRunner, StatusLineSaysWhyAndClearsOnTheNextKey) {
   EXPECT_EQ(refused["tangent_state"], 0);
   // F2's failure still shows the route's own line in mode 'T' as well.
   EXPECT_TRUE(state(obstacle_1 + "\\r\\rT\\<F2>")["route"]["no_route_message"].get<bool>());
+  EXPECT_TRUE(state(obstacle_1 + "\\r\\rT\\<F2>\\<F4>")["route"]["no_route_message"].get<bool>());
 }
 
 // Everything of the JSON that the scene decides.
