@@ -28,6 +28,9 @@ constexpr double POSE_MARKER = 0.08;
 constexpr double PATH_LABEL_DIGIT = 0.025;  // one Helvetica 18 digit, 10 pixels
 constexpr double POINT_WIDTH = 0.0125;      // the '.' of Helvetica 18, 5 pixels
 constexpr std::string_view NO_ROUTE = "No collision-free route";
+// The size labels are drawn at: the one of the start view (zoom 0.1), whatever the zoom. Their disks and
+// squares keep their size in view units, so the glyph's offset from the centre keeps it too.
+constexpr double LABEL_SIZE = 0.1;
 constexpr std::string_view COLLISION_MARK = " x";
 constexpr std::string_view CUSP_MARK = " r";
 // The shortest forward path (F4), drawn beside the free-space path in a colour no other path has.
@@ -57,7 +60,7 @@ void draw_obstacle(const AppState& app, Canvas& c, int k, Vec2 origin, double zo
   const WorldSlot& slot = app.scene().world.slots[k];
   fill_obstacle(c, slot, origin, zoom, COLOR_RED);
   draw_contour(c, slot, origin, zoom, COLOR_BLUE);
-  draw_disk_label(c, map(slot.label_anchor, origin, zoom), zoom, k, COLOR_BLACK);
+  draw_disk_label(c, map(slot.label_anchor, origin, zoom), LABEL_SIZE, k, COLOR_BLACK);
 }
 
 int obstacle_count(const AppState& app) { return std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES); }
@@ -122,7 +125,7 @@ void draw_mode_p_texts(const AppState& app, Canvas& c) {
 void draw_mode_o(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   if (app.scene().poses_fixed == POSES_FIXED) draw_pose_overlay(app, c, origin, zoom, COLOR_RED);
   if (app.session.ui.obstacles_done != OBSTACLES_DONE)
-    draw_shape_palette(c, app.assets.shapes, {0.0, 0.0}, 0.1, zoom, COLOR_RED);
+    draw_shape_palette(c, app.assets.shapes, {0.0, 0.0}, 0.1, LABEL_SIZE, COLOR_RED);
   for (int k = 1; k <= obstacle_count(app); ++k) draw_obstacle(app, c, k, origin, zoom);
 }
 
@@ -448,9 +451,9 @@ void draw_pose_overlay(const AppState& app, Canvas& c, Vec2 origin, double zoom,
                        app.scene().vehicle.turning_radius);
   draw_turning_circles(c, FINAL_LEFT_SLOT, app.scene().P0, app.scene().Pf, origin, zoom,
                        app.scene().vehicle.turning_radius);
-  draw_disk_label(c, map(app.scene().world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), zoom,
+  draw_disk_label(c, map(app.scene().world.slots[START_LEFT_SLOT].circle_centre, origin, zoom), LABEL_SIZE,
                   START_LEFT_SLOT, COLOR_BLACK);
-  draw_disk_label(c, map(app.scene().world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), zoom,
+  draw_disk_label(c, map(app.scene().world.slots[FINAL_LEFT_SLOT].circle_centre, origin, zoom), LABEL_SIZE,
                   FINAL_LEFT_SLOT, COLOR_BLACK);
 }
 

@@ -412,6 +412,36 @@ TEST(Frame, ObstaclesAreFilledRedOutlinedBlueAndLabelledAtTheirAnchors) {
   EXPECT_EQ(agv_bodies(f), 1);
 }
 
+// The disks and squares keep their size in view units at any zoom, and so does the glyph's place in
+// them: 6 pixels left of and below the disk's centre, as at the start view.
+TEST(Frame, LabelsStayOnTheirDisksAtAnyZoom) {
+  struct Case {
+    const char* keys;
+  };
+  for (const Case& k : {Case{"A"}, Case{"AWWWWWWW"}, Case{"AWWWWWWWWWWWWXXYY"}, Case{"Awwww"}, Case{"O"}}) {
+    SCOPED_TRACE(k.keys);
+    agv::testing::Scene scene;
+    scene.type(k.keys);
+    const AppState& app = scene.app();
+    const ViewTransform& v = app.session.view;
+    RecordingCanvas canvas;
+    draw_frame(app, canvas);
+    const RecordedFrame& f = canvas.frame();
+    const auto glyph_on = [&](Vec2 world, const std::string& glyph) {
+      const Vec2 centre{v.zoom * world.x + v.pan_x, v.zoom * world.y + v.pan_y};
+      const RecordedText* label = text_at(f, centre.x - 0.015, centre.y - 0.015);
+      ASSERT_NE(label, nullptr) << glyph;
+      EXPECT_EQ(label->text, glyph);
+    };
+    for (int n = 1; n <= app.scene().obstacle_count; ++n)
+      glyph_on(app.scene().world.slots[n].label_anchor, std::to_string(n));
+    if (app.session.ui.mode == MODE_RUN) {
+      glyph_on(app.scene().world.slots[START_LEFT_SLOT].circle_centre, "S");
+      glyph_on(app.scene().world.slots[FINAL_LEFT_SLOT].circle_centre, "F");
+    }
+  }
+}
+
 TEST(Frame, ZoomAndPanMoveTheSceneButNotThePrompts) {
   agv::testing::Scene scene;
   scene.type("\n\nTS 1\ny1 F\nyfwwX");  // mode 'A', zoomed in twice, panned right
