@@ -9,16 +9,17 @@ namespace agv {
 
 namespace {
 
-constexpr std::array<HelpLine, 6> POSE_HELP{{
+constexpr std::array<HelpLine, 7> POSE_HELP{{
     {"X x  Y y", "move the pose 0.2 m right, left, up, down"},
     {"R r", "turn the pose 9 deg counter-clockwise, clockwise"},
     {"Return", "confirm P0, then Pf (builds the free-space path)"},
     {"Left click", "move the pose being set to the pointer"},
     {"Left drag", "turn the pose to face the pointer"},
     {"F4", "show or hide the shortest forward path"},
+    {"F2  F3", "the route: in mode T; the model plots: in mode A"},
 }};
 
-constexpr std::array<HelpLine, 13> OBSTACLE_HELP{{
+constexpr std::array<HelpLine, 14> OBSTACLE_HELP{{
     {"1 - 6", "choose a shape, placed at the origin"},
     {"7", "a rectangle: type length width [m], Return"},
     {"8", "a circle: type its radius [m], Return"},
@@ -32,11 +33,12 @@ constexpr std::array<HelpLine, 13> OBSTACLE_HELP{{
     {"Delete", "remove the obstacle being moved; the others keep numbers"},
     {"i", "remove the last obstacle"},
     {"F4", "show or hide the shortest forward path"},
+    {"F2  F3", "the route: in mode T; the model plots: in mode A"},
 }};
 
-constexpr std::array<HelpLine, 10> TANGENT_HELP{{
+constexpr std::array<HelpLine, 11> TANGENT_HELP{{
     {"S 1 Return", "a pair: S start circles, F final circles, 1-7 obstacles, 8 wall"},
-    {"Backspace", "correct the pair"},
+    {"Backspace", "correct the pair as typed ('i' after Return)"},
     {"Space", "highlight the next candidate tangent"},
     {"Left click", "highlight the candidate under the pointer"},
     {"y", "accept the highlighted candidate"},
@@ -45,9 +47,10 @@ constexpr std::array<HelpLine, 10> TANGENT_HELP{{
     {"F2", "find the shortest collision-free route"},
     {"F4", "show or hide the shortest forward path"},
     {"F8", "show or hide the candidates' verdicts (x: would collide)"},
+    {"F3", "the model plots: in mode A"},
 }};
 
-constexpr std::array<HelpLine, 10> RUN_HELP{{
+constexpr std::array<HelpLine, 11> RUN_HELP{{
     {"s", "move the AGV along the run path (hold it)"},
     {"0", "the AGV back to the start"},
     {"h", "run the next path"},
@@ -57,6 +60,7 @@ constexpr std::array<HelpLine, 10> RUN_HELP{{
     {"F4", "show or hide the shortest forward path"},
     {"F6", "show or hide travel times, the AGV's time and speed"},
     {"F8", "show or hide the verdicts and where the run path fails"},
+    {"F2", "the route: in mode T"},
     {"ESC", "quit"},
 }};
 

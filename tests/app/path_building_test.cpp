@@ -89,6 +89,13 @@ TEST(PathBuilding, TypicalRoad) {
     s.type(" ");
     EXPECT_EQ(a.session.ui.candidate_index, k % count);
   }
+  // So does any key but 'i' and 'y', Backspace too (the guide's rule for this state): it does not
+  // edit the line, which 'i' alone reopens.
+  s.type("\b");
+  EXPECT_EQ(a.session.ui.candidate_index, 1 % count);
+  EXPECT_EQ(typed_text(a.session.entry), "S 1\n");
+  s.type(std::string(static_cast<std::size_t>(count - 1), '\b'));
+  EXPECT_EQ(a.session.ui.candidate_index, 0);
   s.type(" y");
   EXPECT_EQ(a.session.ui.tangent_state, 2);
   EXPECT_EQ(a.session.ui.candidate_index, 0);

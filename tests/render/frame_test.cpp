@@ -682,10 +682,11 @@ TEST(Help, ListsTheKeysAndMouseActionsOfEachMode) {
     std::vector<std::string> keys;
   };
   const std::vector<Case> cases{
-      {MODE_POSES, {"X x  Y y", "R r", "Return", "Left click", "Left drag", "F4"}},
-      {MODE_OBSTACLES, {"1 - 6", "X x  Y y", "R r", "Return", "c  n", "i", "Left click", "Left drag", "F4"}},
-      {MODE_TANGENTS, {"S 1 Return", "Backspace", "Space", "Left click", "y", "i", "c  f", "F2", "F4"}},
-      {MODE_RUN, {"s", "0", "h", "x X  y Y", "w W", "F3", "F4", "F6", "ESC"}},
+      {MODE_POSES, {"X x  Y y", "R r", "Return", "Left click", "Left drag", "F4", "F2  F3"}},
+      {MODE_OBSTACLES,
+       {"1 - 6", "X x  Y y", "R r", "Return", "c  n", "i", "Left click", "Left drag", "F4", "F2  F3"}},
+      {MODE_TANGENTS, {"S 1 Return", "Backspace", "Space", "Left click", "y", "i", "c  f", "F2", "F3", "F4"}},
+      {MODE_RUN, {"s", "0", "h", "x X  y Y", "w W", "F2", "F3", "F4", "F6", "ESC"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.mode));
@@ -704,6 +705,24 @@ TEST(Help, ListsTheKeysAndMouseActionsOfEachMode) {
     EXPECT_NE(std::find(common.begin(), common.end(), key), common.end()) << key;
   }
   EXPECT_TRUE(mode_help(static_cast<InteractionMode>('Q')).empty());
+  // Each mode says where F2 and F3 work: the modes they do nothing in name them.
+  for (InteractionMode mode : {MODE_POSES, MODE_OBSTACLES, MODE_TANGENTS, MODE_RUN}) {
+    std::string all;
+    for (const HelpLine& l : mode_help(mode)) all += std::string(l.keys) + " " + std::string(l.action) + "\n";
+    if (mode != MODE_TANGENTS) {
+      EXPECT_NE(all.find("in mode T"), std::string::npos) << all;
+    }
+    if (mode != MODE_RUN) {
+      EXPECT_NE(all.find("in mode A"), std::string::npos) << all;
+    }
+  }
+  // Backspace corrects the line being typed; once candidates show it is a key like the space bar (the
+  // operating guide's), so the help says which key goes back.
+  for (const HelpLine& l : mode_help(MODE_TANGENTS)) {
+    if (l.keys == "Backspace") {
+      EXPECT_NE(l.action.find("'i'"), std::string_view::npos);
+    }
+  }
 }
 
 // The status line is cut to the window's width with "...", however long the notice; the state keeps
