@@ -28,10 +28,12 @@ mkdir -p "$out/build/release"
 ln -s "$agvsim" "$out/build/release/agvsim"
 printf '%s\n' "$recipe" >"$out/recipe.sh"
 
-# Its own session, so whatever the recipe leaves behind on failure can be ended here.
+# Its own session, so whatever the recipe leaves behind on failure can be ended here. Its temporary
+# folder under OUT_DIR/tmp, where the test finds it (and removes it with the next run).
 cd "$out"
+mkdir tmp
 set +e
-timeout 60 setsid bash -euo pipefail recipe.sh >recipe.log 2>&1 &
+TMPDIR="$out/tmp" timeout 60 setsid bash -euo pipefail recipe.sh >recipe.log 2>&1 &
 runner=$!
 wait "$runner"
 status=$?
@@ -43,6 +45,12 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 
+# The tree it ran in holds what this script put there and nothing else.
+left=$(ls -A | grep -vxE 'build|recipe\.sh|recipe\.log|tmp' || true)
+[ -z "$left" ] || { echo "the recipe left in the working tree:" $left; exit 1; }
+shot=$(grep "/shot.png$" recipe.log | tail -n 1 || true)
+case "$shot" in "$out"/tmp/*/shot.png) ;; *) echo "the recipe named no shot under $out/tmp: $shot"; exit 1 ;; esac
+cd "$(dirname "$shot")"
 [ -s shot.png ] || { echo "the recipe wrote no shot.png"; exit 1; }
 size=$(identify -format '%wx%h' shot.png)
 [ "$size" = 800x800 ] || { echo "shot.png is $size, not the 800x800 window"; exit 1; }
