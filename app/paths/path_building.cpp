@@ -31,12 +31,15 @@ void put_sample(PathSlot& path, int at, Vec2 point, double heading) {
   path.samples[at] = PathSample{point.x, point.y, heading};
 }
 
+// The sums over steps j < s, the lengths added one piece at a time as appending added them, so that a
+// step taken back leaves the length it had before to the bit.
 void recompute_sums(PathSlot& path, int s) {
   int count = 0;
   double length = 0.0;
   for (int j = 0; j < s && j < MAX_CHAIN_STEPS; ++j) {
     count += path.steps[j].arc_samples + path.steps[j].tangent_samples;
-    length += path.steps[j].arc_length + path.steps[j].tangent_length;
+    length += path.steps[j].arc_length;
+    length += path.steps[j].tangent_length;
   }
   path.sample_count = count;
   path.length = length;
@@ -259,11 +262,27 @@ void copy_free_space_path_into(AppState& app, int p) {
   path.sample_count = n;
 }
 
+// The path as it was before step s was accepted: the sums over the steps before it, and the sample
+// where step s joined (its arc's first sample overwrote the end of step s - 1's tangent, with the arc's
+// heading) written again as that tangent wrote it.
+void restore_to_step(const WorldContours& world, PathSlot& path, int s) {
+  recompute_sums(path, s);
+  if (s <= 0 || s > MAX_CHAIN_STEPS) return;
+  const ChainStep& before = path.steps[s - 1];
+  const int base = path.sample_count - before.tangent_samples;
+  if (base < 0 || before.first_slot < 0 || before.first_slot >= WORLD_SLOTS || before.second_slot < 0 ||
+      before.second_slot >= WORLD_SLOTS)
+    return;
+  double length = 0.0;
+  append_tangent_segment(path, base, contour_of(world, before.first_slot), before.depart_index,
+                         contour_of(world, before.second_slot), before.arrive_index, length);
+}
+
 // The path's sums up to step s, with step s's own pieces cleared: what remains once s is taken back.
-void clear_from_step(PathSlot& path, int s) {
+void clear_from_step(const WorldContours& world, PathSlot& path, int s) {
   path.chain_length = s;
   clear_step_pieces(path.steps[s]);
-  recompute_sums(path, s);
+  restore_to_step(world, path, s);
 }
 
 // Tangent state 2 on a step that does not end at F: the next step starts with an empty line.
@@ -506,7 +525,7 @@ void take_back(AppState& app) {
       ChainStep& step = path.steps[s];
       ui.pair_first = step.first_slot;
       ui.pair_second = step.second_slot;
-      clear_from_step(path, s);
+      clear_from_step(app.scene().world, path, s);
       step.depart_index = 0;
       step.arrive_index = 0;
       empty_entry_line(app.session.entry);
@@ -519,13 +538,13 @@ void take_back(AppState& app) {
     }
     case CHOOSING_CANDIDATE:
       ui.tangent_state = ENTERING_PAIR;
-      clear_from_step(path, ui.chain_step);
+      clear_from_step(app.scene().world, path, ui.chain_step);
       empty_entry_line(app.session.entry);
       return;
     case STEP_CONFIRMED:
       ui.tangent_state = CHOOSING_CANDIDATE;
       path.chain_length = ui.chain_step;
-      recompute_sums(path, ui.chain_step);
+      restore_to_step(app.scene().world, path, ui.chain_step);
       return;
     default:
       return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -529,6 +530,102 @@ TEST(PathBuilding, TakeBackInEveryState) {
     s.type("i");
     EXPECT_TRUE(same_ui(s.app().session.ui, ui));
   }
+}
+
+// What a path holds: its count, its length to the bit and its samples 0..count (a path without
+// samples has none; what its first entry holds is not part of it).
+struct Held {
+  int count = 0;
+  double length = 0.0;
+  std::vector<PathSample> samples;
+};
+
+Held held(const PathSlot& path) {
+  Held h{path.sample_count, path.length, {}};
+  if (path.sample_count > 0)
+    h.samples.assign(path.samples.begin(), path.samples.begin() + path.sample_count + 1);
+  return h;
+}
+
+::testing::AssertionResult same_held(const Held& a, const Held& b) {
+  if (a.count != b.count) return ::testing::AssertionFailure() << "count " << a.count << " vs " << b.count;
+  if (std::memcmp(&a.length, &b.length, sizeof a.length) != 0)
+    return ::testing::AssertionFailure() << "length " << a.length << " vs " << b.length;
+  for (std::size_t i = 0; i < a.samples.size(); ++i) {
+    const PathSample& x = a.samples[i];
+    const PathSample& y = b.samples[i];
+    if (std::memcmp(&x, &y, sizeof x) != 0) return ::testing::AssertionFailure() << "sample " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// 'i' after 'y' gives back the path exactly as it was before the step was accepted, from state 2 (the
+// candidates again), from state 1 (the pair again) and from state 0 of the next step (the step before):
+// the length summed in the order appending summed it, the sample where the step joined as the tangent
+// before it wrote it.
+TEST(PathBuilding, TakingAStepBackRestoresThePathToTheBit) {
+  struct Chain {
+    const char* name;
+    std::string obstacles;  // keys before T
+    std::vector<std::string> pairs;
+  };
+  const std::vector<Chain> chains = {
+      {"S 1 F", "", {"S 1\n", "1 F\n"}},
+      {"S 3 2 F", "", {"S 3\n", "3 2\n", "2 F\n"}},
+      {"self tangent", "", {"S 2\n", "2 2\n", "2 F\n"}},
+      {"along the frame", "", {"S 8\n", "8 F\n"}},
+      {"seven obstacles", testing::seven_obstacles(), {"S 1\n", "1 3\n", "3 6\n", "6 2\n", "2 F\n"}},
+  };
+  int checked = 0;
+  for (const Chain& chain : chains) {
+    for (int j = 0; j < 3; ++j) {
+      SCOPED_TRACE(std::string(chain.name) + ", candidate " + std::to_string(j));
+      Scene s;
+      s.type(chain.obstacles + "T");
+      std::vector<Held> before;  // the path before each step was accepted
+      for (const std::string& pair : chain.pairs) {
+        s.type(pair);
+        const int count = candidates(s.app());
+        if (s.app().session.ui.tangent_state != 1 || count == 0) break;
+        const std::string choose(static_cast<std::size_t>(j % count), ' ');
+        s.type(choose);
+        const Held chosen = held(s.current());
+        s.type("y");
+        if (s.app().session.ui.tangent_state != 2) break;
+        s.type("i");  // state 2 -> 1
+        EXPECT_TRUE(same_held(held(s.current()), chosen)) << pair << " from state 2";
+        s.type("i");  // state 1 -> 0
+        EXPECT_TRUE(same_held(held(s.current()), chosen)) << pair << " from state 1";
+        s.type(pair + choose + "y");
+        ASSERT_EQ(s.app().session.ui.tangent_state, 2);
+        before.push_back(chosen);
+        ++checked;
+      }
+      // A pair without a candidate (or one too long to take) ends the chain: back to entering it.
+      if (s.app().session.ui.tangent_state == 1) s.type("i");
+      // Every step back again from the last, each 'i' in state 0 to the step before's candidates.
+      for (std::size_t k = before.size(); k-- > 1;) {
+        const InteractionState& ui = s.app().session.ui;
+        if (ui.tangent_state == 2 && s.current().steps[ui.chain_step].second_slot != FINAL_CIRCLES_SLOT)
+          s.type("\b");  // the next step's empty line
+        if (ui.tangent_state == 0) {
+          s.type("i");  // this step's candidates again
+          EXPECT_TRUE(same_held(held(s.current()), before[k])) << "step " << k << " from state 0";
+        } else {
+          s.type("i");
+        }
+        EXPECT_TRUE(same_held(held(s.current()), before[k])) << "step " << k;
+        s.type("i");  // entering this step's pair
+        EXPECT_TRUE(same_held(held(s.current()), before[k])) << "step " << k;
+        s.type("i");  // the step before's candidates
+        EXPECT_TRUE(same_held(held(s.current()), before[k - 1])) << "step " << k - 1;
+        ASSERT_EQ(ui.chain_step, static_cast<int>(k) - 1);
+        s.type("y");  // the highlighted candidate (the next one) accepted: state 2 of step k - 1
+        if (ui.tangent_state != 2) break;
+      }
+    }
+  }
+  EXPECT_GE(checked, 20);
 }
 
 // The piece builders on their own, on the default scene's contours.

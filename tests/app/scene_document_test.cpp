@@ -40,20 +40,6 @@ const AppState& started() {
   return *app;
 }
 
-// Equal documents, where a path's length may differ in its last bits (see scene_difference).
-bool same_but_length_bits(const std::string& a, const std::string& b) {
-  nlohmann::json x = nlohmann::json::parse(a);
-  nlohmann::json y = nlohmann::json::parse(b);
-  if (x["paths"].size() != y["paths"].size()) return false;
-  for (std::size_t p = 0; p < x["paths"].size(); ++p) {
-    const double u = x["paths"][p]["length"].get<double>();
-    const double v = y["paths"][p]["length"].get<double>();
-    if (!(std::fabs(u - v) <= 1e-12 * std::fabs(u))) return false;
-    y["paths"][p]["length"] = u;
-  }
-  return x == y;
-}
-
 TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
   // Copied whole once (the assets with them); each session then restarts from the scene and session.
   auto original = std::make_unique<AppState>(started());
@@ -84,10 +70,10 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
       EXPECT_EQ(load.refusal.pointer.rfind("/paths/", 0), 0u) << refusal_message(load.refusal);
       continue;
     }
-    // What a load gives saves to the same bytes, and loads to the same scene again.
+    // What a load gives saves to the same bytes, take-backs included, and loads to the same scene again.
     const std::string again = dump_scene(save_scene(*loaded));
     if (session.settled) {
-      EXPECT_TRUE(same_but_length_bits(again, saved)) << "seed " << seed;
+      EXPECT_EQ(again, saved) << "seed " << seed;
     }
     restart_from(*twice, started());
     const SceneLoad second = load_scene_text(*twice, console, again);

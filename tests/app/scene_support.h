@@ -71,17 +71,10 @@ inline std::string scene_difference(const AppState& a, const AppState& b) {
       d << "path " << p << " sample_count " << x.sample_count << " " << y.sample_count;
       return d.str();
     }
-    // A step taken back makes the builder sum the length again in another order than while appending:
-    // the last bits may differ from the same steps appended at once.
-    if (!(std::fabs(x.length - y.length) <= 1e-12 * std::fabs(x.length)))
-      return "path " + std::to_string(p) + " length";
-    // A path in progress keeps, at its joining sample, what a step taken back wrote there; loading
-    // builds only the accepted steps, so that one sample is left out of the comparison.
-    const int s_last =
-        x.steps[std::clamp(a.scene().records.accepted_steps[p] - 1, 0, MAX_CHAIN_STEPS - 1)].second_slot;
-    const bool complete =
-        p == FREE_SPACE_PATH || (a.scene().records.accepted_steps[p] > 0 && s_last == FINAL_CIRCLES_SLOT);
-    for (int i = 0; i < x.sample_count + (complete ? 1 : 0); ++i) {
+    // Taking a step back restores the path to the bit, the length and the sample it joined at too.
+    if (!same_bits(x.length, y.length)) return "path " + std::to_string(p) + " length";
+    // Samples 0..count; a path without samples has none (its first entry is what was there before).
+    for (int i = 0; i < x.sample_count + (x.sample_count > 0 ? 1 : 0); ++i) {
       const PathSample& s = x.samples[i];
       const PathSample& t = y.samples[i];
       if (!same_bits(s.x, t.x) || !same_bits(s.y, t.y) || !same_bits(s.heading, t.heading)) {
