@@ -1,6 +1,7 @@
 #include "app/scene/scene_document.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app_state.h"
 #include "app/input/keys.h"
@@ -8,6 +9,7 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_building.h"
 #include "app/paths/path_profile.h"
+#include "app/paths/piece_measures.h"
 #include "app/route/route.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
@@ -52,6 +54,19 @@ int candidate_in(const TangentPair& pair, const ChainStep& step, int j) {
   return -1;
 }
 
+// Where contour k is touched at index i, as the piece builders read it.
+Vec2 touching_point(const AppState& app, int k, int i) {
+  if (k < 0 || k >= WORLD_SLOTS) return {};
+  const ContourTable& c = app.scene().world.slots[k].contour;
+  if (c.count <= 0) return {};
+  return c.points[reduced_index(c, i)];
+}
+
+void note_ends(const AppState& app, StepNote& note) {
+  note.from = touching_point(app, note.first_slot, note.depart);
+  note.to = touching_point(app, note.second_slot, note.arrive);
+}
+
 bool is_contour_pair(int f, int s) {
   return f != s && f >= 1 && f <= FRAME_SLOT && s >= 1 && s <= FRAME_SLOT;
 }
@@ -62,7 +77,8 @@ void resolve_step(AppState& app, int p, int j) {
   const ChainStep& step = app.scene().paths[p].steps[j];
   StepNote& note = app.scene().records.steps[p][j];
   if (notes_step(note, step)) return;
-  note = StepNote{step.first_slot, step.second_slot, step.depart_index, step.arrive_index, -1};
+  note = StepNote{step.first_slot, step.second_slot, step.depart_index, step.arrive_index, -1, {}, {}};
+  note_ends(app, note);
   if (step.first_slot == START_CIRCLES_SLOT && step.second_slot == FINAL_CIRCLES_SLOT) {
     note.candidate = DIRECT_CANDIDATE;
   } else if (is_contour_pair(step.first_slot, step.second_slot)) {
@@ -73,21 +89,32 @@ void resolve_step(AppState& app, int p, int j) {
   }
 }
 
-void capture_path(const AppState& app, int p, ScenePath& out) {
+// The step's tangent ends as it was accepted (the note keeps them; the contours may have moved since).
+StepEnds accepted_ends(const AppState& app, const StepNote& note, const ChainStep& step, bool noted) {
+  if (noted) return StepEnds{true, note.from, note.to};
+  return StepEnds{true, touching_point(app, step.first_slot, step.depart_index),
+                  touching_point(app, step.second_slot, step.arrive_index)};
+}
+
+void capture_path(const AppState& app, int p, ScenePath& out, std::array<StepEnds, MAX_CHAIN_STEPS>* ends) {
   const PathSlot& path = app.scene().paths[p];
   const int accepted = std::clamp(app.scene().records.accepted_steps[p], 0, MAX_CHAIN_STEPS);
   out = ScenePath{};
   out.length = path.length;
   out.has_length = true;
+  if (ends != nullptr) ends->fill(StepEnds{});
   for (int j = 0; j < accepted; ++j) {
     const ChainStep& step = path.steps[j];
     SceneStep s{static_cast<std::int8_t>(step.first_slot), static_cast<std::int8_t>(step.second_slot),
                 DIRECT_CANDIDATE};
     if (!is_direct(s)) {
       const StepNote& note = app.scene().records.steps[p][j];
-      const int m = notes_step(note, step) ? note.candidate : accepted_candidate(app, step, j);
+      const bool noted = notes_step(note, step);
+      const int m = noted ? note.candidate : accepted_candidate(app, step, j);
       if (m < 0) break;
       s.candidate = static_cast<std::int8_t>(m);
+      if (ends != nullptr)
+        (*ends)[static_cast<std::size_t>(out.step_count)] = accepted_ends(app, note, step, noted);
     }
     out.steps[out.step_count++] = s;
     if (s.second_slot == FINAL_CIRCLES_SLOT) break;
@@ -145,7 +172,50 @@ bool ends_at_final(const AppState& app) {
          path.steps[std::clamp(ui.chain_step, 0, MAX_CHAIN_STEPS - 1)].second_slot == FINAL_CIRCLES_SLOT;
 }
 
-bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusal) {
+double distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// How far candidate m's ends lie from the stored ones: the farther of its two ends. A self tangent
+// after the first step may be used either way round (accept_candidate decides), so both are tried.
+double ends_distance(const AppState& app, const TangentCandidate& c, int i1, int i2, int j,
+                     const StepEnds& ends) {
+  const Vec2 a = touching_point(app, i1, c.first_index);
+  const Vec2 b = touching_point(app, i2, c.second_index);
+  double d = std::max(distance(a, ends.from), distance(b, ends.to));
+  if (i1 == i2 && j > 0) {
+    const Vec2 ra = touching_point(app, i1, c.second_index);
+    const Vec2 rb = touching_point(app, i2, c.first_index);
+    d = std::min(d, std::max(distance(ra, ends.from), distance(rb, ends.to)));
+  }
+  return d;
+}
+
+// The candidate whose ends lie nearest the stored ones (the stored index on a tie), and how far.
+std::pair<int, double> nearest_candidate(const AppState& app, const TangentPair& pair, int i1, int i2, int j,
+                                         int stored, const StepEnds& ends) {
+  const int count = std::clamp(pair.count, 0, MAX_PAIR_TANGENTS);
+  int best = -1;
+  double best_d = 0.0;
+  for (int m = 0; m < count; ++m) {
+    const double d = ends_distance(app, pair.candidates[m], i1, i2, j, ends);
+    if (best < 0 || d < best_d || (d == best_d && m == stored)) {
+      best = m;
+      best_d = d;
+    }
+  }
+  return {best, best_d};
+}
+
+std::string step_warning(int path, int step, const SceneStep& s, int stored, int taken, double moved) {
+  std::string w = "path " + std::to_string(path + 1) + ", step " + std::to_string(step + 1) + " (" +
+                  slot_name(s.first_slot) + " " + slot_name(s.second_slot) + "): ";
+  if (moved > SCENE_TANGENT_TOLERANCE)
+    return w + "the stored tangent moved " + notice_number(moved) + " m; nearest candidate taken";
+  return w + "the stored tangent is candidate " + std::to_string(taken) + ", not " + std::to_string(stored) +
+         "; candidate " + std::to_string(taken) + " taken";
+}
+
+bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusal,
+                const std::array<StepEnds, MAX_CHAIN_STEPS>* ends, std::vector<std::string>* warnings) {
   InteractionState& ui = app.session.ui;
   for (int j = 0; j < doc.step_count; ++j) {
     const SceneStep& step = doc.steps[j];
@@ -163,20 +233,31 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
     if (ui.tangent_state != CHOOSING_CANDIDATE) {
       return refuse(refusal, i, j, "/pair", [&] { return pair_refusal_reason(app, step, j); });
     }
-    const int count = app.scene().tangents.at(ui.pair_first, ui.pair_second).count;
-    if (step.candidate >= count) {
+    const TangentPair& pair = app.scene().tangents.at(ui.pair_first, ui.pair_second);
+    const int count = pair.count;
+    int candidate = step.candidate;
+    if (ends != nullptr && (*ends)[static_cast<std::size_t>(j)].given && count > 0) {
+      const auto [m, moved] = nearest_candidate(app, pair, ui.pair_first, ui.pair_second, j, step.candidate,
+                                                (*ends)[static_cast<std::size_t>(j)]);
+      if ((m != step.candidate || moved > SCENE_TANGENT_TOLERANCE) && warnings != nullptr)
+        warnings->push_back(step_warning(i, j, step, step.candidate, m, moved));
+      candidate = m;
+    }
+    if (candidate >= count) {
       return refuse(refusal, i, j, "/candidate", [&] {
         return count == 0 ? std::string("the pair has no common tangent")
                           : "candidate " + std::to_string(step.candidate) + " is past the pair's list of " +
                                 std::to_string(count);
       });
     }
-    choose_candidate(app, step.candidate);
+    choose_candidate(app, candidate);
     accept_candidate(app);
     if (ui.tangent_state == STEP_CONFIRMED) {
       const ChainStep& built = app.scene().paths[ui.current_path].steps[ui.chain_step];
-      app.scene().records.steps[ui.current_path][ui.chain_step] = StepNote{
-          built.first_slot, built.second_slot, built.depart_index, built.arrive_index, step.candidate};
+      StepNote& note = app.scene().records.steps[ui.current_path][ui.chain_step];
+      note = StepNote{
+          built.first_slot, built.second_slot, built.depart_index, built.arrive_index, candidate, {}, {}};
+      note_ends(app, note);
     }
     if (ui.tangent_state != STEP_CONFIRMED) {
       return refuse(refusal, i, j, nullptr, [] {
@@ -208,7 +289,7 @@ bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b) {
   return true;
 }
 
-void capture_scene(const AppState& app, SceneDocument& doc) {
+void capture_scene(const AppState& app, SceneDocument& doc, SceneEnds* ends) {
   doc.field = app.scene().field;
   doc.start = app.scene().P0;
   doc.final = app.scene().Pf;
@@ -216,13 +297,15 @@ void capture_scene(const AppState& app, SceneDocument& doc) {
   doc.obstacle_count = std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES);
   for (int k = 1; k <= doc.obstacle_count; ++k) doc.obstacles[k - 1] = app.scene().records.obstacles[k];
   doc.path_count = std::clamp(app.scene().path_number, 0, SCENE_PATHS);
-  for (int p = 1; p <= doc.path_count; ++p) capture_path(app, p, doc.paths[p - 1]);
+  for (int p = 1; p <= doc.path_count; ++p)
+    capture_path(app, p, doc.paths[p - 1], ends != nullptr ? &ends->paths[p - 1] : nullptr);
   doc.zoom = app.session.view.zoom;
   doc.pan_x = app.session.view.pan_x;
   doc.pan_y = app.session.view.pan_y;
 }
 
-bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal) {
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+                 const SceneEnds* ends, std::vector<std::string>* warnings) {
   InteractionState& ui = app.session.ui;
   // The wall follows the field and the vehicle (set before this): its contour is the vehicle's.
   const FrameSource frame{doc.field, app.scene().vehicle.clearance, app.scene().vehicle.min_turning_radius};
@@ -273,7 +356,8 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
       }
       start_next_path(app);
     }
-    applied = apply_path(app, doc.paths[i], i, refusal);
+    applied =
+        apply_path(app, doc.paths[i], i, refusal, ends != nullptr ? &ends->paths[i] : nullptr, warnings);
     note_accepted_steps(app);
   }
   ui.run_sample = 0;
@@ -286,14 +370,14 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
 }
 
 bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
-                          bool keep) {
+                          bool keep, const SceneEnds* ends, std::vector<std::string>* warnings) {
   // The spare starts as a copy of the scene the first time (the frame, the start-up tables); after that
   // it holds the scene before the last load, which applying overwrites wherever the document defines it.
   if (app.spare_scene().world.slots[FRAME_SLOT].contour.count == 0) app.spare_scene() = app.scene();
   const InteractionState ui = app.session.ui;
   const EntryLine entry = app.session.entry;
   app.take_spare_scene();
-  const bool applied = apply_scene(app, console, doc, refusal);
+  const bool applied = apply_scene(app, console, doc, refusal, ends, warnings);
   if (applied && keep) return true;
   app.take_spare_scene();
   app.session.ui = ui;

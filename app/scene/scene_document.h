@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/constants.h"
@@ -29,6 +30,21 @@ struct SceneStep {
   std::int8_t candidate = 0;
   bool operator==(const SceneStep&) const = default;
 };
+
+// Where a step's accepted tangent touched its two contours (m): written beside the index, so that a
+// document edited by hand (an obstacle moved, a pose turned) rebuilds the same tangent rather than
+// whichever one the index now names. Kept beside the document, not in it: the undo levels never need it.
+struct StepEnds {
+  bool given = false;
+  Vec2 from;  // on the step's first contour
+  Vec2 to;    // on its second
+};
+struct SceneEnds {
+  std::array<std::array<StepEnds, MAX_CHAIN_STEPS>, SCENE_PATHS> paths{};
+};
+// A candidate whose ends lie within this of the stored ones (each end, m) is the stored tangent: ends
+// written to the centimetre still match, and no two candidates of a pair are that close.
+inline constexpr double SCENE_TANGENT_TOLERANCE = 0.01;
 
 struct ScenePath {
   int step_count = 0;
@@ -71,6 +87,8 @@ struct StepNote {
   int depart = -1;
   int arrive = -1;
   int candidate = -1;  // -1: not in the list
+  Vec2 from;           // the tangent's ends when it was accepted (m)
+  Vec2 to;
 };
 
 struct SceneRecords {
@@ -85,7 +103,8 @@ bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b);
 // Reads the scene of the state: P0 and Pf as they stand, obstacles 1..obstacle_count as last placed,
 // path slots 1..path_number with their accepted steps. A step whose candidate is no longer in its pair's
 // list (the obstacles moved after it was built) ends its path there; the path's length stays as built.
-void capture_scene(const AppState& app, SceneDocument& doc);
+// With ends given, also each captured step's tangent ends as accepted.
+void capture_scene(const AppState& app, SceneDocument& doc, SceneEnds* ends = nullptr);
 
 // Where and why applying a document stopped: a JSON pointer into its file form and the reason.
 struct SceneRefusal {
@@ -99,13 +118,18 @@ struct SceneRefusal {
 // as the builder leaves it; the view and the derived marks are the caller's (app/refresh.h). Returns
 // false at the first step the builder refuses, with refusal filled; the scene is then partly changed
 // (load_scene applies to the spare scene). Without a refusal pointer given, allocates nothing.
-bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal);
+// With ends given, a step whose ends are given takes, among its pair's candidates, the one whose ends
+// lie nearest them; where that is not the stored index or lies beyond SCENE_TANGENT_TOLERANCE, warnings
+// (when given) receive "path 2, step 3 (3 F): the stored tangent moved 0.84 m; nearest candidate taken".
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+                 const SceneEnds* ends = nullptr, std::vector<std::string>* warnings = nullptr);
 
 // Applies doc to the spare scene with a copy of the cursor. When it applies and keep is set, the spare
 // becomes the scene and the cursor is the builder's; otherwise the scene and the cursor stay as they
 // were. Returns whether the document applied.
 bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
-                          bool keep);
+                          bool keep, const SceneEnds* ends = nullptr,
+                          std::vector<std::string>* warnings = nullptr);
 
 // Placement of obstacle k (1..7) as the keys do it, kept in the scene's records for the document;
 // NO_OBSTACLE empties the slot (a removed obstacle: the others keep their numbers). SHAPE_OF_REAL_SIZE

@@ -210,7 +210,28 @@ OJson kind_json(const SceneObstacle& o) {
   return j;
 }
 
-bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out) {
+// "from" and "to" of a step: both or neither, each [x, y] within the position bound.
+bool parse_ends(Reader& r, const Json& step, const std::string& where, StepEnds& out) {
+  out = StepEnds{};
+  const bool from = step.contains("from");
+  const bool to = step.contains("to");
+  if (!from && !to) return true;
+  if (!from || !to) return r.fail(where + (from ? "/to" : "/from"), "missing (from and to come together)");
+  for (auto [name, point] : {std::pair{"from", &out.from}, std::pair{"to", &out.to}}) {
+    const Json& e = step[name];
+    const std::string at = where + "/" + name;
+    if (!r.array(e, at)) return false;
+    if (e.size() != 2) return r.fail(at, "not two numbers [x, y]");
+    if (!r.value(e[0], at + "/0", SCENE_POSITION_BOUND, point->x) ||
+        !r.value(e[1], at + "/1", SCENE_POSITION_BOUND, point->y))
+      return false;
+  }
+  out.given = true;
+  return true;
+}
+
+bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out,
+                std::array<StepEnds, MAX_CHAIN_STEPS>* ends) {
   if (!r.object(j, at)) return false;
   const Json* steps = r.member(j, at, "steps");
   if (steps == nullptr || !r.array(*steps, at + "/steps")) return false;
@@ -233,6 +254,9 @@ bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out)
     }
     long candidate = 0;
     if (!r.integer(step, where, "candidate", 0, MAX_PAIR_TANGENTS - 1, candidate)) return false;
+    StepEnds step_ends;
+    if (!parse_ends(r, step, where, step_ends)) return false;
+    if (ends != nullptr) (*ends)[s] = step_ends;
     out.steps[s] = SceneStep{static_cast<std::int8_t>(codes[0]), static_cast<std::int8_t>(codes[1]),
                              static_cast<std::int8_t>(candidate)};
   }
@@ -246,7 +270,7 @@ bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out)
 
 }  // namespace
 
-OJson scene_json(const SceneDocument& doc) {
+OJson scene_json(const SceneDocument& doc, const SceneEnds* ends) {
   OJson obstacles = OJson::array();
   for (int k = 0; k < doc.obstacle_count; ++k) {
     const SceneObstacle& o = doc.obstacles[k];
@@ -267,8 +291,14 @@ OJson scene_json(const SceneDocument& doc) {
     OJson steps = OJson::array();
     for (int s = 0; s < path.step_count; ++s) {
       const SceneStep& step = path.steps[s];
-      steps.push_back(OJson{{"pair", OJson::array({slot_text(step.first_slot), slot_text(step.second_slot)})},
-                            {"candidate", step.candidate}});
+      OJson entry{{"pair", OJson::array({slot_text(step.first_slot), slot_text(step.second_slot)})},
+                  {"candidate", step.candidate}};
+      const StepEnds* e = ends != nullptr ? &ends->paths[p][s] : nullptr;
+      if (e != nullptr && e->given) {
+        entry["from"] = OJson::array({e->from.x, e->from.y});
+        entry["to"] = OJson::array({e->to.x, e->to.y});
+      }
+      steps.push_back(std::move(entry));
     }
     OJson entry{{"steps", std::move(steps)}};
     if (path.has_length) entry["length"] = path.length;
@@ -289,8 +319,9 @@ OJson scene_json(const SceneDocument& doc) {
 
 OJson save_scene(const AppState& app) {
   auto doc = std::make_unique<SceneDocument>();
-  capture_scene(app, *doc);
-  return scene_json(*doc);
+  auto ends = std::make_unique<SceneEnds>();
+  capture_scene(app, *doc, ends.get());
+  return scene_json(*doc, ends.get());
 }
 
 namespace {
@@ -350,7 +381,7 @@ std::string dump_scene(const OJson& doc) {
   return out + "\n";
 }
 
-bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
+bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal, SceneEnds* ends) {
   Reader r(refusal);
   if (!r.object(j, "")) return false;
   const Json* format = r.member(j, "", "format");
@@ -420,7 +451,9 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
     return r.fail("/paths", "more than " + std::to_string(SCENE_PATHS) + " paths");
   }
   for (std::size_t p = 0; p < paths->size(); ++p) {
-    if (!parse_path(r, (*paths)[p], "/paths/" + std::to_string(p), doc.paths[p])) return false;
+    if (!parse_path(r, (*paths)[p], "/paths/" + std::to_string(p), doc.paths[p],
+                    ends != nullptr ? &ends->paths[p] : nullptr))
+      return false;
   }
   doc.path_count = static_cast<int>(paths->size());
   if (doc.path_count == 0) doc.path_count = 1;  // the builder always has a path slot to build in
@@ -446,8 +479,10 @@ namespace {
 // The loader's checks (load_scene): the members, then the document applied to the spare scene, which
 // the scene stays out of. The builder's own refusals (a pair, a candidate, the sample limit) are only
 // known by building.
-bool build_trial(AppState& app, Console& console, const Json& j, SceneDocument& doc, SceneRefusal& refusal) {
-  return parse_scene(j, doc, refusal) && apply_to_spare_scene(app, console, doc, &refusal, false);
+bool build_trial(AppState& app, Console& console, const Json& j, SceneDocument& doc, SceneEnds& ends,
+                 SceneRefusal& refusal) {
+  return parse_scene(j, doc, refusal, &ends) &&
+         apply_to_spare_scene(app, console, doc, &refusal, false, &ends);
 }
 
 // The index K of a pointer /paths/K or /paths/K/..., else -1.
@@ -472,12 +507,14 @@ SceneSave prepare_scene_save(AppState& app) {
   std::vector<int> numbers;  // the path number of each entry still in the document
   for (std::size_t p = 0; p < doc["paths"].size(); ++p) numbers.push_back(static_cast<int>(p) + 1);
   auto parsed = std::make_unique<SceneDocument>();
+  auto ends = std::make_unique<SceneEnds>();
   for (;;) {
     CaptureConsole console(' ');
     SceneRefusal refusal;
     // The file's bytes as the loader will read them.
     Json j;
-    if (parse_scene_text(save.text, j, refusal) && build_trial(app, console, j, *parsed, refusal)) break;
+    if (parse_scene_text(save.text, j, refusal) && build_trial(app, console, j, *parsed, *ends, refusal))
+      break;
     const int k = refused_path(refusal.pointer);
     if (k < 0 || static_cast<std::size_t>(k) >= numbers.size()) break;  // not a path's fault: kept whole
     save.left_out.push_back(numbers[static_cast<std::size_t>(k)]);
@@ -509,10 +546,15 @@ std::string saved_message(const SceneSave& save, std::string_view name) {
 SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
   SceneLoad result;
   auto doc = std::make_unique<SceneDocument>();
-  if (!parse_scene(j, *doc, result.refusal)) return result;  // before building: a bad member is cheap
+  auto ends = std::make_unique<SceneEnds>();
+  // Before building: a bad member is cheap.
+  if (!parse_scene(j, *doc, result.refusal, ends.get())) return result;
   // Built in the spare scene: a refused document must leave the state as it was.
   CaptureConsole trial_console(' ');
-  if (!apply_to_spare_scene(app, trial_console, *doc, &result.refusal, true)) return result;
+  if (!apply_to_spare_scene(app, trial_console, *doc, &result.refusal, true, ends.get(), &result.warnings)) {
+    result.warnings.clear();
+    return result;
+  }
   for (int p = 0; p < doc->path_count; ++p) {
     const ScenePath& path = doc->paths[p];
     const double built = app.scene().paths[p + 1].length;

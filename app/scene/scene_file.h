@@ -30,7 +30,8 @@ inline constexpr double SCENE_PAN_BOUND = 1e6;            // view units
 inline constexpr double SCENE_LENGTH_TOLERANCE = 0.005;   // m: a length written to the centimetre agrees
 inline constexpr std::size_t SCENE_FILE_LIMIT = 4 << 20;  // bytes; a document is a few kilobytes
 
-nlohmann::ordered_json scene_json(const SceneDocument& doc);
+// With ends given, each step whose ends are given writes them as "from": [x, y], "to": [x, y].
+nlohmann::ordered_json scene_json(const SceneDocument& doc, const SceneEnds* ends = nullptr);
 // The zoom at which the window (2 view units across) shows the field and 2 m around it: 0.1 for the
 // default 16 m field.
 inline double fitting_zoom(const FieldSize& field) {
@@ -44,12 +45,17 @@ nlohmann::ordered_json save_scene(const AppState& app);
 std::string dump_scene(const nlohmann::ordered_json& doc);
 
 // Reads the document's members into doc, checking each: false with the first refused member's pointer.
-bool parse_scene(const nlohmann::json& j, SceneDocument& doc, SceneRefusal& refusal);
+// With ends given, also each step's "from" and "to" (both or neither; a document without them loads by
+// the candidate index alone).
+bool parse_scene(const nlohmann::json& j, SceneDocument& doc, SceneRefusal& refusal,
+                 SceneEnds* ends = nullptr);
 
 struct SceneLoad {
   bool loaded = false;
-  SceneRefusal refusal;               // when not loaded
-  std::vector<std::string> warnings;  // when loaded: paths whose rebuilt length differs from the file's
+  SceneRefusal refusal;  // when not loaded
+  // When loaded: steps whose stored tangent moved or is another candidate now, paths whose rebuilt
+  // length differs from the file's.
+  std::vector<std::string> warnings;
 };
 
 // Validates the whole document (its members, then applying it to the spare scene), and only then takes

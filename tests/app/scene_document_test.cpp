@@ -146,7 +146,13 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
          j["paths"][0]["steps"][0]["pair"] = {"S", "3"};
        },
        "/paths/0/steps/0/pair", "obstacle 3 is not placed"},
-      {"candidate past the list", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = 19; },
+      {"candidate past the list",
+       [](json& j) {
+         json& step = j["paths"][1]["steps"][0];
+         step["candidate"] = 19;
+         step.erase("from");  // by the index alone (the ends would find the tangent again)
+         step.erase("to");
+       },
        "/paths/1/steps/0/candidate", "candidate 19 is past the pair's list of"},
       {"negative candidate", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = -1; },
        "/paths/1/steps/0/candidate", "outside 0 to 19"},
@@ -230,6 +236,7 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
     std::string keys;
     std::vector<int> left_out;
     const char* message;
+    bool rebuilt = false;  // the kept paths are built anew on the scene they are kept on
   };
   const std::string build = "\n\nTS 1\n  y1 F\ny";  // path 1: the third candidate from S to obstacle 1
   const Case cases[] = {
@@ -238,16 +245,20 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
        build + "cS F\nycO",
        {1},
        "Saved scene.agvsim.json; path 1 left out: it no longer builds on this scene"},
+      // Its third candidate is gone from the pair's list, but the stored ends find the tangent nearest
+      // the one built: the path is kept.
       {"obstacle moved with O",
        build + "cS F\nycO1" + repeat('x', 28) + repeat('y', 25) + "\rn",
-       {1},
-       "Saved scene.agvsim.json; path 1 left out: it no longer builds on this scene"},
-      // Path 1 takes the third candidate from obstacle 1 to F; the path in progress (S 2) does not
-      // reach F, so moving Pf leaves it as built.
+       {},
+       "Saved scene.agvsim.json",
+       true},
+      // Path 1 takes the third candidate from obstacle 1 to F, no longer in the list once Pf moved: the
+      // stored ends find the nearest one; the path in progress (S 2) does not reach F.
       {"Pf moved with P",
        "\n\nTS 1\n y1 F\n  ycS 2\nyP\r" + repeat('x', 45) + repeat('y', 38) + "\r",
-       {1},
-       "Saved scene.agvsim.json; path 1 left out: it no longer builds on this scene"},
+       {},
+       "Saved scene.agvsim.json",
+       true},
       {"two paths stale",
        build + "cS 2\ny2 F\nycS F\nycO",
        {1, 2},
@@ -286,6 +297,10 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
       EXPECT_EQ(written["paths"][i], whole["paths"][static_cast<std::size_t>(kept[i] - 1)]);
       const PathSlot& before = app->scene().paths[kept[i]];
       const PathSlot& after = fresh->scene().paths[i + 1];
+      if (c.rebuilt) {
+        EXPECT_GT(after.sample_count, 0);
+        continue;
+      }
       ASSERT_EQ(after.sample_count, before.sample_count);
       EXPECT_TRUE(testing::same_bits(after.length, before.length));
       EXPECT_EQ(std::memcmp(after.samples.data(), before.samples.data(),
