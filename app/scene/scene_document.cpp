@@ -302,11 +302,14 @@ void capture_scene(const AppState& app, SceneDocument& doc, SceneEnds* ends) {
   doc.zoom = app.session.view.zoom;
   doc.pan_x = app.session.view.pan_x;
   doc.pan_y = app.session.view.pan_y;
+  doc.vehicle = app.scene().vehicle;
 }
 
 bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
                  const SceneEnds* ends, std::vector<std::string>* warnings) {
   InteractionState& ui = app.session.ui;
+  // Before the wall, the circles, the obstacles and the plan, which are made for it.
+  app.scene().vehicle = doc.vehicle;
   // The wall follows the field and the vehicle (set before this): its contour is the vehicle's.
   const FrameSource frame{doc.field, app.scene().vehicle.clearance, app.scene().vehicle.min_turning_radius};
   if (!(app.scene().frame_source == frame)) {

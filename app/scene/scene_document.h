@@ -11,6 +11,7 @@
 #include "base/console.h"
 #include "base/constants.h"
 #include "base/pose.h"
+#include "base/vehicle_profile.h"
 #include "geometry/obstacle_kinds.h"
 #include "geometry/shapes.h"
 #include "geometry/tables.h"
@@ -74,6 +75,7 @@ struct SceneDocument {
   double zoom = 0.1;
   double pan_x = 0.0;
   double pan_y = 0.0;
+  VehicleProfile vehicle;  // "vehicle"; absent in the file: the default profile
 };
 
 // What the document reads that the tables do not keep: each obstacle slot's last placement, and how

@@ -9,6 +9,7 @@
 
 #include "app/refresh.h"
 #include "app/scene/scene_text.h"
+#include "app/scene/scene_vehicle.h"
 #include "geometry/tables.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
@@ -314,6 +315,7 @@ OJson scene_json(const SceneDocument& doc, const SceneEnds* ends) {
              {"paths", std::move(paths)},
              {"view", OJson{{"zoom", doc.zoom}, {"pan", OJson::array({doc.pan_x, doc.pan_y})}}}};
   for (auto it = rest.begin(); it != rest.end(); ++it) out[it.key()] = std::move(it.value());
+  out["vehicle"] = vehicle_json(doc.vehicle);  // always written, the default too
   return out;
 }
 
@@ -457,6 +459,8 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal, Scene
   }
   doc.path_count = static_cast<int>(paths->size());
   if (doc.path_count == 0) doc.path_count = 1;  // the builder always has a path slot to build in
+  // Absent: the default profile, so that documents written before it load as they did.
+  if (j.contains("vehicle") && !parse_vehicle(j["vehicle"], "/vehicle", doc.vehicle, refusal)) return false;
 
   // With a field of its own the view may be left out: the window then shows the whole field.
   if (j.contains("field") && !j.contains("view")) {

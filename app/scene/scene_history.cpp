@@ -22,7 +22,7 @@ HistoryLevel& level_at(SceneHistory& h, int offset) { return h.ring[(h.oldest + 
 
 bool same_level(const HistoryLevel& a, const HistoryLevel& b) {
   return a.placed == b.placed && a.doc.final_confirmed == b.doc.final_confirmed &&
-         same_obstacles_and_paths(a.doc, b.doc);
+         a.doc.vehicle == b.doc.vehicle && same_obstacles_and_paths(a.doc, b.doc);
 }
 
 // The cursor state of the mode the user was in, over the builder's state that applying leaves.
