@@ -72,9 +72,11 @@ void reduce_frame(const ContourTable& c, ClearanceScene& scene) {
 
 }  // namespace
 
-void prepare_clearance(const WorldContours& world, int obstacle_count, ClearanceScene& scene) {
+void prepare_clearance(const WorldContours& world, int obstacle_count, ClearanceScene& scene,
+                       double clearance) {
   assert(obstacle_count >= 0 && obstacle_count <= MAX_OBSTACLES);
   scene.world = &world;
+  scene.min_clearance = clearance - CLEARANCE_TOLERANCE;
   scene.obstacle_count = obstacle_count;
   for (int k = 1; k <= obstacle_count; ++k) {
     const auto i = static_cast<std::size_t>(k);
@@ -122,9 +124,9 @@ bool ClearanceProbe::clear(Vec2 p, ExemptMask exempt) {
     if (covers(anchor, p)) continue;
     // The box distance is a cheap lower bound; the polygon is measured only near the obstacle.
     double d = box_distance(scene_.boxes[static_cast<std::size_t>(k)], p);
-    if (d < MIN_CLEARANCE) d = obstacle_distance(scene_, k, p);
-    if (d < MIN_CLEARANCE) return false;
-    anchor = Anchor{p, d - MIN_CLEARANCE};
+    if (d < scene_.min_clearance) d = obstacle_distance(scene_, k, p);
+    if (d < scene_.min_clearance) return false;
+    anchor = Anchor{p, d - scene_.min_clearance};
   }
   if (covers(frame_, p)) return true;
   bool inside = false;

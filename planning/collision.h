@@ -35,6 +35,8 @@ struct ClearanceScene {
   int obstacle_count = 0;
   std::array<BoundingBox, MAX_OBSTACLES + 1> boxes{};  // outline boxes, index 1..obstacle_count
   std::array<bool, MAX_OBSTACLES + 1> present{};       // false: a removed obstacle's vacant number
+  // What a sample must keep from every obstacle outline: the vehicle's clearance less the tolerance.
+  double min_clearance = MIN_CLEARANCE;  // m
   // The frame's limit contour with its collinear points dropped (its 2920 points lie on four sides), closed:
   // entry frame_count - 1 repeats entry 0.
   int frame_count = 0;
@@ -45,8 +47,9 @@ struct ClearanceScene {
 };
 
 // Obstacles 1..obstacle_count (their outlines; vacant slots count as absent) and the frame contour of
-// slot 8.
-void prepare_clearance(const WorldContours& world, int obstacle_count, ClearanceScene& scene);
+// slot 8, for a vehicle of that clearance (m).
+void prepare_clearance(const WorldContours& world, int obstacle_count, ClearanceScene& scene,
+                       double clearance = OBSTACLE_CLEARANCE);
 
 // Distance from p to obstacle k's outline polygon: 0 inside it, infinite for a vacant slot.
 double obstacle_distance(const ClearanceScene& scene, int k, Vec2 p);
@@ -62,8 +65,8 @@ class ClearanceProbe {
  public:
   explicit ClearanceProbe(const ClearanceScene& scene) : scene_(scene) {}
 
-  // True when p keeps MIN_CLEARANCE from every obstacle not in exempt and is inside the frame (outside it
-  // by at most CLEARANCE_TOLERANCE, for points on the frame contour itself).
+  // True when p keeps the scene's min_clearance from every obstacle not in exempt and is inside the frame
+  // (outside it by at most CLEARANCE_TOLERANCE, for points on the frame contour itself).
   bool clear(Vec2 p, ExemptMask exempt);
 
  private:

@@ -27,9 +27,9 @@ bool note_pose(AppState& app, const char* prefix, const char* name, const Pose& 
 int blocking_contour(AppState& app, Vec2 p) {
   ClearanceScene& scene = app.scratch.route.clearance;
   const int count = std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES);
-  prepare_clearance(app.scene().world, count, scene);
+  prepare_clearance(app.scene().world, count, scene, app.scene().vehicle.clearance);
   for (int k = 1; k <= count; ++k) {
-    if (obstacle_distance(scene, k, p) < MIN_CLEARANCE) return k;
+    if (obstacle_distance(scene, k, p) < scene.min_clearance) return k;
   }
   bool inside = false;
   const double d = frame_distance(scene, p, inside);

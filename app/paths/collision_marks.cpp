@@ -50,7 +50,8 @@ bool path_collides(const ClearanceScene& scene, const PathSlot& path, int p) {
 
 void update_collision_marks(AppState& app) {
   RouteWorkspace& ws = app.scratch.route;
-  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance);
+  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance,
+                    app.scene().vehicle.clearance);
   for (int p = 0; p < PATH_SLOTS; ++p) {
     app.scene().collides[static_cast<std::size_t>(p)] =
         p <= app.scene().path_number &&

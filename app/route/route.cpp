@@ -790,7 +790,8 @@ bool find_shortest_route(AppState& app) {
   ws.stats = RouteSearchStats{};
   std::array<int, MAX_ROUTE_CONTOURS> usable{};
   const int usable_count = usable_contours(app, usable);
-  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance);
+  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance,
+                    app.scene().vehicle.clearance);
   compute_candidates(app, usable, usable_count);
   build_moves(app, usable, usable_count);
   clear_bans(ws);

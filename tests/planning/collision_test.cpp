@@ -68,6 +68,32 @@ TEST(Clearance, DistancesToARectangleAndTheLimitAroundIt) {
   }
 }
 
+// The limit is the vehicle's clearance less the tolerance; the default's is the stored one to the bit.
+TEST(Clearance, SamplesKeepTheVehiclesClearance) {
+  World w({{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}});
+  EXPECT_EQ(w.scene->min_clearance, MIN_CLEARANCE);
+  prepare_clearance(*w.world, 1, *w.scene, DEFAULT_CLEARANCE);
+  EXPECT_EQ(w.scene->min_clearance, MIN_CLEARANCE);
+  struct Case {
+    double clearance;
+    double distance;  // from the rectangle's side
+    bool clear;
+  };
+  const Case cases[] = {
+      {1.0, 0.996, true},  {1.0, 0.994, false}, {1.0, 0.8, false},   {0.3, 0.296, true},
+      {0.3, 0.294, false}, {0.3, 0.6, true},    {0.7, 0.694, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clearance " << c.clearance << " at " << c.distance);
+    prepare_clearance(*w.world, 1, *w.scene, c.clearance);
+    EXPECT_EQ(w.clear({0.5 + c.distance, 0.3}), c.clear);
+    // The probe's anchors follow the limit too: a sample reached from a clear one is judged afresh.
+    ClearanceProbe probe(*w.scene);
+    EXPECT_TRUE(probe.clear({4.0, 0.3}, 0u));
+    EXPECT_EQ(probe.clear({0.5 + c.distance, 0.3}, 0u), c.clear);
+  }
+}
+
 TEST(Clearance, ExemptionCountsOnlyForTheNamedObstacle) {
   World w({{SHAPE_RECTANGLE, {0.0, 0.0}, 0.0}, {SHAPE_ELLIPSE, {2.5, 0.0}, 0.0}});
   // Between the two: 0.5 from the rectangle, 1.0 from the ellipse.
