@@ -1,6 +1,9 @@
 #include "render/agv.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "render/overlays.h"
 #include "render/primitives.h"
@@ -14,7 +17,8 @@ Vec2 operator*(double k, Vec2 v) { return {k * v.x, k * v.y}; }
 
 }  // namespace
 
-void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi, Color colour) {
+void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi, Color colour,
+              const Footprint& footprint) {
   const double z = view.zoom;
   const Vec2 f{std::cos(theta), std::sin(theta)};
   const Vec2 n{-std::sin(theta), std::cos(theta)};
@@ -26,8 +30,20 @@ void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta,
   const Vec2 L = R + (AGV.wheel_offset * z) * n;
   const Vec2 Q = R - (AGV.wheel_offset * z) * n;
 
-  fill_pointed_body(c, R, AGV.body_length * z, AGV.body_width * z, AGV.rear_overhang * z, AGV.nose_angle,
-                    theta, colour);
+  if (footprint == default_footprint()) {
+    fill_pointed_body(c, R, AGV.body_length * z, AGV.body_width * z, AGV.rear_overhang * z, AGV.nose_angle,
+                      theta, colour);
+  } else {
+    // An outline, not a fill: a footprint need not be convex, and a polygon is filled as a convex one.
+    std::array<Vec2, MAX_FOOTPRINT_VERTICES> body{};
+    const int count = std::clamp(footprint.count, 0, MAX_FOOTPRINT_VERTICES);
+    for (int i = 0; i < count; ++i) {
+      const Vec2 p = footprint.points[static_cast<std::size_t>(i)];
+      body[static_cast<std::size_t>(i)] = R + (p.x * z) * f + (p.y * z) * n;
+    }
+    draw_outline(c, std::span<const Vec2>(body.data(), static_cast<std::size_t>(count)), CONTOUR_LINE_WIDTH,
+                 colour);
+  }
   fill_capsule(c, L, AGV.wheel_length * z, AGV.wheel_width * z, theta, colour);
   fill_capsule(c, Q, AGV.wheel_length * z, AGV.wheel_width * z, theta, colour);
 

@@ -34,7 +34,9 @@ struct AgvDimensions {
 inline constexpr AgvDimensions AGV{};
 
 // position in world metres; theta the heading and phi the caster angle relative to it (radians).
-// The body and the drive wheels take the colour; everything else is black and white.
-void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi, Color colour);
+// The body and the drive wheels take the colour; everything else is black and white. The body is the
+// pointed one for the default footprint, else the footprint's outline (vehicle frame, metres).
+void draw_agv(Canvas& c, const ViewTransform& view, Vec2 position, double theta, double phi, Color colour,
+              const Footprint& footprint = default_footprint());
 
 }  // namespace agv

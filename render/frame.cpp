@@ -71,7 +71,7 @@ void draw_obstacle_group(const AppState& app, Canvas& c, Vec2 origin, double zoo
 }
 
 void draw_pose_agv(const AppState& app, Canvas& c, const Pose& p) {
-  draw_agv(c, app.session.view, {p.x, p.y}, p.theta, 0.0, COLOR_RED);
+  draw_agv(c, app.session.view, {p.x, p.y}, p.theta, 0.0, COLOR_RED, app.scene().vehicle.footprint);
 }
 
 void draw_mode_p(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
@@ -331,7 +331,7 @@ void draw_mode_a(const AppState& app, Canvas& c, Vec2 origin, double zoom) {
   // AGV then stands at the path's last sample rather than on samples that are not part of it.
   const int last = std::clamp(run.sample_count, 0, MAX_PATH_SAMPLES - 1);
   const PathSample& s = run.samples[std::clamp(app.session.ui.run_sample, 0, last)];
-  draw_agv(c, app.session.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED);
+  draw_agv(c, app.session.view, {s.x, s.y}, s.heading, 0.0, COLOR_RED, app.scene().vehicle.footprint);
   draw_run_path_failure(app, c, origin, zoom);
 }
 

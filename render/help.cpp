@@ -1,6 +1,8 @@
 #include "render/help.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "render/overlays.h"
 #include "render/primitives.h"
@@ -116,12 +118,53 @@ std::span<const HelpLine> mode_help(InteractionMode mode) {
 
 std::span<const HelpLine> common_help() { return COMMON_HELP; }
 
+namespace {
+
+// A length as the notices write it (at most three decimals, no trailing zeros), into buffer.
+int metres_text(char* buffer, std::size_t size, double v) {
+  int n = std::snprintf(buffer, size, "%.3f", v);
+  if (n <= 0 || static_cast<std::size_t>(n) >= size) return n;
+  while (n > 1 && buffer[n - 1] == '0') --n;
+  if (buffer[n - 1] == '.') --n;
+  buffer[n] = '\0';
+  return n;
+}
+
+}  // namespace
+
+void vehicle_help(const VehicleProfile& v, VehicleHelp& out) {
+  constexpr std::array<std::string_view, VEHICLE_HELP_LINES> KEYS = {"Vehicle", "Turning radius",
+                                                                     "Clearance"};
+  const std::string_view name = v.name.view();
+  std::array<char, 32> radius{};
+  std::array<char, 32> tightest{};
+  std::array<char, 32> clearance{};
+  metres_text(radius.data(), radius.size(), v.turning_radius);
+  metres_text(tightest.data(), tightest.size(), v.min_turning_radius);
+  metres_text(clearance.data(), clearance.size(), v.clearance);
+  std::array<int, VEHICLE_HELP_LINES> length{};
+  length[0] = std::snprintf(out.action[0].data(), VEHICLE_HELP_TEXT, "%.*s", static_cast<int>(name.size()),
+                            name.data());
+  length[1] = std::snprintf(out.action[1].data(), VEHICLE_HELP_TEXT, "%s m, at the tightest %s m",
+                            radius.data(), tightest.data());
+  length[2] = std::snprintf(out.action[2].data(), VEHICLE_HELP_TEXT, "%s m", clearance.data());
+  for (std::size_t i = 0; i < out.lines.size(); ++i) {
+    const auto n =
+        static_cast<std::size_t>(std::clamp(length[i], 0, static_cast<int>(VEHICLE_HELP_TEXT) - 1));
+    out.lines[i] = HelpLine{KEYS[i], std::string_view(out.action[i].data(), n)};
+  }
+}
+
 void draw_help(const AppState& app, Canvas& c) {
   if (!app.session.ui.help) return;
   const std::span<const HelpLine> own = mode_help(app.session.ui.mode);
   const std::span<const HelpLine> common = common_help();
-  // Title, the mode's lines, a gap, the common lines, and half a line of margin at each end.
-  const double height = LINE_STEP * (static_cast<double>(own.size() + common.size()) + 3.0);
+  VehicleHelp vehicle;
+  vehicle_help(app.scene().vehicle, vehicle);
+  // Title, the mode's lines, a gap, the common lines, a gap, the vehicle's, and half a line of margin at
+  // each end.
+  const double height =
+      LINE_STEP * (static_cast<double>(own.size() + common.size() + vehicle.lines.size()) + 3.5);
   const Vec2 corner{BOX_LEFT, BOX_TOP - height};
   fill_rectangle(c, corner, BOX_WIDTH, height, 0.0, COLOR_WHITE);
   const std::array<Vec2, 4> frame{{{BOX_LEFT, BOX_TOP},
@@ -131,7 +174,7 @@ void draw_help(const AppState& app, Canvas& c) {
   draw_outline(c, frame, FRAME_WIDTH, COLOR_BLUE);
   double y = BOX_TOP - LINE_STEP;
   draw_text(c, KEYS_X, y, HELVETICA_18, mode_title(app.session.ui.mode));
-  for (std::span<const HelpLine> lines : {own, common}) {
+  for (std::span<const HelpLine> lines : {own, common, std::span<const HelpLine>(vehicle.lines)}) {
     y -= LINE_STEP / 2;
     for (const HelpLine& line : lines) {
       y -= LINE_STEP;

@@ -114,6 +114,51 @@ TEST(Agv, TheDrawnBodyIsTheDefaultFootprint) {
   }
 }
 
+// Another footprint is drawn as its outline in the body's place; the default's drawing is today's.
+TEST(Agv, AnotherFootprintIsDrawnAsItsOutline) {
+  const ViewTransform view{0.1, 0.05, -0.02};
+  const Vec2 at{1.0, 2.0};
+  const double theta = 0.7;
+  {
+    RecordingCanvas c;
+    draw_agv(c, view, at, theta, 0.3, COLOR_RED, default_footprint());
+    const RecordedFrame today = drawn(view, at, theta, 0.3);
+    ASSERT_EQ(c.frame().shapes.size(), today.shapes.size());
+    for (std::size_t i = 0; i < today.shapes.size(); ++i) {
+      EXPECT_EQ(c.frame().shapes[i].primitive, today.shapes[i].primitive) << i;
+      const auto& a = c.frame().shapes[i].vertices;
+      const auto& b = today.shapes[i].vertices;
+      ASSERT_EQ(a.size(), b.size()) << i;
+      for (std::size_t j = 0; j < a.size(); ++j) EXPECT_TRUE(a[j].x == b[j].x && a[j].y == b[j].y) << i;
+    }
+  }
+  Footprint fp;  // a 1.6 x 1.1 m body, an L cut out of it at the rear left
+  fp.count = 6;
+  fp.points[0] = {-0.3, -0.55};
+  fp.points[1] = {1.3, -0.55};
+  fp.points[2] = {1.3, 0.55};
+  fp.points[3] = {0.2, 0.55};
+  fp.points[4] = {0.2, 0.2};
+  fp.points[5] = {-0.3, 0.2};
+  RecordingCanvas c;
+  draw_agv(c, view, at, theta, 0.3, COLOR_RED, fp);
+  const auto& s = c.frame().shapes;
+  ASSERT_EQ(s.size(), static_cast<std::size_t>(PART_COUNT));
+  EXPECT_EQ(s[BODY].primitive, Primitive::LineLoop);
+  EXPECT_TRUE(same_colour(s[BODY].color, COLOR_RED));
+  EXPECT_DOUBLE_EQ(s[BODY].line_width, 2.0);
+  // A line loop as every outline is drawn: vertex 0, then each edge's two ends.
+  ASSERT_EQ(s[BODY].vertices.size(), 11u);
+  for (int i = 0; i < fp.count; ++i) {
+    const Vec2 p = fp.points[static_cast<std::size_t>(i)];
+    const double x = at.x + p.x * std::cos(theta) - p.y * std::sin(theta);
+    const double y = at.y + p.x * std::sin(theta) + p.y * std::cos(theta);
+    const Vec2 v = s[BODY].vertices[static_cast<std::size_t>(2 * i)];
+    EXPECT_NEAR(v.x, x * view.zoom + view.pan_x, 1e-12) << i;
+    EXPECT_NEAR(v.y, y * view.zoom + view.pan_y, 1e-12) << i;
+  }
+}
+
 TEST(Agv, AxleLinesScaleWithTheZoomAndForkLinesStayThreePointTwoPixels) {
   struct Case {
     double zoom;

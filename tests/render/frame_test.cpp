@@ -672,7 +672,8 @@ TEST(Frame, PointerPositionPanelAndHelpComeInTheirOrder) {
   int texts_after = 0;
   for (int i = help_box + 1; i < static_cast<int>(f.order.size()); ++i)
     texts_after += f.order[static_cast<std::size_t>(i)].first;
-  EXPECT_EQ(texts_after, static_cast<int>(1 + 2 * (mode_help(MODE_RUN).size() + common_help().size())));
+  EXPECT_EQ(texts_after, static_cast<int>(1 + 2 * (mode_help(MODE_RUN).size() + common_help().size() +
+                                                   VEHICLE_HELP_LINES)));
 }
 
 // F1's lines: every key and mouse action of the mode, those beyond the operating guide included.
@@ -721,6 +722,46 @@ TEST(Help, ListsTheKeysAndMouseActionsOfEachMode) {
   for (const HelpLine& l : mode_help(MODE_TANGENTS)) {
     if (l.keys == "Backspace") {
       EXPECT_NE(l.action.find("'i'"), std::string_view::npos);
+    }
+  }
+}
+
+// Under the keys, the vehicle the scene is planned for: its name, turning radii and clearance.
+TEST(Help, ListsTheVehiclesNameAndRadii) {
+  struct Case {
+    const char* name;
+    double turning_radius, min_turning_radius, clearance;
+    std::vector<std::string> actions;
+  };
+  const Case cases[] = {
+      {"default", 1.0, 0.7, 0.7, {"default", "1 m, at the tightest 0.7 m", "0.7 m"}},
+      {"tugger T-3", 1.5, 1.25, 0.9, {"tugger T-3", "1.5 m, at the tightest 1.25 m", "0.9 m"}},
+      {"1234567890123456789012345678901234567890",
+       4.9995,
+       0.2,
+       2.0,
+       {"1234567890123456789012345678901234567890", "5 m, at the tightest 0.2 m", "2 m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    agv::testing::Scene scene;
+    AppState& app = scene.app();
+    VehicleProfile& v = app.scene().vehicle;
+    v.name = VehicleName::of(c.name);
+    v.turning_radius = c.turning_radius;
+    v.min_turning_radius = c.min_turning_radius;
+    v.clearance = c.clearance;
+    app.session.ui.help = true;
+    RecordingCanvas canvas;
+    draw_frame(app, canvas);
+    const std::vector<RecordedText>& texts = canvas.frame().texts;
+    // The last three lines, keys and action each.
+    ASSERT_GE(texts.size(), 6u);
+    const std::size_t first = texts.size() - 6;
+    const char* keys[] = {"Vehicle", "Turning radius", "Clearance"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(texts[first + 2 * i].text, keys[i]);
+      EXPECT_EQ(texts[first + 2 * i + 1].text, c.actions[i]);
     }
   }
 }
