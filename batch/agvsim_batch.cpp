@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/scene/scene_file.h"
+#include "app/scene/scene_text.h"
+#include "app/scene/scene_vehicle.h"
 #include "base/parallel_jobs.h"
 #include "base/version.h"
 #include "batch/evaluate.h"
@@ -120,6 +122,18 @@ std::string scene_name(const std::string& dir, long variant) {
   return (std::filesystem::path(dir) / name).string();
 }
 
+// The scene's bytes with the --vehicle profile in place of its own (none: as they are). Bytes that are
+// no document stay as they are, for the loader to refuse.
+std::string with_vehicle(const std::string& text, const VehicleProfile* vehicle) {
+  if (vehicle == nullptr) return text;
+  nlohmann::json j;
+  SceneRefusal refusal;
+  if (!parse_scene_text(text, j, refusal) || !j.is_object()) return text;
+  nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text);  // in the file's member order
+  doc["vehicle"] = vehicle_json(*vehicle);
+  return dump_scene(doc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,10 +150,14 @@ int main(int argc, char** argv) {
   long only = 0;
   std::string csv_path, json_path, svg_path, scenes_dir;
   bool merge = false;
+  std::string vehicle_path;
   cli.add_option("SCENE", inputs,
                  "the base scene (with --variants), or scene files evaluated as they are; with --merge, the "
                  "shards' CSV files")
       ->required();
+  CLI::Option* vehicle_opt =
+      cli.add_option("--vehicle", vehicle_path,
+                     "plan every variant for the vehicle profile in this JSON file (over the scene's)");
   CLI::Option* variants_opt = cli.add_option("--variants", variants, "the number of variants of the scene");
   CLI::Option* seed_opt = cli.add_option("--seed", seed, "the run's seed (default 1); variant v has its own");
   CLI::Option* jo_opt =
@@ -174,7 +192,7 @@ int main(int argc, char** argv) {
   Jitter jitter_obstacles, jitter_poses;
   if (merge) {
     for (const CLI::Option* o :
-         {variants_opt, seed_opt, jo_opt, jp_opt, jobs_opt, shard_opt, only_opt, scenes_opt})
+         {variants_opt, seed_opt, jo_opt, jp_opt, jobs_opt, shard_opt, only_opt, scenes_opt, vehicle_opt})
       if (o->count() > 0) return fail("--merge takes shard CSV files and outputs only, not " + o->get_name());
   } else if (jittered) {
     if (inputs.size() != 1)
@@ -190,6 +208,13 @@ int main(int argc, char** argv) {
       if (o->count() > 0) return fail(o->get_name() + " varies a scene: it needs --variants");
   }
   if (jobs_opt->count() > 0 && jobs < 1) return fail("--jobs must be at least 1");
+  VehicleProfile vehicle_profile;
+  const VehicleProfile* vehicle = nullptr;
+  if (vehicle_opt->count() > 0) {
+    std::string error;
+    if (!read_vehicle_file(vehicle_path, vehicle_profile, error)) return fail("--vehicle: " + error);
+    vehicle = &vehicle_profile;
+  }
   const long total = merge ? 0 : jittered ? variants : static_cast<long>(inputs.size());
   long first = 1, last = total;
   if (shard_opt->count() > 0) {
@@ -254,6 +279,7 @@ int main(int argc, char** argv) {
     if (jittered) {
       std::string text, error;
       if (!read_scene_file(inputs[0], text, error)) return fail(error);
+      text = with_vehicle(text, vehicle);
       Evaluator check;
       const VariantRow row = check.evaluate(text, nullptr);
       if (row.status == STATUS_REFUSED) return fail("scene '" + inputs[0] + "' refused: " + row.reason);
@@ -281,6 +307,8 @@ int main(int argc, char** argv) {
         } else if (!read_scene_file(inputs[static_cast<std::size_t>(v - 1)], text, error)) {
           row.status = STATUS_ERROR;
           row.reason = error;
+        } else {
+          text = with_vehicle(text, vehicle);
         }
         if (row.status.empty()) row = worker.evaluator->evaluate(text, saved);
         // A refused variant's scene is the document the loader refused, to see why.

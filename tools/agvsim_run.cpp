@@ -12,6 +12,8 @@
 #include "app/paths/path_speed.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
+#include "app/scene/scene_text.h"
+#include "app/scene/scene_vehicle.h"
 #include "base/version.h"
 #include "io/input_files.h"
 #include "io/output_files.h"
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
                               ->expected(1);
   cli.add_option("--console-key", console_key, "the key answering the console prompt (default a blank)");
   CLI::Option* scene_opt = cli.add_option("--scene", scene_path, "load this scene document before the keys");
+  std::string vehicle_path;
+  CLI::Option* vehicle_opt = cli.add_option(
+      "--vehicle", vehicle_path, "plan for the vehicle profile in this JSON file (over the scene's own)");
   CLI::Option* save_scene_opt =
       cli.add_option("--save-scene", save_scene_path, "write the scene document after the keys");
   CLI::Option* json_opt =
@@ -161,8 +166,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  VehicleProfile vehicle;
+  if (vehicle_opt->count() > 0) {
+    std::string error;
+    if (!read_vehicle_file(vehicle_path, vehicle, error)) return fail("--vehicle: " + error);
+  }
+
   auto app = make_app_state();
   CaptureConsole console(console_keys[0].code);
+  // The start-up scene is planned for the vehicle too, when no scene is loaded.
+  app->scene().vehicle = vehicle;
   start_up(*app, console);
   app->scratch.route.forward_only = !allow_reversal;
   app->scratch.route.feasible_only = !allow_infeasible;
@@ -170,7 +183,13 @@ int main(int argc, char** argv) {
     std::string text;
     std::string error;
     if (!read_scene_file(scene_path, text, error)) return fail("--scene: " + error);
-    const SceneLoad load = load_scene_text(*app, console, text);
+    SceneLoad load;
+    nlohmann::json doc;
+    if (parse_scene_text(text, doc, load.refusal)) {
+      // The file's profile over the scene's, checked with the rest of the document.
+      if (vehicle_opt->count() > 0 && doc.is_object()) doc["vehicle"] = nlohmann::json(vehicle_json(vehicle));
+      load = load_scene(*app, console, doc);
+    }
     if (!load.loaded) return fail("scene '" + scene_path + "' refused: " + refusal_message(load.refusal));
     for (const std::string& w : load.warnings)
       std::cerr << "agvsim-run: scene '" << scene_path << "': " << w << "\n";

@@ -10,6 +10,7 @@
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
 #include "app/paths/verdicts.h"
+#include "app/scene/scene_vehicle.h"
 #include "geometry/tables.h"
 
 namespace agv {
@@ -297,6 +298,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   j["obstacles"] = std::move(obstacles);
   j["P0"] = pose_json(app.scene().P0);
   j["Pf"] = pose_json(app.scene().Pf);
+  j["vehicle"] = Json(vehicle_json(app.scene().vehicle));
   j["view"] = Json{{"zoom", app.session.view.zoom},
                    {"pan", Json::array({app.session.view.pan_x, app.session.view.pan_y})}};
   if (app.session.pointer.seen) {

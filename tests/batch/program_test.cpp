@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string SEVEN = std::string(AGVSIM_EXAMPLES) + "/seven-obstacles.agvsim.json";
 const std::string DEFAULT = std::string(AGVSIM_EXAMPLES) + "/default.agvsim.json";
+const std::string TUGGER = std::string(AGVSIM_EXAMPLES) + "/../vehicles/tugger.vehicle.json";
 
 RunResult batch(const fs::path& dir, std::vector<std::string> args) {
   return run_program(AGVSIM_BATCH_PATH, args, (dir / "stderr.txt").string());
@@ -183,6 +184,43 @@ TEST(BatchProgram, AVariantWithoutAFeasibleRouteIsARow) {
   EXPECT_GE(rows[1].min_clearance, 0.695 - 0.005);
 }
 
+// --vehicle plans every variant, and every scene file given, for the file's profile, which their written
+// scenes carry: replayed by the runner they give their rows again.
+TEST(BatchProgram, TheVehicleFileIsEveryVariantsProfile) {
+  const fs::path dir = fresh_test_directory("agvsim-batch");
+  const nlohmann::json profile = nlohmann::json::parse(read_file(TUGGER));
+  for (const char* sub : {"variants", "files"}) fs::create_directories(dir / sub);
+  RunResult r = batch(
+      dir, {DEFAULT, "--variants", "3", "--seed", "2", "--jitter-obstacles", "0.3,5", "--vehicle", TUGGER,
+            "--csv", (dir / "variants.csv").string(), "--write-scenes", (dir / "variants").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = batch(dir, {DEFAULT, SEVEN, "--vehicle", TUGGER, "--csv", (dir / "files.csv").string(),
+                  "--write-scenes", (dir / "files").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* sub : {"variants", "files"}) {
+    const std::vector<VariantRow> rows = rows_of(dir / (std::string(sub) + ".csv"));
+    ASSERT_FALSE(rows.empty());
+    for (const VariantRow& row : rows) {
+      SCOPED_TRACE(std::string(sub) + " " + std::to_string(row.variant));
+      char name[64];
+      std::snprintf(name, sizeof name, "variant-%06ld.agvsim.json", row.variant);
+      const fs::path scene = dir / sub / name;
+      EXPECT_EQ(nlohmann::json::parse(read_file(scene))["vehicle"], profile);
+      const RunResult run =
+          run_program(AGVSIM_RUN_PATH, {"--scene", scene.string(), "--keys", "\\<F2>", "--json", "-"},
+                      (dir / "run.err").string());
+      ASSERT_EQ(run.status, 0) << run.err;
+      const auto state = nlohmann::json::parse(run.out);
+      EXPECT_EQ(state["vehicle"], profile);
+      EXPECT_EQ(state["free_space_path"]["radius"], 1.5);
+      EXPECT_EQ(state["route"]["found"].get<bool>(), row.status == "ok") << row.status;
+      if (row.status == "ok") {
+        EXPECT_EQ(state["route"]["length"].get<double>(), row.length);
+      }
+    }
+  }
+}
+
 TEST(BatchProgram, BadVariantsAreRowsAndTheStatusSaysSo) {
   const fs::path dir = fresh_test_directory("agvsim-batch");
   auto walled = nlohmann::json::parse(read_file(DEFAULT));
@@ -235,11 +273,13 @@ TEST(BatchProgram, BadCommandLinesAndBaseScenesAreRefusedUnwritten) {
   const fs::path dir = fresh_test_directory("agvsim-batch");
   write_file(dir / "bad.json", "{\"format\": \"agvsim-scene\", \"version\": 1}");
   write_file(dir / "kept.csv", "old");
+  write_file(dir / "vehicle.json", "{\"clearance\": 0}");
+  const std::string vehicle = (dir / "vehicle.json").string();
   const std::string csv = (dir / "kept.csv").string();
   const std::string json = (dir / "new.json").string();
   struct Case {
     std::vector<std::string> args;
-    const char* says;
+    std::string says;
   } cases[] = {
       {{(dir / "bad.json").string(), "--variants", "5", "--csv", csv, "--json", json}, "refused"},
       {{(dir / "none.json").string(), "--variants", "5", "--csv", csv, "--json", json}, "none.json"},
@@ -259,6 +299,10 @@ TEST(BatchProgram, BadCommandLinesAndBaseScenesAreRefusedUnwritten) {
       {{DEFAULT, "--variants", "5", "--write-scenes", (dir / "nodir").string(), "--csv", csv},
        "existing directory"},
       {{DEFAULT, "--variants", "5", "--csv", (dir / "nodir/x.csv").string(), "--json", json}, "nodir"},
+      {{DEFAULT, "--variants", "5", "--vehicle", vehicle, "--csv", csv, "--json", json},
+       "--vehicle: '" + vehicle + "': /clearance: outside 0.1 to 2"},
+      {{DEFAULT, "--vehicle", (dir / "none.json").string(), "--csv", csv, "--json", json}, "none.json"},
+      {{csv, "--merge", "--vehicle", vehicle, "--csv", json}, "--merge"},
   };
   for (const Case& c : cases) {
     const RunResult r = batch(dir, c.args);
