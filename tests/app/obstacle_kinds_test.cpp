@@ -448,11 +448,12 @@ TEST(ObstacleKinds, LibraryShapesAndWallFollowAnotherVehicle) {
   json doc = document(shapes, {-17, -12, 0}, {17, 12, 0});
   doc["field"] = {{"width", 40.0}, {"height", 30.0}};
   doc.erase("view");
+  doc["vehicle"] = {{"turning_radius", wide.turning_radius},
+                    {"min_turning_radius", wide.min_turning_radius},
+                    {"clearance", wide.clearance}};
 
   Scene s;
   AppState& app = s.app();
-  app.scene().vehicle = wide;
-  app.spare_scene().vehicle = wide;
   const SceneLoad load = load_scene(app, s.console(), doc);
   ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
   for (int k = 1; k <= 7; ++k) {
@@ -492,9 +493,8 @@ TEST(ObstacleKinds, LibraryShapesAndWallFollowAnotherVehicle) {
   EXPECT_LE(v.max_curvature, (1 / wide.min_turning_radius) * (1 + CURVATURE_TOLERANCE));
 
   // The default vehicle again: the library's stored contours and the design's frame.
-  app.scene().vehicle = VehicleProfile{};
-  app.spare_scene().vehicle = VehicleProfile{};
   json plain = doc;
+  plain.erase("vehicle");
   plain.erase("field");
   plain["obstacles"].erase(6);
   plain["view"] = {{"zoom", 0.1}, {"pan", {0.0, 0.0}}};
