@@ -39,7 +39,7 @@ TEST_F(VehicleRunner, TheExampleProfileLoadsOverTheScenesAndIsPlannedFor) {
   EXPECT_EQ(profile["footprint"],
             nlohmann::json::parse("[[-0.3, -0.55], [1.3, -0.55], [1.3, 0.55], [-0.3, 0.55]]"));
   RunResult r = run({"--vehicle", TUGGER, "--scene", SEVEN, "--json", file("out.json"), "--save-scene",
-                     file("saved.json"), "--keys", "\\<F1>"});
+                     file("saved.json"), "--keys", "\\<F2>\\<F1>"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The scene's path is rebuilt on circles of the new radius, so its stored length no longer holds.
   EXPECT_NE(r.err.find("path 1: the file says 21.164 m, rebuilt"), std::string::npos) << r.err;
@@ -48,6 +48,10 @@ TEST_F(VehicleRunner, TheExampleProfileLoadsOverTheScenesAndIsPlannedFor) {
   EXPECT_EQ(j["free_space_path"]["radius"], 1.5);
   EXPECT_EQ(j["shortest_forward_path"]["radius"], 1.5);
   EXPECT_GT(j["paths"][1]["sample_count"], 0);
+  // F2 plans a route the tugger can drive, on contours built for its clearance and radius.
+  EXPECT_TRUE(j["route"]["found"].get<bool>());
+  EXPECT_TRUE(j["route"]["verdict"]["feasible"].get<bool>());
+  EXPECT_LE(j["route"]["verdict"]["max_curvature"].get<double>(), 1 / 1.2 * (1 + 1e-3));
   EXPECT_EQ(nlohmann::json::parse(testing::read_file(file("saved.json")))["vehicle"], profile);
 
   // Without a scene the start-up scene is planned for it; with neither, for the default.
