@@ -185,8 +185,10 @@ class Program:
                            capture_output=True, timeout=20, check=True)
         return Image.from_ppm(r.stdout)
 
-    def settled(self, wait=0.3, timeout=8.0):
-        """The window's picture once it has stopped changing (the program handles keys one by one)."""
+    def settled(self, wait=0.3, timeout=30.0):
+        """The window's picture once it has stopped changing (the program handles keys one by one).
+        The timeout only guards against a window that never settles: on a loaded machine a few hundred
+        queued keys can take well over 8 s to draw."""
         time.sleep(wait)
         last = self.grab()
         end = time.monotonic() + timeout
