@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
   CLI::Option* vehicle_opt =
       cli.add_option("--vehicle", vehicle_path,
                      "plan every variant for the vehicle profile in this JSON file (over the scene's)");
-  CLI::Option* variants_opt = cli.add_option("--variants", variants, "the number of variants of the scene");
+  CLI::Option* variants_opt = cli.add_option(
+      "--variants", variants, "the number of variants of the scene (with --merge: the whole run's)");
   CLI::Option* seed_opt = cli.add_option("--seed", seed, "the run's seed (default 1); variant v has its own");
   CLI::Option* jo_opt =
       cli.add_option("--jitter-obstacles", jitter_obstacles_text,
@@ -192,8 +193,11 @@ int main(int argc, char** argv) {
   Jitter jitter_obstacles, jitter_poses;
   if (merge) {
     for (const CLI::Option* o :
-         {variants_opt, seed_opt, jo_opt, jp_opt, jobs_opt, shard_opt, only_opt, scenes_opt, vehicle_opt})
-      if (o->count() > 0) return fail("--merge takes shard CSV files and outputs only, not " + o->get_name());
+         {seed_opt, jo_opt, jp_opt, jobs_opt, shard_opt, only_opt, scenes_opt, vehicle_opt})
+      if (o->count() > 0)
+        return fail("--merge takes shard CSV files, --variants and outputs only, not " + o->get_name());
+    if (jittered && (variants < 1 || variants > MAX_VARIANTS))
+      return fail("--variants must be 1 to " + std::to_string(MAX_VARIANTS));
   } else if (jittered) {
     if (inputs.size() != 1)
       return fail("--variants varies one scene; " + std::to_string(inputs.size()) + " given");
@@ -272,6 +276,14 @@ int main(int argc, char** argv) {
       return fail("--merge: variants " + std::to_string(expected) + " to " +
                   std::to_string(rows[i].variant - 1) + " are missing (a shard left out?)");
     }
+    // Without the run's size a lost last shard would merge into a shorter run unnoticed.
+    const long merged = static_cast<long>(rows.size());
+    if (jittered && merged < variants)
+      return fail("--merge: variants " + std::to_string(merged + 1) + " to " + std::to_string(variants) +
+                  " are missing (a shard left out?)");
+    if (jittered && merged > variants)
+      return fail("--merge: variant " + std::to_string(variants + 1) + " is beyond --variants " +
+                  std::to_string(variants));
   } else {
     // The base scene through the real loader first: a bad one is refused before any variant is made.
     nlohmann::ordered_json base;

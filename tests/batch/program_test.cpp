@@ -109,7 +109,19 @@ TEST(BatchProgram, SameBytesForAnyJobsAndForMergedShards) {
   r = batch(dir, {shards[0], shards[0], "--merge", "--csv", (dir / "bad.csv").string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("given twice"), std::string::npos) << r.err;
+  // The last shard lost is seen only against the run's size; with it, the merge is the whole run's.
+  r = batch(dir, {shards[0], shards[1], "--merge", "--variants", "12", "--csv", (dir / "bad.csv").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("variants 9 to 12 are missing"), std::string::npos) << r.err;
+  r = batch(dir, {shards[0], shards[1], shards[2], "--merge", "--variants", "8", "--csv",
+                  (dir / "bad.csv").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("variant 9 is beyond --variants 8"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "bad.csv"));
+  r = batch(dir, {shards[1], shards[0], shards[2], "--merge", "--variants", "12", "--csv",
+                  (dir / "merged/sized.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "one/rows.csv"), read_file(dir / "merged/sized.csv"));
 }
 
 TEST(BatchProgram, RowsAgreeWithTheRunnerOnTheirWrittenScenes) {
@@ -295,7 +307,8 @@ TEST(BatchProgram, BadCommandLinesAndBaseScenesAreRefusedUnwritten) {
       {{DEFAULT, "--seed", "3", "--csv", csv, "--json", json}, "needs --variants"},
       {{DEFAULT, DEFAULT, "--variants", "5", "--csv", csv, "--json", json}, "one scene"},
       {{DEFAULT, "--variants", "5", "--json", json}, "--csv"},
-      {{csv, "--merge", "--variants", "5", "--csv", json}, "--merge"},
+      {{csv, "--merge", "--seed", "5", "--csv", json}, "--merge"},
+      {{csv, "--merge", "--variants", "0", "--csv", json}, "--variants"},
       {{DEFAULT, "--variants", "5", "--write-scenes", (dir / "nodir").string(), "--csv", csv},
        "existing directory"},
       {{DEFAULT, "--variants", "5", "--csv", (dir / "nodir/x.csv").string(), "--json", json}, "nodir"},

@@ -32,6 +32,7 @@ cp "$scene" "$tmp/scene.agvsim.json"
 cd "$tmp"
 # A smaller run than the README's, the same commands.
 script=${script//--variants 1000/--variants 48}
+merge=${merge//--variants 1000/--variants 48}
 printf '%s\n' "$script" >batch.sh
 read -r first last <<<"$array"
 for ((k = first; k <= last; k++)); do
