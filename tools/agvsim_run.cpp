@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 
 namespace {
 
+using namespace agv;
+
 // 2: refused before anything was written (arguments, key files, targets); 1: a write failed, and no
 // file was replaced, though a stream written before the failure keeps what it got.
 constexpr int EXIT_USAGE = 2;
@@ -34,16 +37,16 @@ constexpr int EXIT_WRITE = 1;
 // source such as /dev/zero can make the runner hold.
 constexpr std::size_t MAX_KEY_FILE_BYTES = std::size_t{64} << 20;
 
+void tell(const std::string& message) { std::cerr << "agvsim-run: " << message << "\n"; }
+
 int fail(const std::string& message) {
-  std::cerr << "agvsim-run: " << message << "\n";
+  tell(message);
   return EXIT_USAGE;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace agv;
-  CLI::App cli{"Replays keys through the simulator without a display and exports the resulting state."};
+// What the command line gives, and the options themselves: the order in which they were given is the
+// order of the key texts and of the streams written.
+struct RunOptions {
   std::vector<std::string> key_strings;
   std::vector<std::string> key_files;
   std::string console_key = " ";
@@ -52,52 +55,67 @@ int main(int argc, char** argv) {
   std::string png_path;
   std::string scene_path;
   std::string save_scene_path;
+  std::string vehicle_path;
   JsonOptions json_options;
   bool allow_reversal = false;
   bool allow_infeasible = false;
-  CLI::Option* keys_opt =
-      cli.add_option("--keys", key_strings,
-                     "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
-                     "\\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right> \\<Home> \\<ShiftL> ... \\<Special "
-                     "N>, pointer events "
-                     "\\<Press L 400 300> \\<Drag 420 310> \\<Release L 420 310> "
-                     "\\<Move 420 310> \\<Wheel +1 400 300>, a window size \\<Reshape 400 800>")
-          ->take_all()
-          ->expected(1);
-  CLI::Option* file_opt = cli.add_option("--keys-file", key_files,
-                                         "a file of keys, escapes as --keys; raw line breaks only lay it out")
-                              ->take_all()
-                              ->expected(1);
-  cli.add_option("--console-key", console_key, "the key answering the console prompt (default a blank)");
-  CLI::Option* scene_opt = cli.add_option("--scene", scene_path, "load this scene document before the keys");
-  std::string vehicle_path;
-  CLI::Option* vehicle_opt = cli.add_option(
-      "--vehicle", vehicle_path, "plan for the vehicle profile in this JSON file (over the scene's own)");
-  CLI::Option* save_scene_opt =
-      cli.add_option("--save-scene", save_scene_path, "write the scene document after the keys");
-  CLI::Option* json_opt =
-      cli.add_option("--json", json_path, "write the state as JSON to FILE, or - for standard output");
-  cli.add_flag("--samples", json_options.samples, "include every listed path's samples in the JSON");
-  cli.add_flag("--world", json_options.world, "include the world contours in the JSON");
-  cli.add_flag("--tracks", json_options.tracks, "include the trajectory tables in the JSON");
-  cli.add_flag("--route-allow-reversal", allow_reversal,
+  bool draw_all = false;
+  std::vector<std::string> export_paths;  // by text export
+  CLI::Option* keys_opt = nullptr;
+  CLI::Option* file_opt = nullptr;
+  CLI::Option* scene_opt = nullptr;
+  CLI::Option* vehicle_opt = nullptr;
+  CLI::Option* save_scene_opt = nullptr;
+  CLI::Option* json_opt = nullptr;
+  CLI::Option* svg_opt = nullptr;
+  CLI::Option* png_opt = nullptr;
+  std::vector<CLI::Option*> export_opts;
+};
+
+void add_options(CLI::App& cli, RunOptions& o, const std::vector<TextExport>& exports) {
+  o.keys_opt = cli.add_option("--keys", o.key_strings,
+                              "keys as typed; escapes \\n \\r \\b \\e \\t \\\\ \\xHH, "
+                              "\\<F1>..\\<F12>, \\<Up> \\<Down> \\<Left> \\<Right> \\<Home> \\<ShiftL> ... "
+                              "\\<Special N>, pointer events "
+                              "\\<Press L 400 300> \\<Drag 420 310> \\<Release L 420 310> "
+                              "\\<Move 420 310> \\<Wheel +1 400 300>, a window size \\<Reshape 400 800>")
+                   ->take_all()
+                   ->expected(1);
+  o.file_opt = cli.add_option("--keys-file", o.key_files,
+                              "a file of keys, escapes as --keys; raw line breaks only lay it out")
+                   ->take_all()
+                   ->expected(1);
+  cli.add_option("--console-key", o.console_key, "the key answering the console prompt (default a blank)");
+  o.scene_opt = cli.add_option("--scene", o.scene_path, "load this scene document before the keys");
+  o.vehicle_opt = cli.add_option("--vehicle", o.vehicle_path,
+                                 "plan for the vehicle profile in this JSON file (over the scene's own)");
+  o.save_scene_opt =
+      cli.add_option("--save-scene", o.save_scene_path, "write the scene document after the keys");
+  o.json_opt =
+      cli.add_option("--json", o.json_path, "write the state as JSON to FILE, or - for standard output");
+  cli.add_flag("--samples", o.json_options.samples, "include every listed path's samples in the JSON");
+  cli.add_flag("--world", o.json_options.world, "include the world contours in the JSON");
+  cli.add_flag("--tracks", o.json_options.tracks, "include the trajectory tables in the JSON");
+  cli.add_flag("--route-allow-reversal", o.allow_reversal,
                "F2 may return routes with a cusp (the heading reverses) when they are shorter");
-  cli.add_flag("--route-allow-infeasible", allow_infeasible,
+  cli.add_flag("--route-allow-infeasible", o.allow_infeasible,
                "F2 returns the shortest collision-free route by the reference point, whether the vehicle can "
                "drive it or not (its curvature, its body's clearance)");
-  CLI::Option* svg_opt = cli.add_option("--svg", svg_path, "write the last frame as an 800 x 800 SVG");
-  CLI::Option* png_opt = cli.add_option("--png", png_path, "write the last frame as an 800 x 800 PNG");
-  bool draw_all = false;
+  o.svg_opt = cli.add_option("--svg", o.svg_path, "write the last frame as an 800 x 800 SVG");
+  o.png_opt = cli.add_option("--png", o.png_path, "write the last frame as an 800 x 800 PNG");
   cli.add_flag(
-      "--draw-all", draw_all,
+      "--draw-all", o.draw_all,
       "draw every frame the window would draw (by default only the last one, when a picture is written)");
-  const std::vector<TextExport> exports = text_exports();
-  std::vector<std::string> export_paths(exports.size());
-  std::vector<CLI::Option*> export_opts(exports.size());
+  o.export_paths.assign(exports.size(), std::string());
+  o.export_opts.assign(exports.size(), nullptr);
   for (std::size_t i = 0; i < exports.size(); ++i)
-    export_opts[i] = cli.add_option(exports[i].option, export_paths[i], exports[i].help);
+    o.export_opts[i] = cli.add_option(exports[i].option, o.export_paths[i], exports[i].help);
   cli.set_version_flag("--version", std::string("agvsim-run ") + version_text(),
                        "print the version (and the git commit it was built from) and exit");
+}
+
+// The exit status when the command line ends the run (--help, --version, or refused).
+std::optional<int> parse_options(CLI::App& cli, int argc, char** argv) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help, --version
@@ -105,35 +123,53 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return fail(std::string(e.what()) + " (see --help)");
   }
+  return std::nullopt;
+}
 
-  // Every output is planned and checked before anything is read or replayed: a refused target costs
-  // nothing and writes nothing. They are planned in command-line order, which is the order in which
-  // streams are written. An option given with an empty name is refused, not ignored.
-  OutputFiles outputs;
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  std::size_t json_out = NONE, svg_out = NONE, png_out = NONE, scene_out = NONE;
-  std::vector<std::size_t> export_outs(exports.size(), NONE);
+// Where each output goes among the planned files; NONE when it is not asked for.
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+struct OutputSlots {
+  std::size_t json = NONE;
+  std::size_t svg = NONE;
+  std::size_t png = NONE;
+  std::size_t scene = NONE;
+  std::vector<std::size_t> exports;  // by text export
+};
+
+// Every output is planned and checked before anything is read or replayed: a refused target costs
+// nothing and writes nothing. They are planned in command-line order, which is the order in which
+// streams are written. An option given with an empty name is refused, not ignored.
+std::optional<OutputSlots> plan_outputs(const CLI::App& cli, const RunOptions& o, OutputFiles& outputs) {
+  OutputSlots slots;
+  slots.exports.assign(o.export_opts.size(), NONE);
   for (const CLI::Option* opt : cli.parse_order()) {
-    auto plan = [&](std::size_t& out, const CLI::Option* o, const std::string& path) {
-      if (opt == o && out == NONE) out = outputs.add(path, o->get_name());
+    auto plan = [&](std::size_t& out, const CLI::Option* given, const std::string& path) {
+      if (opt == given && out == NONE) out = outputs.add(path, given->get_name());
     };
-    plan(json_out, json_opt, json_path);
-    plan(svg_out, svg_opt, svg_path);
-    plan(png_out, png_opt, png_path);
-    plan(scene_out, save_scene_opt, save_scene_path);
-    for (std::size_t i = 0; i < exports.size(); ++i) plan(export_outs[i], export_opts[i], export_paths[i]);
+    plan(slots.json, o.json_opt, o.json_path);
+    plan(slots.svg, o.svg_opt, o.svg_path);
+    plan(slots.png, o.png_opt, o.png_path);
+    plan(slots.scene, o.save_scene_opt, o.save_scene_path);
+    for (std::size_t i = 0; i < o.export_opts.size(); ++i)
+      plan(slots.exports[i], o.export_opts[i], o.export_paths[i]);
   }
-  {
-    std::string error;
-    if (!outputs.check(error)) return fail(error);
+  std::string error;
+  if (!outputs.check(error)) {
+    fail(error);
+    return std::nullopt;
   }
+  return slots;
+}
 
-  // The key texts in the order the options were given, each checked whole before anything is replayed;
-  // the replay parses them again, so memory follows the texts rather than a list of every key.
-  struct KeyText {
-    std::string text;
-    bool skip_line_breaks;
-  };
+struct KeyText {
+  std::string text;
+  bool skip_line_breaks;
+};
+
+// The key texts in the order the options were given, each checked whole before anything is replayed;
+// the replay parses them again, so memory follows the texts rather than a list of every key. The texts
+// of --keys are moved out of the options.
+std::optional<std::vector<KeyText>> read_key_texts(const CLI::App& cli, RunOptions& o) {
   std::vector<KeyText> key_texts;
   std::size_t key_file_bytes = 0;
   std::size_t next_string = 0;
@@ -141,84 +177,114 @@ int main(int argc, char** argv) {
   const auto ignore_key = [](const ScriptKey&) {};
   for (const CLI::Option* opt : cli.parse_order()) {
     std::string error;
-    if (opt == keys_opt) {
-      std::string& text = key_strings[next_string++];
-      if (!for_each_script_key(text, false, ignore_key, error)) return fail("--keys: " + error);
+    if (opt == o.keys_opt) {
+      std::string& text = o.key_strings[next_string++];
+      if (!for_each_script_key(text, false, ignore_key, error)) {
+        fail("--keys: " + error);
+        return std::nullopt;
+      }
       key_texts.push_back({std::move(text), false});
-    } else if (opt == file_opt) {
-      const std::string& path = key_files[next_file++];
+    } else if (opt == o.file_opt) {
+      const std::string& path = o.key_files[next_file++];
       std::string text;
       if (!read_file_bounded(path, MAX_KEY_FILE_BYTES - key_file_bytes, text, error)) {
-        return fail("--keys-file: " + error + (key_file_bytes > 0 ? " (with the key files before it)" : ""));
+        fail("--keys-file: " + error + (key_file_bytes > 0 ? " (with the key files before it)" : ""));
+        return std::nullopt;
       }
       key_file_bytes += text.size();
-      if (!for_each_script_key(text, true, ignore_key, error))
-        return fail("key file '" + path + "': " + error);
+      if (!for_each_script_key(text, true, ignore_key, error)) {
+        fail("key file '" + path + "': " + error);
+        return std::nullopt;
+      }
       key_texts.push_back({std::move(text), true});
     }
   }
-  std::vector<ScriptKey> console_keys;
-  {
-    std::string error;
-    if (!parse_key_script(console_key, false, console_keys, error) || console_keys.size() != 1 ||
-        console_keys[0].special || console_keys[0].pointer) {
-      return fail("--console-key needs exactly one key (a character or an escape such as \\n)");
-    }
-  }
+  return key_texts;
+}
 
+// The code of the one key that answers the console's prompts.
+std::optional<int> read_console_key(const std::string& console_key) {
+  std::vector<ScriptKey> keys;
+  std::string error;
+  if (!parse_key_script(console_key, false, keys, error) || keys.size() != 1 || keys[0].special ||
+      keys[0].pointer) {
+    fail("--console-key needs exactly one key (a character or an escape such as \\n)");
+    return std::nullopt;
+  }
+  return keys[0].code;
+}
+
+// The profile of --vehicle, or the default one without it.
+std::optional<VehicleProfile> read_vehicle(const RunOptions& o) {
   VehicleProfile vehicle;
-  if (vehicle_opt->count() > 0) {
+  if (o.vehicle_opt->count() > 0) {
     std::string error;
-    if (!read_vehicle_file(vehicle_path, vehicle, error)) return fail("--vehicle: " + error);
-  }
-
-  auto app = make_app_state();
-  CaptureConsole console(console_keys[0].code);
-  // The start-up scene is planned for the vehicle too, when no scene is loaded.
-  app->scene().vehicle = vehicle;
-  start_up(*app, console);
-  app->scratch.route.forward_only = !allow_reversal;
-  app->scratch.route.feasible_only = !allow_infeasible;
-  if (scene_opt->count() > 0) {
-    std::string text;
-    std::string error;
-    if (!read_scene_file(scene_path, text, error)) return fail("--scene: " + error);
-    SceneLoad load;
-    nlohmann::json doc;
-    if (parse_scene_text(text, doc, load.refusal)) {
-      // The file's profile over the scene's, checked with the rest of the document.
-      if (vehicle_opt->count() > 0 && doc.is_object()) doc["vehicle"] = nlohmann::json(vehicle_json(vehicle));
-      load = load_scene(*app, console, doc);
+    if (!read_vehicle_file(o.vehicle_path, vehicle, error)) {
+      fail("--vehicle: " + error);
+      return std::nullopt;
     }
-    if (!load.loaded) return fail("scene '" + scene_path + "' refused: " + refusal_message(load.refusal));
-    for (const std::string& w : load.warnings)
-      std::cerr << "agvsim-run: scene '" << scene_path << "': " << w << "\n";
-    report_scene_load(app->session.ui.status, load, scene_path);
   }
+  return vehicle;
+}
 
-  RecordingCanvas canvas;
-  RunRecord run;
-  FrameReplay frames(canvas, !svg_path.empty() || !png_path.empty(), draw_all);
-  frames.opening(*app);
+// The start-up scene, planned for the vehicle too (it stays when no scene is loaded), and F2's options.
+void start_session(AppState& app, Console& console, const RunOptions& o, const VehicleProfile& vehicle) {
+  app.scene().vehicle = vehicle;
+  start_up(app, console);
+  app.scratch.route.forward_only = !o.allow_reversal;
+  app.scratch.route.feasible_only = !o.allow_infeasible;
+}
+
+// Loads --scene when given, its warnings on stderr; false when the file or the document is refused.
+bool open_scene(AppState& app, Console& console, const RunOptions& o, const VehicleProfile& vehicle) {
+  if (o.scene_opt->count() == 0) return true;
+  std::string text;
+  std::string error;
+  if (!read_scene_file(o.scene_path, text, error)) {
+    fail("--scene: " + error);
+    return false;
+  }
+  SceneLoad load;
+  nlohmann::json doc;
+  if (parse_scene_text(text, doc, load.refusal)) {
+    // The file's profile over the scene's, checked with the rest of the document.
+    if (o.vehicle_opt->count() > 0 && doc.is_object()) doc["vehicle"] = nlohmann::json(vehicle_json(vehicle));
+    load = load_scene(app, console, doc);
+  }
+  if (!load.loaded) {
+    fail("scene '" + o.scene_path + "' refused: " + refusal_message(load.refusal));
+    return false;
+  }
+  for (const std::string& w : load.warnings) tell("scene '" + o.scene_path + "': " + w);
+  report_scene_load(app.session.ui.status, load, o.scene_path);
+  return true;
+}
+
+// Replays every key text through the window's handlers, drawing the frames asked for into canvas, and
+// returns the frame count and the console's text.
+RunRecord run_keys(AppState& app, CaptureConsole& console, const std::vector<KeyText>& key_texts,
+                   RecordingCanvas& canvas, const RunOptions& o) {
+  FrameReplay frames(canvas, !o.svg_path.empty() || !o.png_path.empty(), o.draw_all);
+  frames.opening(app);
   bool ended = false;  // ESC in mode 'A' ends the program: the keys after it are not handled
   const auto replay_key = [&](const ScriptKey& k) {
     if (ended) return;
-    frames.before_key(*app, k);
+    frames.before_key(app, k);
     if (k.reshape) {
       // As the window's reshape: a new size is drawn anew; the one every window gets as it opens (the
       // size it has) is the opening frame, already counted.
-      const PointerState& p = app->session.pointer;
+      const PointerState& p = app.session.pointer;
       const bool resized = std::max(k.width, 1) != p.window_width || std::max(k.height, 1) != p.window_height;
-      set_window_size(*app, k.width, k.height);
-      if (resized) frames.after_key(*app, KeyResult{true, false});
+      set_window_size(app, k.width, k.height);
+      if (resized) frames.after_key(app, KeyResult{true, false});
       return;
     }
-    const KeyResult r = k.pointer   ? handle_pointer(*app, console, k.event)
-                        : k.special ? handle_special_key(*app, console, k.code)
-                                    : handle_key(*app, console, static_cast<unsigned char>(k.code));
+    const KeyResult r = k.pointer   ? handle_pointer(app, console, k.event)
+                        : k.special ? handle_special_key(app, console, k.code)
+                                    : handle_key(app, console, static_cast<unsigned char>(k.code));
     if (r.save)
-      set_status(app->session.ui.status, "Not saved: the runner writes the scene only with --save-scene");
-    frames.after_key(*app, r);
+      set_status(app.session.ui.status, "Not saved: the runner writes the scene only with --save-scene");
+    frames.after_key(app, r);
     ended = r.quit;
   };
   for (const KeyText& k : key_texts) {
@@ -226,44 +292,81 @@ int main(int argc, char** argv) {
     if (ended) break;
     for_each_script_key(k.text, k.skip_line_breaks, replay_key, error);
   }
-  frames.finish(*app);
+  frames.finish(app);
+  RunRecord run;
   run.frames = static_cast<long>(frames.frames());
   run.console = console.text();
+  return run;
+}
 
-  // Everything is built in memory, then committed together. The scene first: paths it leaves out are
-  // told in the status line, which the JSON reports.
-  SceneSave scene;
-  if (scene_out != NONE) {
-    scene = prepare_scene_save(*app);
-    if (!scene.left_out.empty()) {
-      set_status(app->session.ui.status, saved_message(scene, save_scene_path));
-      std::cerr << "agvsim-run: --save-scene '" << save_scene_path << "': " << left_out_note(scene) << "\n";
-      for (std::size_t i = 0; i < scene.left_out.size(); ++i) {
-        std::cerr << "agvsim-run: path " << scene.left_out[i] << ": " << refusal_message(scene.reasons[i])
-                  << "\n";
-      }
-    }
+// The scene document of --save-scene; paths it leaves out are told in the status line, which the JSON
+// reports, and on stderr.
+SceneSave save_scene_text(AppState& app, const std::string& save_scene_path) {
+  SceneSave scene = prepare_scene_save(app);
+  if (!scene.left_out.empty()) {
+    set_status(app.session.ui.status, saved_message(scene, save_scene_path));
+    tell("--save-scene '" + save_scene_path + "': " + left_out_note(scene));
+    for (std::size_t i = 0; i < scene.left_out.size(); ++i)
+      tell("path " + std::to_string(scene.left_out[i]) + ": " + refusal_message(scene.reasons[i]));
   }
+  return scene;
+}
+
+// Everything is built in memory, then committed together; the exit status.
+int write_outputs(AppState& app, const RunRecord& run, const RecordingCanvas& canvas, const RunOptions& o,
+                  const OutputSlots& slots, const std::vector<TextExport>& exports, OutputFiles& outputs) {
+  // The scene first, for the status line it may set.
+  SceneSave scene;
+  if (slots.scene != NONE) scene = save_scene_text(app, o.save_scene_path);
   // The models along a built run path, which the keys compute only in mode 'A' with the panel shown.
-  update_run_travel(*app, true);
-  if (json_out != NONE) outputs.set_bytes(json_out, dump_state_json(state_json(*app, run, json_options)));
-  if (svg_out != NONE) outputs.set_bytes(svg_out, frame_to_svg(canvas.frame()));
-  if (png_out != NONE) {
+  update_run_travel(app, true);
+  if (slots.json != NONE)
+    outputs.set_bytes(slots.json, dump_state_json(state_json(app, run, o.json_options)));
+  if (slots.svg != NONE) outputs.set_bytes(slots.svg, frame_to_svg(canvas.frame()));
+  if (slots.png != NONE) {
     std::string png;
     if (!frame_to_png(canvas.frame(), png)) {
-      std::cerr << "agvsim-run: cannot encode the PNG picture\n";
+      tell("cannot encode the PNG picture");
       return EXIT_WRITE;
     }
-    outputs.set_bytes(png_out, std::move(png));
+    outputs.set_bytes(slots.png, std::move(png));
   }
-  if (scene_out != NONE) outputs.set_bytes(scene_out, std::move(scene.text));
+  if (slots.scene != NONE) outputs.set_bytes(slots.scene, std::move(scene.text));
   for (std::size_t i = 0; i < exports.size(); ++i) {
-    if (export_outs[i] != NONE) outputs.set_bytes(export_outs[i], exports[i].make(*app));
+    if (slots.exports[i] != NONE) outputs.set_bytes(slots.exports[i], exports[i].make(app));
   }
   std::string error;
   if (!outputs.commit(error)) {
-    std::cerr << "agvsim-run: " << error << "\n";
+    tell(error);
     return EXIT_WRITE;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Replays keys through the simulator without a display and exports the resulting state."};
+  const std::vector<TextExport> exports = text_exports();
+  RunOptions options;
+  add_options(cli, options, exports);
+  if (const std::optional<int> status = parse_options(cli, argc, argv)) return *status;
+
+  OutputFiles outputs;
+  const std::optional<OutputSlots> slots = plan_outputs(cli, options, outputs);
+  if (!slots) return EXIT_USAGE;
+  const std::optional<std::vector<KeyText>> key_texts = read_key_texts(cli, options);
+  if (!key_texts) return EXIT_USAGE;
+  const std::optional<int> console_key = read_console_key(options.console_key);
+  if (!console_key) return EXIT_USAGE;
+  const std::optional<VehicleProfile> vehicle = read_vehicle(options);
+  if (!vehicle) return EXIT_USAGE;
+
+  auto app = make_app_state();
+  CaptureConsole console(*console_key);
+  start_session(*app, console, options, *vehicle);
+  if (!open_scene(*app, console, options, *vehicle)) return EXIT_USAGE;
+  RecordingCanvas canvas;
+  const RunRecord run = run_keys(*app, console, *key_texts, canvas, options);
+  return write_outputs(*app, run, canvas, options, *slots, exports, outputs);
 }
