@@ -235,8 +235,10 @@ void start_session(AppState& app, Console& console, const RunOptions& o, const V
   app.scratch.route.feasible_only = !o.allow_infeasible;
 }
 
-// Loads --scene when given, its warnings on stderr; false when the file or the document is refused.
-bool open_scene(AppState& app, Console& console, const RunOptions& o, const VehicleProfile& vehicle) {
+// Loads --scene when given, its warnings on stderr and in warnings; false when the file or the document
+// is refused.
+bool open_scene(AppState& app, Console& console, const RunOptions& o, const VehicleProfile& vehicle,
+                std::vector<std::string>& warnings) {
   if (o.scene_opt->count() == 0) return true;
   std::string text;
   std::string error;
@@ -257,6 +259,7 @@ bool open_scene(AppState& app, Console& console, const RunOptions& o, const Vehi
   }
   for (const std::string& w : load.warnings) tell("scene '" + o.scene_path + "': " + w);
   report_scene_load(app.session.ui.status, load, o.scene_path);
+  warnings = std::move(load.warnings);
   return true;
 }
 
@@ -303,6 +306,11 @@ RunRecord run_keys(AppState& app, CaptureConsole& console, const std::vector<Key
 // reports, and on stderr.
 SceneSave save_scene_text(AppState& app, const std::string& save_scene_path) {
   SceneSave scene = prepare_scene_save(app);
+  if (scene.refused) {
+    tell("--save-scene '" + save_scene_path +
+         "': not saved: the loader would refuse it: " + refusal_message(scene.refusal));
+    return scene;
+  }
   if (!scene.left_out.empty()) {
     set_status(app.session.ui.status, saved_message(scene, save_scene_path));
     tell("--save-scene '" + save_scene_path + "': " + left_out_note(scene));
@@ -317,7 +325,10 @@ int write_outputs(AppState& app, const RunRecord& run, const RecordingCanvas& ca
                   const OutputSlots& slots, const std::vector<TextExport>& exports, OutputFiles& outputs) {
   // The scene first, for the status line it may set.
   SceneSave scene;
-  if (slots.scene != NONE) scene = save_scene_text(app, o.save_scene_path);
+  if (slots.scene != NONE) {
+    scene = save_scene_text(app, o.save_scene_path);
+    if (scene.refused) return EXIT_WRITE;
+  }
   // The models along a built run path, which the keys compute only in mode 'A' with the panel shown.
   update_run_travel(app, true);
   if (slots.json != NONE)
@@ -365,8 +376,11 @@ int main(int argc, char** argv) {
   auto app = make_app_state();
   CaptureConsole console(*console_key);
   start_session(*app, console, options, *vehicle);
-  if (!open_scene(*app, console, options, *vehicle)) return EXIT_USAGE;
+  std::vector<std::string> load_warnings;
+  if (!open_scene(*app, console, options, *vehicle, load_warnings)) return EXIT_USAGE;
   RecordingCanvas canvas;
-  const RunRecord run = run_keys(*app, console, *key_texts, canvas, options);
+  RunRecord run = run_keys(*app, console, *key_texts, canvas, options);
+  run.scene_loaded = options.scene_opt->count() > 0;  // the JSON then carries load_warnings
+  run.load_warnings = std::move(load_warnings);
   return write_outputs(*app, run, canvas, options, *slots, exports, outputs);
 }

@@ -378,6 +378,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   if (options.tracks) j["tracks"] = tracks_json(app.scene().tracks, app.scene().free_steps);
   if (options.tracks && run_tracks_current(app)) j["run_path_tracks"] = run_path_tracks_json(app);
   j["status"] = std::string(status_text(ui.status));
+  if (run.scene_loaded) j["load_warnings"] = run.load_warnings;
   j["console"] = run.console;
   j["frames"] = run.frames;
   return j;

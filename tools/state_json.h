@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 
@@ -16,8 +17,10 @@ struct JsonOptions {
 };
 
 struct RunRecord {
-  std::string console;  // everything printed, UTF-8
-  long frames = 0;      // frames drawn
+  std::string console;                     // everything printed, UTF-8
+  long frames = 0;                         // frames drawn
+  bool scene_loaded = false;               // --scene: the JSON then carries load_warnings
+  std::vector<std::string> load_warnings;  // what loading the scene warned about, in order
 };
 
 nlohmann::ordered_json state_json(const AppState& app, const RunRecord& run, const JsonOptions& options);

@@ -205,8 +205,9 @@ std::pair<int, double> nearest_candidate(const AppState& app, const TangentPair&
   return {best, best_d};
 }
 
+// path counts from 1, step from 0.
 std::string step_warning(int path, int step, const SceneStep& s, int stored, int taken, double moved) {
-  std::string w = "path " + std::to_string(path + 1) + ", step " + std::to_string(step + 1) + " (" +
+  std::string w = "path " + std::to_string(path) + ", step " + std::to_string(step + 1) + " (" +
                   slot_name(s.first_slot) + " " + slot_name(s.second_slot) + "): ";
   if (moved > SCENE_TANGENT_TOLERANCE)
     return w + "the stored tangent moved " + notice_number(moved) + " m; nearest candidate taken";
@@ -240,7 +241,8 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
       const auto [m, moved] = nearest_candidate(app, pair, ui.pair_first, ui.pair_second, j, step.candidate,
                                                 (*ends)[static_cast<std::size_t>(j)]);
       if ((m != step.candidate || moved > SCENE_TANGENT_TOLERANCE) && warnings != nullptr)
-        warnings->push_back(step_warning(i, j, step, step.candidate, m, moved));
+        warnings->push_back(
+            step_warning(doc.number > 0 ? doc.number : i + 1, j, step, step.candidate, m, moved));
       candidate = m;
     }
     if (candidate >= count) {
@@ -299,6 +301,8 @@ void capture_scene(const AppState& app, SceneDocument& doc, SceneEnds* ends) {
   doc.path_count = std::clamp(app.scene().path_number, 0, SCENE_PATHS);
   for (int p = 1; p <= doc.path_count; ++p)
     capture_path(app, p, doc.paths[p - 1], ends != nullptr ? &ends->paths[p - 1] : nullptr);
+  // Path 1 without a step is the builder's empty slot, not a path: an empty list stays empty.
+  if (doc.path_count == 1 && doc.paths[0].step_count == 0) doc.path_count = 0;
   doc.zoom = app.session.view.zoom;
   doc.pan_x = app.session.view.pan_x;
   doc.pan_y = app.session.view.pan_y;

@@ -48,6 +48,7 @@ struct SceneEnds {
 inline constexpr double SCENE_TANGENT_TOLERANCE = 0.01;
 
 struct ScenePath {
+  int number = 0;  // the path's number in its file, for messages, when paths before it were left out
   int step_count = 0;
   std::array<SceneStep, MAX_CHAIN_STEPS> steps{};
   double length = 0.0;  // m, as built; informative when loaded

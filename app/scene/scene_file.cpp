@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/input/notices.h"
 #include "app/refresh.h"
 #include "app/scene/scene_text.h"
 #include "app/scene/scene_vehicle.h"
@@ -458,7 +459,6 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal, Scene
       return false;
   }
   doc.path_count = static_cast<int>(paths->size());
-  if (doc.path_count == 0) doc.path_count = 1;  // the builder always has a path slot to build in
   // Absent: the default profile, so that documents written before it load as they did.
   if (j.contains("vehicle") && !parse_vehicle(j["vehicle"], "/vehicle", doc.vehicle, refusal)) return false;
 
@@ -520,7 +520,11 @@ SceneSave prepare_scene_save(AppState& app) {
     if (parse_scene_text(save.text, j, refusal) && build_trial(app, console, j, *parsed, *ends, refusal))
       break;
     const int k = refused_path(refusal.pointer);
-    if (k < 0 || static_cast<std::size_t>(k) >= numbers.size()) break;  // not a path's fault: kept whole
+    if (k < 0 || static_cast<std::size_t>(k) >= numbers.size()) {  // not a path's fault
+      save.refused = true;
+      save.refusal = std::move(refusal);
+      break;
+    }
     save.left_out.push_back(numbers[static_cast<std::size_t>(k)]);
     save.reasons.push_back(std::move(refusal));
     numbers.erase(numbers.begin() + k);
@@ -530,17 +534,44 @@ SceneSave prepare_scene_save(AppState& app) {
   return save;
 }
 
-std::string left_out_note(const SceneSave& save) {
-  const std::size_t n = save.left_out.size();
+namespace {
+
+std::string left_out_text(const std::vector<int>& left_out) {
+  const std::size_t n = left_out.size();
   if (n == 0) return "";
   std::string which = n == 1 ? "path " : "paths ";
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) which += i + 1 == n ? " and " : ", ";
-    which += std::to_string(save.left_out[i]);
+    which += std::to_string(left_out[i]);
   }
   return which + (n == 1 ? " left out: it no longer builds on this scene"
                          : " left out: they no longer build on this scene");
 }
+
+// Path k (0-based) out of the document: the later ones move up, keeping their numbers for messages.
+void leave_out_path(SceneDocument& doc, SceneEnds& ends, std::vector<int>& numbers, int k) {
+  for (int p = k; p + 1 < doc.path_count; ++p) {
+    doc.paths[p] = doc.paths[p + 1];
+    ends.paths[p] = ends.paths[p + 1];
+  }
+  doc.path_count -= 1;
+  doc.paths[doc.path_count] = ScenePath{};
+  ends.paths[doc.path_count] = {};
+  numbers.erase(numbers.begin() + k);
+  for (int p = 0; p < doc.path_count; ++p) doc.paths[p].number = numbers[p];
+}
+
+// "P0 lies inside the limit contour of obstacle 2", as the keys say it; empty when the pose is clear.
+std::string pose_warning(AppState& app, const char* name, const Pose& pose) {
+  const int k = blocking_contour(app, {pose.x, pose.y});
+  if (k == 0) return "";
+  if (k == FRAME_SLOT) return std::string(name) + " lies outside the wall's limit contour";
+  return std::string(name) + " lies inside the limit contour of obstacle " + std::to_string(k);
+}
+
+}  // namespace
+
+std::string left_out_note(const SceneSave& save) { return left_out_text(save.left_out); }
 
 std::string saved_message(const SceneSave& save, std::string_view name) {
   const std::string note = left_out_note(save);
@@ -553,23 +584,49 @@ SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
   auto ends = std::make_unique<SceneEnds>();
   // Before building: a bad member is cheap.
   if (!parse_scene(j, *doc, result.refusal, ends.get())) return result;
-  // Built in the spare scene: a refused document must leave the state as it was.
-  CaptureConsole trial_console(' ');
-  if (!apply_to_spare_scene(app, trial_console, *doc, &result.refusal, true, ends.get(), &result.warnings)) {
-    result.warnings.clear();
-    return result;
+  // Built in the spare scene: a refused document must leave the state as it was. As a save does, a path
+  // the builder refuses is left out and the rest tried again; only a malformed document is refused whole.
+  std::vector<int> numbers;  // each remaining path's number in the file
+  for (int p = 0; p < doc->path_count; ++p) numbers.push_back(p + 1);
+  std::vector<int> left_out;
+  std::vector<std::string> reasons;
+  std::vector<std::string> steps;  // what the steps' ends said, on the document that applied
+  std::unique_ptr<CaptureConsole> trial_console;
+  for (;;) {
+    trial_console = std::make_unique<CaptureConsole>(' ');
+    steps.clear();
+    SceneRefusal refusal;
+    if (apply_to_spare_scene(app, *trial_console, *doc, &refusal, true, ends.get(), &steps)) break;
+    const int k = refused_path(refusal.pointer);
+    if (k < 0 || k >= doc->path_count) {
+      result.refusal = std::move(refusal);
+      return result;
+    }
+    const int number = numbers[static_cast<std::size_t>(k)];
+    left_out.push_back(number);
+    reasons.push_back("path " + std::to_string(number) + ": " + refusal_message(refusal));
+    leave_out_path(*doc, *ends, numbers, k);
   }
+  app.session.view = ViewTransform{doc->zoom, doc->pan_x, doc->pan_y};
+  refresh_derived(app, Changes{}, HistoryUpdate::Restart);
+  console.print(trial_console->text());
+
+  if (!left_out.empty()) result.warnings.push_back(left_out_text(left_out));
+  result.warnings.insert(result.warnings.end(), reasons.begin(), reasons.end());
+  for (auto [name, pose] : {std::pair{"P0", &app.scene().P0}, std::pair{"Pf", &app.scene().Pf}}) {
+    std::string w = pose_warning(app, name, *pose);
+    if (!w.empty()) result.warnings.push_back(std::move(w));
+  }
+  result.warnings.insert(result.warnings.end(), steps.begin(), steps.end());
   for (int p = 0; p < doc->path_count; ++p) {
     const ScenePath& path = doc->paths[p];
     const double built = app.scene().paths[p + 1].length;
     if (path.has_length && !(std::fabs(path.length - built) <= SCENE_LENGTH_TOLERANCE)) {
-      result.warnings.push_back("path " + std::to_string(p + 1) + ": the file says " +
-                                notice_number(path.length) + " m, rebuilt " + notice_number(built) + " m");
+      result.warnings.push_back("path " + std::to_string(numbers[static_cast<std::size_t>(p)]) +
+                                ": the file says " + notice_number(path.length) + " m, rebuilt " +
+                                notice_number(built) + " m");
     }
   }
-  app.session.view = ViewTransform{doc->zoom, doc->pan_x, doc->pan_y};
-  refresh_derived(app, Changes{}, HistoryUpdate::Restart);
-  console.print(trial_console.text());
   result.loaded = true;
   return result;
 }
@@ -598,7 +655,12 @@ bool read_scene_file(const std::string& path, std::string& text, std::string& er
 
 bool save_scene_file(AppState& app, const std::string& path, std::string& error, SceneSave* saved) {
   SceneSave save = prepare_scene_save(app);
-  const bool written = write_output(path, save.text, error);
+  bool written = false;
+  if (save.refused) {
+    error = "the loader would refuse it: " + refusal_message(save.refusal);
+  } else {
+    written = write_output(path, save.text, error);
+  }
   if (saved != nullptr) *saved = std::move(save);
   return written;
 }

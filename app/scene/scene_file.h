@@ -53,14 +53,17 @@ bool parse_scene(const nlohmann::json& j, SceneDocument& doc, SceneRefusal& refu
 struct SceneLoad {
   bool loaded = false;
   SceneRefusal refusal;  // when not loaded
-  // When loaded: steps whose stored tangent moved or is another candidate now, paths whose rebuilt
-  // length differs from the file's.
+  // When loaded, in this order: the paths left out ("path 2 left out: it no longer builds on this
+  // scene", then each one's refusal), P0 or Pf inside a limit contour or outside the wall's, steps whose
+  // stored tangent moved or is another candidate now, paths whose rebuilt length differs from the file's.
   std::vector<std::string> warnings;
 };
 
 // Validates the whole document (its members, then applying it to the spare scene), and only then takes
-// the spare over as the scene: a refused document leaves the scene and the session exactly as they were. The
-// undo history then starts from the loaded scene, and the view is the document's.
+// the spare over as the scene: a refused document leaves the scene and the session exactly as they were.
+// Only a malformed or out-of-bounds document is refused: a path the builder refuses is left out, as a
+// save leaves it out, with a warning, and the rest is loaded. The undo history then starts from the
+// loaded scene, and the view is the document's.
 SceneLoad load_scene(AppState& app, Console& console, const nlohmann::json& j);
 // The same from the file's bytes: malformed JSON or more than SCENE_FILE_LIMIT bytes is refused.
 SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text);
@@ -79,6 +82,10 @@ struct SceneSave {
   std::string text;                   // the file's bytes (dump_scene)
   std::vector<int> left_out;          // the paths left out, by their number (1..19), in the order found
   std::vector<SceneRefusal> reasons;  // the loader's refusal of each, pointing into the document tried
+  // The loader refuses the document for what is not a path's (a pose or obstacle the keys took beyond
+  // its bounds): it is not to be written.
+  bool refused = false;
+  SceneRefusal refusal;
 };
 SceneSave prepare_scene_save(AppState& app);
 // "path 2 left out: it no longer builds on this scene" (or "paths 2 and 4 …"); empty when none was.
@@ -87,8 +94,9 @@ std::string left_out_note(const SceneSave& save);
 std::string saved_message(const SceneSave& save, std::string_view name);
 
 // Writes prepare_scene_save's document through the output writer: a temporary beside the target,
-// renamed over it only when written whole, so a failed save leaves the previous file as it was. With
-// saved given, it receives what was written (and which paths were left out).
+// renamed over it only when written whole, so a failed save leaves the previous file as it was. A
+// document the loader would refuse is not written ("the loader would refuse it: /start/x: outside -1000
+// to 1000"). With saved given, it receives what was written (and which paths were left out).
 bool save_scene_file(AppState& app, const std::string& path, std::string& error, SceneSave* saved = nullptr);
 
 // "/paths/1/steps/0/candidate: candidate 5 is past the pair's list of 3" (the whole document: no pointer).

@@ -239,14 +239,15 @@ TEST(ObstacleSelection, AVacantNumberSurvivesSaveAndLoadAndItsPathsAreLeftOut) {
   EXPECT_FALSE(obstacle_placed(loaded.app(), 2));
   EXPECT_TRUE(
       testing::same_contour(loaded.app().scene().world.slots[3].contour, app.scene().world.slots[3].contour));
-  // A document whose step names the vacant number is refused at that member.
+  // A path whose step names the vacant number is left out, the builder's reason naming that member.
   nlohmann::json named = nlohmann::json::parse(save.text);
   named["paths"] = nlohmann::json::parse(R"([{"steps": [{"pair": ["S", "2"], "candidate": 0}]}])");
   Scene refused;
   const SceneLoad bad = load_scene(refused.app(), refused.console(), named);
-  EXPECT_FALSE(bad.loaded);
-  EXPECT_EQ(refusal_message(bad.refusal),
-            "/paths/0/steps/0/pair: obstacle 2 was removed (its entry is null)");
+  ASSERT_TRUE(bad.loaded);
+  EXPECT_EQ(bad.warnings, (std::vector<std::string>{
+                              "path 1 left out: it no longer builds on this scene",
+                              "path 1: /paths/0/steps/0/pair: obstacle 2 was removed (its entry is null)"}));
 }
 
 TEST(ObstacleSelection, F7KeepsTheObstaclesAndOIsUnchanged) {

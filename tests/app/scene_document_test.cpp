@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "app/input/notices.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
 #include "tests/app/scene_fixture.h"
@@ -40,6 +41,18 @@ const AppState& started() {
   return *app;
 }
 
+// What a load warns about the poses of a scene: P0 or Pf inside a limit contour or outside the wall's.
+std::vector<std::string> pose_warnings(AppState& app) {
+  std::vector<std::string> w;
+  for (auto [name, pose] : {std::pair{"P0", app.scene().P0}, std::pair{"Pf", app.scene().Pf}}) {
+    const int k = blocking_contour(app, {pose.x, pose.y});
+    if (k == FRAME_SLOT) w.push_back(std::string(name) + " lies outside the wall's limit contour");
+    if (k > 0 && k != FRAME_SLOT)
+      w.push_back(std::string(name) + " lies inside the limit contour of obstacle " + std::to_string(k));
+  }
+  return w;
+}
+
 TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
   // Copied whole once (the assets with them); each session then restarts from the scene and session.
   auto original = std::make_unique<AppState>(started());
@@ -58,17 +71,18 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
     if (session.settled) {
       ++settled;
       ASSERT_TRUE(load.loaded) << "seed " << seed << ": " << refusal_message(load.refusal) << "\n" << saved;
-      EXPECT_TRUE(load.warnings.empty()) << "seed " << seed;
+      // Only what the keys would say of the poses where the session left them.
+      EXPECT_EQ(load.warnings, pose_warnings(*original)) << "seed " << seed;
       const std::string d = testing::scene_difference(*original, *loaded);
       EXPECT_EQ(d, "") << "seed " << seed;
       with_paths += original->scene().paths[1].sample_count > 0;
     }
-    if (!load.loaded) {
-      // Paths kept after their obstacles moved may no longer be buildable; the refusal says where.
+    // Every document the program writes loads: paths kept after their obstacles moved that no longer
+    // build are left out with a warning.
+    ASSERT_TRUE(load.loaded) << "seed " << seed << ": " << refusal_message(load.refusal);
+    if (!load.warnings.empty() && load.warnings[0].find("left out") != std::string::npos) {
       ++refused;
       EXPECT_FALSE(session.settled);
-      EXPECT_EQ(load.refusal.pointer.rfind("/paths/", 0), 0u) << refusal_message(load.refusal);
-      continue;
     }
     // What a load gives saves to the same bytes, take-backs included, and loads to the same scene again.
     const std::string again = dump_scene(save_scene(*loaded));
@@ -84,8 +98,8 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
   // The runs reach what they are meant to test.
   EXPECT_GT(settled, sessions() / 3);
   EXPECT_GT(with_paths, settled / 10);
-  std::printf("%d sessions: %d settled (%d with a built path 1), %d refused\n", sessions(), settled,
-              with_paths, refused);
+  std::printf("%d sessions: %d settled (%d with a built path 1), %d with paths left out\n", sessions(),
+              settled, with_paths, refused);
 }
 
 }  // namespace
@@ -135,38 +149,8 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
        "/obstacles", "more than 7"},
       {"not a slot code", [](json& j) { j["paths"][0]["steps"][0]["pair"][1] = "9"; },
        "/paths/0/steps/0/pair/1", "not a slot code"},
-      {"pair the builder refuses",
-       [](json& j) {
-         j["paths"][1]["steps"][1]["pair"] = {"1", "F"};
-       },
-       "/paths/1/steps/1/pair", "the pair does not continue from 2"},
-      {"obstacle not placed",
-       [](json& j) {
-         j["obstacles"].erase(2);
-         j["paths"][0]["steps"][0]["pair"] = {"S", "3"};
-       },
-       "/paths/0/steps/0/pair", "obstacle 3 is not placed"},
-      {"candidate past the list",
-       [](json& j) {
-         json& step = j["paths"][1]["steps"][0];
-         step["candidate"] = 19;
-         step.erase("from");  // by the index alone (the ends would find the tangent again)
-         step.erase("to");
-       },
-       "/paths/1/steps/0/candidate", "candidate 19 is past the pair's list of"},
       {"negative candidate", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = -1; },
        "/paths/1/steps/0/candidate", "outside 0 to 19"},
-      {"path past the sample limit",
-       [](json& j) {
-         json steps = json::array({{{"pair", {"S", "1"}}, {"candidate", 0}}});
-         for (int k = 0; k < 40; ++k) {
-           steps.push_back({{"pair", k % 2 ? json{"2", "1"} : json{"1", "2"}}, {"candidate", 0}});
-         }
-         j["paths"][1]["steps"] = steps;
-       },
-       "/paths/1/steps/", "the path would pass the limit of 3000 samples"},
-      {"path before the last open", [](json& j) { j["paths"][0]["steps"].erase(1); }, "/paths/0",
-       "a path before the last has to end at F"},
       {"zoom out of bounds", [](json& j) { j["view"]["zoom"] = 0.0; }, "/view/zoom", "below"},
   };
   NullConsole console;
@@ -181,6 +165,146 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
     EXPECT_EQ(load.refusal.pointer.rfind(c.pointer, 0), 0u) << load.refusal.pointer;
     EXPECT_EQ(load.refusal.reason.rfind(c.reason, 0), 0u) << load.refusal.reason;
     EXPECT_TRUE(testing::same_scene_and_session(*before, *s.app)) << "the scene changed";
+  }
+}
+
+// A path the builder no longer builds is left out as a save leaves it out, with the message Ctrl+S gives
+// and the builder's reason; the rest of the document is loaded as if the file had never held it.
+TEST(SceneDocument, PathsThatNoLongerBuildAreLeftOutAsASaveLeavesThem) {
+  using nlohmann::json;
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    int path;            // the one left out, from 1
+    const char* reason;  // start of its refusal
+  };
+  const Case cases[] = {
+      {"pair the builder refuses",
+       [](json& j) {
+         j["paths"][1]["steps"][1]["pair"] = {"1", "F"};
+       },
+       2, "/paths/1/steps/1/pair: the pair does not continue from 2"},
+      {"obstacle not placed",
+       [](json& j) {
+         j["obstacles"].erase(2);
+         j["paths"][0]["steps"][0]["pair"] = {"S", "3"};
+       },
+       1, "/paths/0/steps/0/pair: obstacle 3 is not placed"},
+      {"candidate past the list", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = 19; }, 2,
+       "/paths/1/steps/0/candidate: candidate 19 is past the pair's list of"},
+      {"path past the sample limit",
+       [](json& j) {
+         json steps = json::array({{{"pair", {"S", "1"}}, {"candidate", 0}}});
+         for (int k = 0; k < 40; ++k) {
+           steps.push_back({{"pair", k % 2 ? json{"2", "1"} : json{"1", "2"}}, {"candidate", 0}});
+         }
+         j["paths"][1]["steps"] = steps;
+       },
+       2, "/paths/1/steps/"},
+      {"path before the last open", [](json& j) { j["paths"][0]["steps"].erase(1); }, 1,
+       "/paths/0: a path before the last has to end at F"},
+  };
+  NullConsole console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Saved s;
+    json doc = s.doc;
+    for (json& path : doc["paths"]) {
+      for (json& step : path["steps"]) {  // by the index alone
+        step.erase("from");
+        step.erase("to");
+      }
+    }
+    c.edit(doc);
+    const SceneLoad load = load_scene(*s.app, console, doc);
+    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    ASSERT_GE(load.warnings.size(), 2u);
+    EXPECT_EQ(load.warnings[0],
+              "path " + std::to_string(c.path) + " left out: it no longer builds on this scene");
+    const std::string head = "path " + std::to_string(c.path) + ": " + c.reason;
+    EXPECT_EQ(load.warnings[1].rfind(head, 0), 0u) << load.warnings[1];
+    // The scene is the document without that path.
+    json without = doc;
+    without["paths"].erase(static_cast<std::size_t>(c.path - 1));
+    Saved other;
+    const SceneLoad direct = load_scene(*other.app, console, without);
+    ASSERT_TRUE(direct.loaded) << refusal_message(direct.refusal);
+    EXPECT_EQ(dump_scene(save_scene(*s.app)), dump_scene(save_scene(*other.app)));
+    EXPECT_EQ(s.app->scene().path_number, 1);
+  }
+  // With the ends the program writes, a candidate past the list is the stored tangent found again.
+  Saved s;
+  json doc = s.doc;
+  doc["paths"][1]["steps"][0]["candidate"] = 19;
+  const SceneLoad load = load_scene(*s.app, console, doc);
+  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_EQ(load.warnings.size(), 1u);
+  EXPECT_EQ(load.warnings[0].rfind("path 2, step 1 (S 2): the stored tangent is candidate ", 0), 0u)
+      << load.warnings[0];
+  EXPECT_EQ(nlohmann::json::parse(dump_scene(save_scene(*s.app))), s.doc);
+}
+
+// Poses the keys would warn about are warned about at load too: on the status line and in the warnings.
+TEST(SceneDocument, APoseInsideALimitContourIsSaidAtLoad) {
+  using nlohmann::json;
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"clear", [](json&) {}, {}},
+      {"Pf inside obstacle 3",
+       [](json& j) {
+         j["final"]["x"] = 0.3;
+         j["final"]["y"] = -1.0;
+         j["paths"] = json::array();
+       },
+       {"Pf lies inside the limit contour of obstacle 3"}},
+      {"P0 beyond the wall, Pf inside obstacle 1",
+       [](json& j) {
+         j["start"]["x"] = -7.9;
+         j["final"]["x"] = -4.0;
+         j["final"]["y"] = -2.2;
+         j["paths"] = json::array();
+       },
+       {"P0 lies outside the wall's limit contour", "Pf lies inside the limit contour of obstacle 1"}},
+  };
+  NullConsole console;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Saved s;
+    json doc = s.doc;
+    c.edit(doc);
+    const SceneLoad load = load_scene(*s.app, console, doc);
+    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    EXPECT_EQ(load.warnings, c.warnings);
+    report_scene_load(s.app->session.ui.status, load, "aisle.json");
+    EXPECT_EQ(status_text(s.app->session.ui.status),
+              c.warnings.empty() ? "Loaded aisle.json" : "Loaded aisle.json; " + c.warnings[0]);
+  }
+}
+
+// A scene without paths is written "paths": [] and loads to the same: the builder's empty path 1 is not
+// a path (an empty one in the file reads the same).
+TEST(SceneDocument, AnEmptyPathListRoundTripsAsItself) {
+  NullConsole console;
+  testing::Scene keyed;
+  keyed.type("\n\nTS 1\n");  // a pair being chosen: no step accepted
+  const nlohmann::json none = nlohmann::json::parse(dump_scene(save_scene(keyed.app())));
+  EXPECT_EQ(none["paths"], nlohmann::json::array());
+  for (const char* paths : {"[]", R"([{"steps": []}])", R"([{"steps": [], "length": 0.0}])"}) {
+    SCOPED_TRACE(paths);
+    nlohmann::json doc = none;
+    doc["paths"] = nlohmann::json::parse(paths);
+    testing::Scene loaded;
+    const SceneLoad load = load_scene(loaded.app(), console, doc);
+    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    const std::string saved = dump_scene(save_scene(loaded.app()));
+    EXPECT_EQ(saved, dump_scene(save_scene(keyed.app())));
+    testing::Scene again;
+    ASSERT_TRUE(load_scene_text(again.app(), console, saved).loaded);
+    EXPECT_EQ(dump_scene(save_scene(again.app())), saved);
   }
 }
 
@@ -211,6 +335,30 @@ TEST(SceneDocument, AFailedSaveSaysWhy) {
   std::filesystem::remove_all(dir);
 }
 
+// What the keys can reach and the loader refuses (P0 moved past 1000 m) is not written, and the save
+// says why instead of "Saved".
+TEST(SceneDocument, ASaveTheLoaderWouldRefuseIsNotWritten) {
+  testing::Scene far;
+  far.type(std::string(5050, 'X').insert(0, "P"));
+  ASSERT_GT(far.app().scene().P0.x, SCENE_POSITION_BOUND);
+  const std::string dir = ::testing::TempDir() + "agvsim-scene-far-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  std::string error;
+  SceneSave saved;
+  EXPECT_FALSE(save_scene_file(far.app(), dir + "/scene.json", error, &saved));
+  EXPECT_TRUE(saved.refused);
+  EXPECT_EQ(error, "the loader would refuse it: /start/x: outside -1000 to 1000");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/scene.json"));
+  // Back within the bounds it saves, and loads.
+  far.type(std::string(5050, 'x'));
+  ASSERT_TRUE(save_scene_file(far.app(), dir + "/scene.json", error, &saved)) << error;
+  std::string text;
+  ASSERT_TRUE(read_scene_file(dir + "/scene.json", text, error));
+  testing::Scene loaded;
+  EXPECT_TRUE(load_scene_text(loaded.app(), loaded.console(), text).loaded);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
   NullConsole console;
   Saved s;
@@ -228,8 +376,8 @@ TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
 
 std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
-// Paths kept after O or P changed their scene may no longer build, and the loader refuses a document
-// whole: the save leaves such paths out, keeps the others as they are, and says so.
+// Paths kept after O or P changed their scene may no longer build: the save leaves such paths out, keeps
+// the others as they are, and says so, as the loader does with the whole document.
 TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
   struct Case {
     const char* name;
@@ -276,12 +424,18 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
     ASSERT_EQ(save.reasons.size(), c.left_out.size());
     for (const SceneRefusal& r : save.reasons) EXPECT_EQ(r.pointer.rfind("/paths/", 0), 0u) << r.pointer;
 
-    // The whole document is what the loader refuses (or, with nothing stale, exactly what is written).
+    // The whole document loads with the same paths left out, saying the same (or, with nothing stale,
+    // is exactly what is written).
     auto fresh = std::make_unique<AppState>(started());
     if (c.left_out.empty()) {
       EXPECT_EQ(save.text, dump_scene(whole));
     } else {
-      EXPECT_FALSE(load_scene_text(*fresh, console, dump_scene(whole)).loaded);
+      const SceneLoad whole_load = load_scene_text(*fresh, console, dump_scene(whole));
+      ASSERT_TRUE(whole_load.loaded);
+      ASSERT_FALSE(whole_load.warnings.empty());
+      EXPECT_EQ("Saved scene.agvsim.json; " + whole_load.warnings[0], c.message);
+      EXPECT_EQ(dump_scene(save_scene(*fresh)), save.text);
+      fresh = std::make_unique<AppState>(started());
     }
     // The kept paths' entries are the whole document's, in order, and load to the same samples.
     std::vector<int> kept;

@@ -654,6 +654,45 @@ TEST_F(Runner, ASavedSceneLeavesOutAPathThatNoLongerBuildsAndSaysSo) {
             nlohmann::json::array({"S", "F"}));
 }
 
+// A file whose path no longer builds loads as a save would have written it: status 0, the warnings on
+// stderr and in the JSON; a pose inside an obstacle's limit contour is warned about too.
+TEST_F(Runner, ASceneWithAPathThatNoLongerBuildsLoadsTheRestWithWarnings) {
+  RunResult r = run({"--keys", "\\r\\rTS 1\\n y1 F\\nycS F\\ny", "--save-scene", file("a.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json doc = nlohmann::json::parse(read(file("a.json")));
+  ASSERT_EQ(doc["paths"].size(), 2u);
+  doc["paths"][0]["steps"][1]["pair"] = {"2", "F"};  // no longer goes on from 1
+  doc["final"]["x"] = 0.3;                           // Pf inside obstacle 3
+  doc["final"]["y"] = -1.0;
+  doc["paths"][1].erase("length");  // the direct path is another one now
+  std::ofstream(file("b.json")) << doc.dump();
+  r = run({"--scene", file("b.json"), "--json", file("out.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> expected{"path 1 left out: it no longer builds on this scene",
+                                          "path 1: /paths/0/steps/1/pair: the pair does not continue from 1",
+                                          "Pf lies inside the limit contour of obstacle 3"};
+  const nlohmann::json out = nlohmann::json::parse(read(file("out.json")));
+  EXPECT_EQ(out["load_warnings"], nlohmann::json(expected));
+  for (const std::string& w : expected)
+    EXPECT_NE(r.err.find("scene '" + file("b.json") + "': " + w), std::string::npos) << r.err;
+  EXPECT_EQ(out["status"], "Loaded " + file("b.json") + "; " + expected[0]);
+  EXPECT_EQ(out["path_number"], 1);  // the direct path, the file's path 2
+  EXPECT_EQ(out["paths"][1]["chain_length"], 0);
+  // Without --scene there is nothing loaded to warn about.
+  r = run({"--keys", "T", "--json", file("none.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(nlohmann::json::parse(read(file("none.json"))).contains("load_warnings"));
+  // A scene the keys took past the loader's bounds is not written.
+  std::string far_keys(5051, 'X');
+  far_keys[0] = 'P';
+  r = run({"--keys", far_keys, "--save-scene", file("far.json")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not saved: the loader would refuse it: /start/x: outside -1000 to 1000"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(file("far.json")));
+}
+
 TEST_F(Runner, ARefusedSceneExitsWithTwoAndWritesNothing) {
   std::ofstream(file("bad.json")) << R"({"format": "agvsim-scene", "version": 1, "start": {"x": 0, "y": 0}})";
   RunResult r =
