@@ -111,8 +111,8 @@ struct Scratch {
   PathSlot trial_path;
   std::array<Pose, MAX_PATH_SAMPLES> forward_poses{};  // of the forward path's sampling
   TangentTable pair_order;  // a pair's list computed afresh, in the order typing it gives
-  // Travel times with what they were computed from: read only to find them still current.
-  TravelCache travel;
+  // Per path slot, what the refresh measured with what it measured it from (app/paths/path_speed.h).
+  PathCache paths;
 };
 
 struct AppState {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/input/keys.h"
+#include "app/paths/path_speed.h"
 #include "app/scene_fixture.h"
 #include "planning/path_following.h"
 #include "planning/speed_profile.h"
@@ -63,7 +64,8 @@ BENCHMARK(BM_SpeedProfileAndModels3000)->Unit(benchmark::kMicrosecond);
 
 // Mode 'A' with the F3 panel, the free-space path and a 1900-sample path along the wall frame; each
 // iteration is two presses of h: to the free-space path (its tables are the design's, nothing to
-// compute) and back to the built one, whose speed profile and models that key recomputes.
+// compute) and back to the built one, whose speed profile that key profiles again and whose models,
+// kept while the free-space path was run, it finds still current.
 void BM_RunPathKeysWithModels(benchmark::State& state) {
   agv::testing::Scene s;
   s.type("\r\rTS 8\ry8 F\ryf");
@@ -78,6 +80,34 @@ void BM_RunPathKeysWithModels(benchmark::State& state) {
   state.counters["samples"] = app.session.travel.run_rows + 1;
 }
 BENCHMARK(BM_RunPathKeysWithModels)->Unit(benchmark::kMicrosecond);
+
+// Mode 'A' with the F3 panel and two built paths along the wall frame; each iteration is three presses of
+// h (0 -> 1 -> 2 -> 0): the keys onto paths 1 and 2 each compute that path's speed profile and models.
+void BM_RunPathKeysBetweenBuiltPaths(benchmark::State& state) {
+  agv::testing::Scene s;
+  s.type("\r\rTS 8\ry8 F\rycS 8\r y8 F\ryf");
+  agv::AppState& app = s.app();
+  if (app.session.ui.mode != agv::MODE_RUN || app.scene().path_number != 2) {
+    state.SkipWithError("the scene has not two built paths in mode A");
+    return;
+  }
+  agv::CaptureConsole console{' '};
+  agv::handle_special_key(app, console, agv::SPECIAL_KEY_F3);
+  while (app.session.ui.run_path != 0) agv::handle_key(app, console, 'h');
+  int shown = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      agv::handle_key(app, console, 'h');
+      shown += app.session.travel.run_rows > 0 && agv::run_tracks_current(app) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(app.session.travel.run_rows);
+  }
+  state.counters["models_shown_per_iteration"] =
+      static_cast<double>(shown) / static_cast<double>(state.iterations());
+  state.counters["samples_1"] = app.scene().paths[1].sample_count + 1;
+  state.counters["samples_2"] = app.scene().paths[2].sample_count + 1;
+}
+BENCHMARK(BM_RunPathKeysBetweenBuiltPaths)->Unit(benchmark::kMicrosecond);
 
 // Holding s on the built path: the models are not recomputed.
 void BM_StepKeyOnBuiltPath(benchmark::State& state) {

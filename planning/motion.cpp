@@ -1,5 +1,6 @@
 #include "planning/motion.h"
 
+#include <bit>
 #include <cmath>
 
 #include "base/constants.h"
@@ -120,12 +121,41 @@ double front_steer_rear_drive(int i, const SegmentTargets& targets, const Motion
   }
 }
 
+void heading_trig(double heading, TrigMemo& memo) {
+  const auto bits = std::bit_cast<std::uint64_t>(heading);
+  if (memo.has_heading && memo.heading_bits == bits) return;
+  memo.cos_heading = std::cos(heading);
+  memo.sin_heading = std::sin(heading);
+  memo.heading_bits = bits;
+  memo.has_heading = true;
+}
+
+void phi_trig(double phi, TrigMemo& memo) {
+  const auto bits = std::bit_cast<std::uint64_t>(phi);
+  if (memo.has_phi && memo.phi_bits == bits) return;
+  memo.cos_phi = std::cos(phi);
+  memo.sin_phi = std::sin(phi);
+  memo.phi_bits = bits;
+  memo.has_phi = true;
+}
+
+double tangent(double phi, TrigMemo& memo) {
+  const auto bits = std::bit_cast<std::uint64_t>(phi);
+  if (!(memo.has_tan && memo.tan_bits == bits)) {
+    memo.tan_phi = std::tan(phi);
+    memo.tan_bits = bits;
+    memo.has_tan = true;
+  }
+  return memo.tan_phi;
+}
+
 // h times the derivatives of the vehicle's components 4..10, as scaled_derivatives forms them.
 void vehicle_derivatives(double h, int model, const SegmentTargets& targets, MotionState& s,
-                         std::array<double, INTEGRATED>& k) {
+                         std::array<double, INTEGRATED>& k, TrigMemo& memo) {
   const double v = targets.speed;
-  const double cos_veh = std::cos(s[VEH_HEADING]);
-  const double sin_veh = std::sin(s[VEH_HEADING]);
+  heading_trig(s[VEH_HEADING], memo);
+  const double cos_veh = memo.cos_heading;
+  const double sin_veh = memo.sin_heading;
   const double l = targets.wheelbase;
   const double phi_ref = s[STEER_TARGET];
   const double kappa_ref = s[CURVATURE_TARGET];
@@ -144,9 +174,10 @@ void vehicle_derivatives(double h, int model, const SegmentTargets& targets, Mot
       return;
     }
     case FRONT_STEER_FRONT_DRIVE: {
-      const double cos_phi = std::cos(phi);
+      phi_trig(phi, memo);
+      const double cos_phi = memo.cos_phi;
       k[VEH_DISTANCE] = h * (v * cos_phi);
-      k[VEH_HEADING] = h * (v * std::sin(phi) / l);
+      k[VEH_HEADING] = h * (v * memo.sin_phi / l);
       k[VEH_X] = h * (v * cos_phi * cos_veh);
       k[VEH_Y] = h * (v * cos_phi * sin_veh);
       k[WHEEL_FIRST_TRAVEL] = h * (v * cos_phi);
@@ -156,7 +187,7 @@ void vehicle_derivatives(double h, int model, const SegmentTargets& targets, Mot
     }
     default:
       k[VEH_DISTANCE] = h * v;
-      k[VEH_HEADING] = h * (v * std::tan(phi) / l);
+      k[VEH_HEADING] = h * (v * tangent(phi, memo) / l);
       k[VEH_X] = h * (v * cos_veh);
       k[VEH_Y] = h * (v * sin_veh);
       k[WHEEL_FIRST_TRAVEL] = h * v;
@@ -192,7 +223,7 @@ void reference_derivatives(double h, int model, const SegmentTargets& targets, c
 // its steering, which they do not read), so that a step gives the same bits; the sines and cosines
 // several components share are evaluated once.
 void scaled_derivatives(double h, int model, int kind, const SegmentTargets& targets, MotionState& s,
-                        std::array<double, INTEGRATED>& k) {
+                        std::array<double, INTEGRATED>& k, TrigMemo& memo) {
   s[STEER_TARGET] = kind * targets.path_steer_angle;
   s[CURVATURE_TARGET] = kind * targets.path_curvature;
   if (targets.integrate_reference) {
@@ -200,7 +231,7 @@ void scaled_derivatives(double h, int model, int kind, const SegmentTargets& tar
   } else {
     for (int i = REF_DISTANCE; i <= REF_Y; ++i) k[static_cast<std::size_t>(i)] = 0.0;
   }
-  vehicle_derivatives(h, model, targets, s, k);
+  vehicle_derivatives(h, model, targets, s, k, memo);
 }
 
 }  // namespace
@@ -221,6 +252,12 @@ double compute_motion_derivative(int i, int model, int kind, const SegmentTarget
 
 void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
                MotionState& out) {
+  TrigMemo memo;
+  gill_step(h, model, kind, targets, in, out, memo);
+}
+
+void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
+               MotionState& out, TrigMemo& memo) {
   // Stage buffers live on the stack: the step stays re-entrant and nothing is shared between calls.
   // Every component read is written first: no zeroing needed (it was a tenth of a step's cost).
   std::array<double, INTEGRATED> k;
@@ -229,7 +266,7 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   MotionState y2;
   MotionState y3;
 
-  scaled_derivatives(h, model, kind, targets, in, k);
+  scaled_derivatives(h, model, kind, targets, in, k, memo);
   for (int i = 0; i < INTEGRATED; ++i) {
     y1[i] = in[i] + GILL_HALF * k[i];
     q[i] = GILL_THREE * (GILL_HALF * k[i]) - GILL_HALF * k[i];
@@ -237,7 +274,7 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   y1[STEER_TARGET] = in[STEER_TARGET];
   y1[CURVATURE_TARGET] = in[CURVATURE_TARGET];
 
-  scaled_derivatives(h, model, kind, targets, y1, k);
+  scaled_derivatives(h, model, kind, targets, y1, k, memo);
   for (int i = 0; i < INTEGRATED; ++i) {
     const double r = (k[i] - q[i]) * GILL_A;
     y2[i] = y1[i] + r;
@@ -246,7 +283,7 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   y2[STEER_TARGET] = y1[STEER_TARGET];
   y2[CURVATURE_TARGET] = y1[CURVATURE_TARGET];
 
-  scaled_derivatives(h, model, kind, targets, y2, k);
+  scaled_derivatives(h, model, kind, targets, y2, k, memo);
   for (int i = 0; i < INTEGRATED; ++i) {
     const double r = (k[i] - q[i]) * GILL_B;
     y3[i] = y2[i] + r;
@@ -255,14 +292,14 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   y3[STEER_TARGET] = y2[STEER_TARGET];
   y3[CURVATURE_TARGET] = y2[CURVATURE_TARGET];
 
-  scaled_derivatives(h, model, kind, targets, y3, k);
+  scaled_derivatives(h, model, kind, targets, y3, k, memo);
   for (int i = 0; i < INTEGRATED; ++i) {
     const double r = (k[i] - GILL_TWO * q[i]) * GILL_SIXTH;
     out[i] = y3[i] + r;
   }
   out[STEER_TARGET] = y3[STEER_TARGET];
   out[CURVATURE_TARGET] = y3[CURVATURE_TARGET];
-  out[VEH_CURVATURE] = std::tan(out[STEER_ANGLE]) / targets.wheelbase;
+  out[VEH_CURVATURE] = tangent(out[STEER_ANGLE], memo) / targets.wheelbase;
 }
 
 }  // namespace agv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "base/vehicle_profile.h"
 #include "planning/free_space.h"
@@ -58,8 +59,30 @@ struct SegmentTargets {
 double compute_motion_derivative(int i, int model, int kind, const SegmentTargets& targets,
                                  MotionState& state);
 
+// The sine and cosine of the vehicle's heading and of the steering angle, and the tangent of the steering
+// angle, last evaluated, with the bits of their arguments. Along a straight or a steady turn the same
+// arguments come back stage after stage and step after step; a pure function of the same bits gives the
+// same bits, so they are evaluated once. Empty (has_* false) at the start of each model's run.
+struct TrigMemo {
+  bool has_heading = false;
+  std::uint64_t heading_bits = 0;
+  double sin_heading = 0.0;
+  double cos_heading = 0.0;
+  bool has_phi = false;
+  std::uint64_t phi_bits = 0;
+  double sin_phi = 0.0;
+  double cos_phi = 0.0;
+  bool has_tan = false;
+  std::uint64_t tan_bits = 0;
+  double tan_phi = 0.0;
+};
+
 // Advances in by h seconds into out (every component); in's targets are rewritten.
 void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
                MotionState& out);
+// The same step, the same bits, with the evaluations of memo reused and kept for the next step of the
+// same model.
+void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
+               MotionState& out, TrigMemo& memo);
 
 }  // namespace agv

@@ -10,10 +10,11 @@ namespace {
 
 std::size_t at(int j) { return static_cast<std::size_t>(j); }
 
-SegmentTargets step_targets(double curvature, double speed, double wheelbase) {
+// steer_angle is atan(wheelbase * curvature), as set_reference computed it for the step.
+SegmentTargets step_targets(double curvature, double steer_angle, double speed, double wheelbase) {
   SegmentTargets t;
   t.path_curvature = curvature;
-  t.path_steer_angle = std::atan(wheelbase * curvature);
+  t.path_steer_angle = steer_angle;
   t.speed = speed;
   t.wheelbase = wheelbase;
   t.integrate_reference = false;  // the reference is the path's own sample at every row
@@ -68,6 +69,7 @@ int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out)
   for (int q = 0; q < VEHICLE_MODELS; ++q) {
     const int model = q + 1;
     MotionState state{};
+    TrigMemo memo;
     const Pose& p0 = path.poses[0];
     state[VEH_HEADING] = p0.theta;
     state[VEH_X] = p0.x;
@@ -79,14 +81,15 @@ int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out)
       const double ds = path.s[at(j)] - path.s[at(j - 1)];
       const double dt = path.t[at(j)] - path.t[at(j - 1)];
       const double curvature = state[CURVATURE_TARGET];
+      const double steer_angle = state[STEER_TARGET];
       const StepSplit split = split_duration(dt, TIME_STEP);
       if (split.n > 0 && ds > 0.0) {
         double speed = ds / dt;
-        if (model == FRONT_STEER_FRONT_DRIVE) speed /= std::cos(std::atan(wheelbase * curvature));
-        const SegmentTargets targets = step_targets(curvature, speed, wheelbase);
+        if (model == FRONT_STEER_FRONT_DRIVE) speed /= std::cos(steer_angle);
+        const SegmentTargets targets = step_targets(curvature, steer_angle, speed, wheelbase);
         MotionState next;
         for (int k = 0; k < split.n; ++k) {
-          gill_step(split.h, model, 1, targets, state, next);
+          gill_step(split.h, model, 1, targets, state, next, memo);
           state = next;
         }
       }

@@ -44,6 +44,7 @@ void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePat
     s0[CURVATURE_TARGET] = ref[0][TRACK_KAPPA];
     s0[VEH_CURVATURE] = veh[0][TRACK_KAPPA];
 
+    TrigMemo memo;
     int base = 0;
     for (int i = 0; i < 3; ++i) {
       const int n = steps.count[q][i];
@@ -54,7 +55,7 @@ void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePat
           print_limit(console, k);
           return;
         }
-        gill_step(steps.step[q][i], model, path.kind[i], targets, work[k - 1], work[k]);
+        gill_step(steps.step[q][i], model, path.kind[i], targets, work[k - 1], work[k], memo);
       }
       base += n;
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "app/paths/path_building.h"
+#include "app/paths/path_speed.h"
 
 namespace agv {
 
@@ -39,9 +40,19 @@ bool path_has_cusp(const PathSlot& path) {
 }
 
 void update_cusp_marks(AppState& app) {
+  PathCache& cache = app.scratch.paths;
   for (int p = 0; p < PATH_SLOTS; ++p) {
-    app.scene().reverses[static_cast<std::size_t>(p)] =
-        p <= app.scene().path_number && path_has_cusp(app.scene().paths[static_cast<std::size_t>(p)]);
+    const auto i = static_cast<std::size_t>(p);
+    bool mark = false;
+    if (p <= app.scene().path_number && app.scene().paths[i].sample_count > 0) {
+      const unsigned long generation = path_generation(app, p);
+      if (cache.reverses_generation[i] != generation) {
+        cache.reverses[i] = path_has_cusp(app.scene().paths[i]);
+        cache.reverses_generation[i] = generation;
+      }
+      mark = cache.reverses[i];
+    }
+    app.scene().reverses[i] = mark;
   }
 }
 

@@ -97,7 +97,7 @@ void keep_path_source(const AppState& app, int p, PathSource& src) {
   std::copy_n(app.scene().free_steps.count[0].begin(), 3, src.free_counts.begin());
 }
 
-bool same_forward_source(const AppState& app, const TravelCache& cache) {
+bool same_forward_source(const AppState& app, const PathCache& cache) {
   const PathProfile& f = app.scene().forward_profile;
   if (cache.forward_last != f.last || !same_vehicle(cache.forward_vehicle, app.scene().vehicle)) return false;
   const std::size_t n = count_of(f.last);
@@ -105,7 +105,7 @@ bool same_forward_source(const AppState& app, const TravelCache& cache) {
          same_doubles(cache.forward_curvature.data(), f.curvature.data(), n);
 }
 
-void keep_forward_source(const AppState& app, TravelCache& cache) {
+void keep_forward_source(const AppState& app, PathCache& cache) {
   const PathProfile& f = app.scene().forward_profile;
   const std::size_t n = count_of(f.last);
   cache.forward_last = f.last;
@@ -152,18 +152,29 @@ void path_speed(const AppState& app, int p, const PathProfile& profile, SpeedPro
                 app.scene().vehicle, out);
 }
 
+unsigned long path_generation(AppState& app, int p) {
+  PathCache& cache = app.scratch.paths;
+  const auto i = static_cast<std::size_t>(slot_of(p));
+  if (cache.generation[i] == 0 || !same_path_source(app, slot_of(p), cache.sources[i])) {
+    keep_path_source(app, slot_of(p), cache.sources[i]);
+    ++cache.generation[i];
+  }
+  return cache.generation[i];
+}
+
 void update_travel_times(AppState& app) {
   TravelRecords& tr = app.session.travel;
-  TravelCache& cache = app.scratch.travel;
+  PathCache& cache = app.scratch.paths;
   tr.travel_time.fill(0.0);
   const int last = std::clamp(app.scene().path_number, 0, PATH_SLOTS - 1);
   for (int p = 0; p <= last; ++p) {
     const auto i = static_cast<std::size_t>(p);
     if (app.scene().paths[i].sample_count <= 0) continue;
-    if (!same_path_source(app, p, cache.sources[i])) {
+    const unsigned long generation = path_generation(app, p);
+    if (cache.travel_generation[i] != generation) {
       slot_speed(app, p, tr.profile, tr.speed);
-      keep_path_source(app, p, cache.sources[i]);
       cache.travel_time[i] = tr.speed.travel_time;
+      cache.travel_generation[i] = generation;
     }
     tr.travel_time[i] = cache.travel_time[i];
   }
@@ -204,12 +215,14 @@ void update_run_travel(AppState& app, bool any_mode) {
     tr.source_slot = r;
     tr.source_version = tr.profile_version;
     tr.source_vehicle = app.scene().vehicle;
-    tr.run_tracks_stale = true;
-    tr.run_rows = -1;
   }
+  // The models follow the path's samples timed by its speed, all of which its source fixes.
+  const bool built = built_run_path(app, r);
+  tr.run_tracks_stale = !(built && tr.run_rows >= 0 && same_path_source(app, r, tr.tracks_source));
   const bool shown = app.session.ui.mode == MODE_RUN && app.session.ui.plot_panel;
-  if (!tr.run_tracks_stale || !(any_mode || shown) || !built_run_path(app, r)) return;
+  if (!tr.run_tracks_stale || !(any_mode || shown) || !built) return;
   run_models(app, r);
+  keep_path_source(app, r, tr.tracks_source);
   tr.run_tracks_stale = false;
 }
 
@@ -217,8 +230,9 @@ void update_run_profile(AppState& app) { update_run_travel(app); }
 
 bool run_tracks_current(const AppState& app) {
   const TravelRecords& tr = app.session.travel;
-  return !tr.run_tracks_stale && tr.run_rows >= 0 && tr.source_slot == slot_of(app.session.ui.run_path) &&
-         built_run_path(app, tr.source_slot);
+  return !tr.run_tracks_stale && tr.run_rows >= 0 &&
+         tr.tracks_source.slot == slot_of(app.session.ui.run_path) &&
+         built_run_path(app, tr.tracks_source.slot);
 }
 
 }  // namespace agv

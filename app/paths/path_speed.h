@@ -18,8 +18,13 @@ void slot_speed(const AppState& app, int p, PathProfile& profile, SpeedProfile& 
 // The speed profile of F4's path (no cusps; only meaningful while app.scene().forward_path.word >= 0).
 void forward_path_speed(const AppState& app, SpeedProfile& out);
 
+// The generation of slot p's source in app.scratch.paths: the same number as long as its samples, steps,
+// the vehicle and (for a copy of the free-space path) the plan stay as they were, a new one when any of
+// them changed. Results kept with the generation they were computed at are current when it matches.
+unsigned long path_generation(AppState& app, int p);
+
 // travel_time of slots 0..path_number and of F4's path; call wherever the paths or the vehicle change.
-// A path whose samples, steps and vehicle are as they were keeps the time it had (app.scratch.travel).
+// A path whose samples, steps and vehicle are as they were keeps the time it had (app.scratch.paths).
 void update_travel_times(AppState& app);
 
 // route_travel_time and route_slot: the current path's after F2 stored a route there; 0 and -1 when it
