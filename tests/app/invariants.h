@@ -7,14 +7,19 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/input/keys.h"
+#include "app/paths/collision_marks.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
 #include "geometry/tables.h"
+#include "planning/collision.h"
+#include "planning/path_following.h"
 
 namespace agv::testing {
 
@@ -177,8 +182,9 @@ inline bool same_bits(const double* a, const double* b, int last) {
 }
 
 // After an event handled as the window handles it (a key, a pointer event, a load): the travel times, the
-// run profile and the run path's speed kept from event to event are, to the bit, what measuring the scene
-// afresh gives, so whatever the refresh kept from before still holds.
+// run profile, the run path's speed, the collision marks and the models kept for a built run path, kept
+// from event to event, are to the bit what measuring the scene afresh gives, so whatever the refresh kept
+// from before still holds.
 inline std::string check_travel(const AppState& app) {
   const TravelRecords& tr = app.session.travel;
   auto profile = std::make_unique<PathProfile>();
@@ -209,6 +215,38 @@ inline std::string check_travel(const AppState& app) {
   if (tr.run_speed.last != speed->last || !same_bits(tr.run_speed.v.data(), speed->v.data(), speed->last) ||
       !same_bits(tr.run_speed.t.data(), speed->t.data(), speed->last)) {
     return "run speed of path " + std::to_string(r) + " not as measured afresh";
+  }
+  auto clearance = std::make_unique<ClearanceScene>();
+  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), *clearance,
+                    app.scene().vehicle.clearance);
+  for (int p = 0; p < PATH_SLOTS; ++p) {
+    const bool want = p <= app.scene().path_number && path_collides(*clearance, app.scene().paths[p], p);
+    if (app.scene().collides[p] != want) return "collision mark of path " + std::to_string(p);
+  }
+  if (!run_tracks_current(app)) return "";
+  // The models kept for the run path: what following it afresh, timed by its fresh speed, gives.
+  const std::size_t n = static_cast<std::size_t>(profile->last) + 1;
+  std::vector<Pose> poses(n);
+  const PathSlot& path = app.scene().paths[r];
+  for (std::size_t j = 0; j < n; ++j)
+    poses[j] = Pose{path.samples[j].x, path.samples[j].y, profile->heading[j]};
+  std::vector<int> cusps(n);
+  cusps.resize(static_cast<std::size_t>(std::min(path_cusps(path, cusps), static_cast<int>(n))));
+  auto tracks = std::make_unique<TrackTables>();
+  const int rows = follow_timed_path(TimedPath{poses, std::span<const double>(profile->s).first(n),
+                                               std::span<const double>(speed->t).first(n), cusps},
+                                     app.scene().vehicle.wheelbase, *tracks);
+  if (rows != tr.run_rows) return "models of path " + std::to_string(r) + ": rows";
+  const auto rows_equal = [&](const auto& a, const auto& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(a[0]) * (static_cast<std::size_t>(rows) + 1)) == 0;
+  };
+  for (int q = 0; q < VEHICLE_MODELS; ++q) {
+    if (!rows_equal(tr.run_tracks.reference_track[q], tracks->reference_track[q]) ||
+        !rows_equal(tr.run_tracks.vehicle_track[q], tracks->vehicle_track[q]) ||
+        !rows_equal(tr.run_tracks.wheel_track[q], tracks->wheel_track[q]) ||
+        !rows_equal(tr.run_tracks.track_deviation[q], tracks->track_deviation[q]))
+      return "models of path " + std::to_string(r) + " not as computed afresh (model " +
+             std::to_string(q + 1) + ")";
   }
   return "";
 }

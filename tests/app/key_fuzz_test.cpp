@@ -89,9 +89,11 @@ TEST(KeyFuzz, ReachesEveryState) {
   bool mode_a = false;
   bool complete = false;
   bool several_paths = false;
+  bool models = false;  // the models of a built run path, which the deep checks compare with fresh ones
   testing::run_key_fuzz(*app, console, 11, 40000, [&](const AppState& a) {
     if (a.session.ui.mode == 'T') tangent_states[a.session.ui.tangent_state] = true;
     if (a.session.ui.mode == 'A') mode_a = true;
+    if (run_tracks_current(a) && a.session.travel.run_rows > 0) models = true;
     if (a.session.ui.mode == 'T' && a.session.ui.tangent_state == 2 &&
         a.scene().paths[a.session.ui.current_path].steps[a.session.ui.chain_step].second_slot == 15 &&
         a.session.ui.chain_step > 0) {
@@ -103,6 +105,7 @@ TEST(KeyFuzz, ReachesEveryState) {
   EXPECT_TRUE(mode_a);
   EXPECT_TRUE(complete);
   EXPECT_TRUE(several_paths);
+  EXPECT_TRUE(models);
 }
 
 }  // namespace
