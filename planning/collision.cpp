@@ -89,10 +89,22 @@ void prepare_clearance(const WorldContours& world, int obstacle_count, Clearance
   if (!same_source(scene, frame)) reduce_frame(frame, scene);
 }
 
+namespace {
+
+// The distance to a ring is 0 inside it and otherwise the distance to its edges, which is the distance to
+// the ring read as a closed line: Boost.Geometry measures both with the same range walk, to the bit.
+double edge_distance(const RingView& r, Vec2 p) { return bg::distance(p, LineView{r.first, r.last}); }
+
+}  // namespace
+
 double obstacle_distance(const ClearanceScene& scene, int k, Vec2 p) {
   assert(scene.world != nullptr && k >= 1 && k <= scene.obstacle_count);
-  if (!scene.present[static_cast<std::size_t>(k)]) return std::numeric_limits<double>::infinity();
-  return bg::distance(p, outline_ring(*scene.world, k));
+  const auto i = static_cast<std::size_t>(k);
+  if (!scene.present[i]) return std::numeric_limits<double>::infinity();
+  const RingView r = outline_ring(*scene.world, k);
+  // Outside the box the winding test cannot find the point inside: its pass over the outline is skipped.
+  if (outside_box(scene.boxes[i], p)) return edge_distance(r, p);
+  return bg::distance(p, r);
 }
 
 double outline_distance(const WorldContours& world, int k, Vec2 p) {
@@ -123,8 +135,15 @@ bool ClearanceProbe::clear(Vec2 p, ExemptMask exempt) {
     Anchor& anchor = obstacles_[static_cast<std::size_t>(k)];
     if (covers(anchor, p)) continue;
     // The box distance is a cheap lower bound; the polygon is measured only near the obstacle.
-    double d = box_distance(scene_.boxes[static_cast<std::size_t>(k)], p);
-    if (d < scene_.min_clearance) d = obstacle_distance(scene_, k, p);
+    const BoundingBox& box = scene_.boxes[static_cast<std::size_t>(k)];
+    double d = box_distance(box, p);
+    if (d < scene_.min_clearance) {
+      // Near the edges p is blocked whether or not it lies inside (its distance is 0 or the edges'), so
+      // the winding test runs only for a point in the box that is far enough from every edge.
+      const RingView r = outline_ring(*scene_.world, k);
+      d = edge_distance(r, p);
+      if (d >= scene_.min_clearance && !outside_box(box, p) && bg::within(p, r)) d = 0.0;
+    }
     if (d < scene_.min_clearance) return false;
     anchor = Anchor{p, d - scene_.min_clearance};
   }

@@ -28,6 +28,14 @@ struct BoundingBox {
   double max_y = 0.0;
 };
 
+// Farther than this outside an outline's box a point lies outside the outline, beyond any rounding of
+// the winding test's side products (about 1e-14 m on this field): the test can be skipped there.
+inline constexpr double OUTSIDE_BOX_MARGIN = 1e-9;  // m
+inline bool outside_box(const BoundingBox& b, Vec2 p) {
+  return p.x < b.min_x - OUTSIDE_BOX_MARGIN || p.x > b.max_x + OUTSIDE_BOX_MARGIN ||
+         p.y < b.min_y - OUTSIDE_BOX_MARGIN || p.y > b.max_y + OUTSIDE_BOX_MARGIN;
+}
+
 // The obstacles and the frame prepared for clearance queries. Obstacle outlines are read in place from
 // the world slots, so the scene is valid only as long as the slots it was prepared from stay unchanged.
 struct ClearanceScene {

@@ -47,10 +47,11 @@ constexpr double PROVEN_ABOVE = std::numeric_limits<double>::infinity();
 constexpr double BOUND_MARGIN = 1e-9;
 const double SINE_LIMIT = std::sin(TANGENCY_THRESHOLD) + BOUND_MARGIN;
 
-constexpr int BLOCK = 16;  // columns per bounding block
-constexpr int MAX_BLOCKS = MAX_CONTOUR_POINTS / BLOCK + 1;
-constexpr int GROUP = 8 * BLOCK;  // columns per group of blocks, tested first
-constexpr int MAX_GROUPS = MAX_CONTOUR_POINTS / GROUP + 1;
+constexpr int BLOCK = SCAN_BLOCK;
+constexpr int MAX_BLOCKS = MAX_SCAN_BLOCKS;
+constexpr int GROUP = SCAN_GROUP;
+using ColumnBlock = ScanBlock;
+using ColumnBounds = ContourScanBounds;
 
 bool is_start_circle(int k) { return k == START_LEFT_SLOT || k == START_RIGHT_SLOT; }
 bool is_final_circle(int k) { return k == FINAL_LEFT_SLOT || k == FINAL_RIGHT_SLOT; }
@@ -268,18 +269,6 @@ bool is_valid(int k, int l, const WorldSlot& sk, const WorldSlot& sl, const RawT
   return true;
 }
 
-// Bounds of a run of consecutive columns (or rows): a disc holding their points and, when their line
-// directions lie within a quarter turn, the middle direction and half-width of that spread.
-struct ColumnBlock {
-  Vec2 centre;
-  double radius = 0.0;
-  bool has_direction = false;
-  double direction = 0.0;
-  Vec2 unit;  // (cos, sin) of direction
-  double half_width = 0.0;
-  double chord_sine = 2.0;  // sin(threshold + half_width) plus margin; 2 disables the test
-};
-
 // offset > sine * (sqrt(distance2) + spread), without the square root: every chord between two discs
 // `spread` apart in radius whose sideways offset from a line is at least `offset` leaves it at more
 // than asin(sine). Rounding of the squares is far below the margin in every sine.
@@ -320,13 +309,6 @@ ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
   return b;
 }
 
-struct ColumnBounds {
-  int columns = 0;  // columns 0 .. columns - 1 are covered
-  ColumnBlock whole;
-  std::array<ColumnBlock, MAX_GROUPS> groups{};
-  std::array<ColumnBlock, MAX_BLOCKS> blocks{};
-};
-
 void bound_blocks(const ContourTable& c, int count, std::array<ColumnBlock, MAX_BLOCKS>& blocks) {
   for (int b = 0; b * BLOCK < count; ++b)
     blocks[b] = bound_columns(c, b * BLOCK, std::min((b + 1) * BLOCK, count));
@@ -364,7 +346,7 @@ struct RowBounds {
   static constexpr int WORDS = (MAX_BLOCKS + 63) / 64;
   using OpenBlocks = std::array<std::uint64_t, WORDS>;
 
-  std::array<ColumnBlock, MAX_BLOCKS> blocks;
+  const std::array<ColumnBlock, MAX_BLOCKS>* blocks = nullptr;  // the row contour's
   std::bitset<MAX_BLOCKS> settled;
   std::array<OpenBlocks, MAX_BLOCKS> open;
 
@@ -373,9 +355,10 @@ struct RowBounds {
     if (!settled[row_block]) {
       settled[row_block] = true;
       o.fill(0);
-      if (!blocks_above(blocks[row_block], cols.whole)) {
+      const ColumnBlock& row = (*blocks)[row_block];
+      if (!blocks_above(row, cols.whole)) {
         for (int b = 0; b * BLOCK < cols.columns; ++b) {
-          if (!blocks_above(blocks[row_block], cols.blocks[b])) o[b / 64] |= std::uint64_t{1} << (b % 64);
+          if (!blocks_above(row, cols.blocks[b])) o[b / 64] |= std::uint64_t{1} << (b % 64);
         }
       }
     }
@@ -417,30 +400,49 @@ struct LineUnits {
   }
 };
 
-// What a scan derives from its two contours. The two scans of a circle merge share one side (the
-// partner's rows or its columns), so the cache keeps the slot each side was built for; it lives for one
-// call, while the contours do not change.
-struct ScanCache {
-  int row_slot = -1;
+// What one scan derives from its two contours: the open column blocks of its row blocks and the line
+// units of both sides, with the bounds it reads (the rows' blocks, the columns' blocks and groups).
+struct ScanState {
   RowBounds rows;
   LineUnits row_units;
-  int column_slot = -1;
-  ColumnBounds columns;
+  const ColumnBounds* column_side = nullptr;
   LineUnits column_units;
+
+  // Bounds prepared once for all the route search's scans of the two contours.
+  void share(const ColumnBounds& row_bounds, const ColumnBounds& column_bounds) {
+    rows.blocks = &row_bounds.blocks;
+    row_units.known.reset();
+    column_side = &column_bounds;
+    column_units.known.reset();
+    rows.settled.reset();
+  }
+};
+
+// A scan's own bounds. The two scans of a circle merge share one side (the partner's rows or its
+// columns), so the cache keeps the slot each side was built for; it lives for one call, while the
+// contours do not change.
+struct ScanCache {
+  int row_slot = -1;
+  ColumnBounds own_rows;
+  int column_slot = -1;
+  ColumnBounds own_columns;
+  ScanState state;
 
   void prepare(const ContourTable& ck, int k, int rows_needed, const ContourTable& cl, int l,
                int columns_needed) {
     if (row_slot != k) {
       row_slot = k;
-      bound_blocks(ck, rows_needed, rows.blocks);
-      row_units.known.reset();
+      bound_blocks(ck, rows_needed, own_rows.blocks);
+      state.row_units.known.reset();
     }
     if (column_slot != l) {
       column_slot = l;
-      bound_all_columns(cl, columns_needed, columns);
-      column_units.known.reset();
+      bound_all_columns(cl, columns_needed, own_columns);
+      state.column_units.known.reset();
     }
-    rows.settled.reset();  // the open blocks depend on both sides
+    state.rows.blocks = &own_rows.blocks;
+    state.column_side = &own_columns;
+    state.rows.settled.reset();  // the open blocks depend on both sides
   }
 };
 
@@ -453,7 +455,7 @@ struct Row {
   double angle;
   Vec2 unit;
 
-  Row(ErrorGrid& grid, ScanCache& cache, int row)
+  Row(ErrorGrid& grid, ScanState& cache, int row)
       : e(grid),
         column_units(cache.column_units),
         i(row),
@@ -532,17 +534,21 @@ struct Row {
   }
 };
 
-void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid& e, ScanCache& cache) {
+// Whether a scan of contours of these counts runs at all: no table is built this large.
+bool scanned(int nk, int nl) { return nl + 2 <= LAST_ENTRY && nk + 2 <= LAST_ENTRY; }
+
+// The bounds a scan reads of a contour of count n: rows (and columns) up to n + 2, where a descent can
+// resume the walk.
+int bounded_points(int n) { return n + 3; }
+
+void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid& e, ScanState& cache) {
   const ContourTable& ck = world.slots[k].contour;
   const ContourTable& cl = world.slots[l].contour;
   const int nk = ck.count;
   const int nl = cl.count;
   const int last_column = nl + 2;
-  if (last_column > LAST_ENTRY || nk + 2 > LAST_ENTRY) return;  // no table is built this large
-
-  // Rows up to nk + 2: a descent can resume the walk there.
-  cache.prepare(ck, k, nk + 3, cl, l, last_column + 1);
-  const ColumnBounds& bounds = cache.columns;
+  assert(scanned(nk, nl));
+  const ColumnBounds& bounds = *cache.column_side;
   RowBounds& rows = cache.rows;
 
   int i0 = 0;
@@ -615,8 +621,9 @@ SnapResult snap_to_runs(const WorldContours& world, int k, int l, int bi, int bj
 
 namespace {
 
+// shared: the scan state with both sides' bounds in place; else the cache's own are prepared.
 void pair_tangents(const WorldContours& world, TangentTable& tangents, int k, int l, TangentScanStats* stats,
-                   ScanCache& cache) {
+                   ScanCache* cache, ScanState* shared) {
   assert_slot(k);
   assert_slot(l);
   assert(k != START_CIRCLES_SLOT && k != FINAL_CIRCLES_SLOT && l != START_CIRCLES_SLOT &&
@@ -626,7 +633,14 @@ void pair_tangents(const WorldContours& world, TangentTable& tangents, int k, in
   const WorldSlot& sl = world.slots[l];
   ErrorGrid e{sk.contour, sl.contour};
   WorkingList list;
-  scan(world, k, l, list, e, cache);
+  if (scanned(sk.contour.count, sl.contour.count)) {
+    if (shared == nullptr) {
+      cache->prepare(sk.contour, k, bounded_points(sk.contour.count), sl.contour, l,
+                     bounded_points(sl.contour.count));
+      shared = &cache->state;
+    }
+    scan(world, k, l, list, e, *shared);
+  }
 
   TangentPair& forward = tangents.at(k, l);
   TangentPair& mirror = tangents.at(l, k);
@@ -648,7 +662,21 @@ void pair_tangents(const WorldContours& world, TangentTable& tangents, int k, in
 void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
                      TangentScanStats* stats) {
   ScanCache cache;
-  pair_tangents(world, tangents, k, l, stats, cache);
+  pair_tangents(world, tangents, k, l, stats, &cache, nullptr);
+}
+
+void prepare_scan_bounds(const ContourTable& c, ContourScanBounds& bounds) {
+  bounds.columns = 0;
+  if (!scanned(c.count, c.count)) return;
+  bound_all_columns(c, bounded_points(c.count), bounds);
+}
+
+void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
+                     const ContourScanBounds& k_bounds, const ContourScanBounds& l_bounds,
+                     TangentScanStats* stats) {
+  ScanState state;
+  state.share(k_bounds, l_bounds);
+  pair_tangents(world, tangents, k, l, stats, nullptr, &state);
 }
 
 // The step i = n writes the first circle's point n over the second's point 0 at index n: the same pose.
@@ -693,8 +721,8 @@ void assert_merge_partner(int a) {
 void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
   assert_merge_partner(a);
   ScanCache cache;  // both scans have a's columns
-  pair_tangents(world, tangents, START_LEFT_SLOT, a, stats, cache);
-  pair_tangents(world, tangents, START_RIGHT_SLOT, a, stats, cache);
+  pair_tangents(world, tangents, START_LEFT_SLOT, a, stats, &cache, nullptr);
+  pair_tangents(world, tangents, START_RIGHT_SLOT, a, stats, &cache, nullptr);
   const int n = world.slots[START_LEFT_SLOT].contour.count;
   join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour,
                world.slots[START_CIRCLES_SLOT].contour);
@@ -706,8 +734,8 @@ void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, 
 void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
   assert_merge_partner(a);
   ScanCache cache;  // both scans have a's rows
-  pair_tangents(world, tangents, a, FINAL_LEFT_SLOT, stats, cache);
-  pair_tangents(world, tangents, a, FINAL_RIGHT_SLOT, stats, cache);
+  pair_tangents(world, tangents, a, FINAL_LEFT_SLOT, stats, &cache, nullptr);
+  pair_tangents(world, tangents, a, FINAL_RIGHT_SLOT, stats, &cache, nullptr);
   const int n = world.slots[FINAL_LEFT_SLOT].contour.count;
   join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour,
                world.slots[FINAL_CIRCLES_SLOT].contour);

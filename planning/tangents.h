@@ -2,6 +2,8 @@
 // start/final circle candidates (slots 14 and 15).
 #pragma once
 
+#include <array>
+
 #include "geometry/tables.h"
 
 namespace agv {
@@ -38,6 +40,40 @@ struct TangentScanStats {
 
 // Replaces tangent entries (k, l) and (l, k). Does nothing when k == l. Not for slots 14 and 15.
 void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
+                     TangentScanStats* stats = nullptr);
+
+// Bounds of a run of a contour's consecutive points, which let a scan skip cells proven above the
+// threshold: a disc holding their points and, when their line directions lie within a quarter turn,
+// the middle direction and half-width of that spread.
+struct ScanBlock {
+  Vec2 centre;
+  double radius = 0.0;
+  bool has_direction = false;
+  double direction = 0.0;
+  Vec2 unit;  // (cos, sin) of direction
+  double half_width = 0.0;
+  double chord_sine = 2.0;  // sin(threshold + half_width) plus margin; 2 disables the test
+};
+inline constexpr int SCAN_BLOCK = 16;              // points per block
+inline constexpr int SCAN_GROUP = 8 * SCAN_BLOCK;  // points per group of blocks
+inline constexpr int MAX_SCAN_BLOCKS = MAX_CONTOUR_POINTS / SCAN_BLOCK + 1;
+inline constexpr int MAX_SCAN_GROUPS = MAX_CONTOUR_POINTS / SCAN_GROUP + 1;
+
+// What every scan of a contour derives from it alone, as rows or as columns: the bounds of its blocks,
+// of its groups and of the whole. A scan by common_tangents computes them for itself; the route search,
+// which scans each contour against every other, prepares them once per contour.
+struct ContourScanBounds {
+  int columns = 0;  // points 0 .. columns - 1 are covered
+  ScanBlock whole;
+  std::array<ScanBlock, MAX_SCAN_GROUPS> groups{};
+  std::array<ScanBlock, MAX_SCAN_BLOCKS> blocks{};
+};
+void prepare_scan_bounds(const ContourTable& c, ContourScanBounds& bounds);
+
+// common_tangents with the two contours' bounds prepared by prepare_scan_bounds from slots k and l as
+// they stand: the same tables to the bit.
+void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
+                     const ContourScanBounds& k_bounds, const ContourScanBounds& l_bounds,
                      TangentScanStats* stats = nullptr);
 
 // Joins the two turning circles of a pose (each doubled, count n) into `merged`, MERGED_CIRCLES_FORM of

@@ -93,37 +93,77 @@ struct Anchors {
   }
 };
 
+// Boost.Geometry's winding code of p against the outline (1 inside, 0 on it, -1 outside), from its own
+// strategy applied to the edges as its ring walk presents them (a counter-clockwise ring reversed), but
+// only to the runs whose x range reaches p.x: an edge wholly left or right of p.x (beyond the margin of
+// the strategy's equality test) neither counts nor touches, and the count is a sum, so the order in
+// which the runs are walked changes nothing.
+int winding_code(Vec2 p, const RingView& o, const OutlineChunks& chunks) {
+  using Winding = bg::strategy::within::cartesian_winding<>;
+  Winding::state_type state;
+  const int edges = static_cast<int>(o.last - o.first) - 1;
+  for (int c = 0; c < chunks.count; ++c) {
+    const BoundingBox& b = chunks.boxes[at(c)];
+    if (p.x < b.min_x - OUTSIDE_BOX_MARGIN || p.x > b.max_x + OUTSIDE_BOX_MARGIN) continue;
+    for (int e = c * OUTLINE_CHUNK; e < std::min((c + 1) * OUTLINE_CHUNK, edges); ++e) {
+      if (!Winding::apply(p, o.first[e + 1], o.first[e], state)) return Winding::result(state);
+    }
+  }
+  return Winding::result(state);
+}
+
 // Distance between a placed footprint (box fbox) and an outline, 0 where they overlap. Boost.Geometry's
 // own polygon-to-polygon distance first computes every crossing of the two (about 150 us against the
 // ellipse's 600-point outline). Two simple polygons overlap when a vertex of one lies in the other or
 // their edges cross; otherwise their distance is that of a vertex of one to an edge of the other. So one
 // footprint vertex is located against the outline, and only the outline edges that come nearer to the
-// footprint's box than the best distance so far (and than `below`) are measured against the footprint.
-double footprint_distance(const RingView& f, const BoundingBox& fbox, const RingView& o, double below) {
-  if (bg::covered_by(*f.first, o)) return 0.0;
+// footprint's box than the best distance so far (and than `below`) are measured against the footprint:
+// a run of edges whose box is that far is passed over at once.
+double footprint_distance(const RingView& f, const BoundingBox& fbox, const RingView& o,
+                          const BoundingBox& obox, const OutlineChunks& chunks, double below) {
+  // A vertex outside the outline's box is outside the outline (as covered_by finds it).
+  if (!outside_box(obox, *f.first) && winding_code(*f.first, o, chunks) >= 0) return 0.0;
   double best = FAR;
-  for (const Vec2* w = o.first; w + 1 != o.last; ++w) {
-    const Vec2 a = w[0];
-    const Vec2 b = w[1];
-    const double r = std::min(best, below);
-    if (std::max(a.x, b.x) < fbox.min_x - r || std::min(a.x, b.x) > fbox.max_x + r ||
-        std::max(a.y, b.y) < fbox.min_y - r || std::min(a.y, b.y) > fbox.max_y + r) {
+  const int edges = static_cast<int>(o.last - o.first) - 1;
+  for (int c = 0; c < chunks.count; ++c) {
+    const BoundingBox& cb = chunks.boxes[at(c)];
+    // Each edge's own test below fails whenever its run's does: its box lies in the run's, and r only
+    // shrinks.
+    const double rc = std::min(best, below);
+    if (cb.max_x < fbox.min_x - rc || cb.min_x > fbox.max_x + rc || cb.max_y < fbox.min_y - rc ||
+        cb.min_y > fbox.max_y + rc) {
       continue;
     }
-    best = std::min(best, bg::distance(a, f));  // 0 when a lies in the footprint
-    if (best <= 0.0) return 0.0;
-    const bg::model::referring_segment<const Vec2> edge(a, b);
-    for (const Vec2* v = f.first; v + 1 != f.last; ++v) {
-      if (bg::intersects(edge, bg::model::referring_segment<const Vec2>(v[0], v[1]))) return 0.0;
-      best = std::min(best, bg::distance(*v, edge));
+    for (int e = c * OUTLINE_CHUNK; e < std::min((c + 1) * OUTLINE_CHUNK, edges); ++e) {
+      const Vec2 a = o.first[e];
+      const Vec2 b = o.first[e + 1];
+      const double r = std::min(best, below);
+      if (std::max(a.x, b.x) < fbox.min_x - r || std::min(a.x, b.x) > fbox.max_x + r ||
+          std::max(a.y, b.y) < fbox.min_y - r || std::min(a.y, b.y) > fbox.max_y + r) {
+        continue;
+      }
+      // 0 when a lies in the footprint; outside the footprint's box only its edges can be near.
+      best = std::min(best,
+                      outside_box(fbox, a) ? bg::distance(a, LineView{f.first, f.last}) : bg::distance(a, f));
+      if (best <= 0.0) return 0.0;
+      const bg::model::referring_segment<const Vec2> edge(a, b);
+      for (const Vec2* v = f.first; v + 1 != f.last; ++v) {
+        if (bg::intersects(edge, bg::model::referring_segment<const Vec2>(v[0], v[1]))) return 0.0;
+        best = std::min(best, bg::distance(*v, edge));
+      }
     }
   }
   return best;
 }
 
-double outline_distance(Vec2 p, const BoundingBox&, const RingView& o, double) { return bg::distance(p, o); }
-double outline_distance(const RingView& f, const BoundingBox& fbox, const RingView& o, double below) {
-  return footprint_distance(f, fbox, o, below);
+// Outside the box the distance to the ring is that to its edges (Boost.Geometry's same range walk).
+double outline_distance(Vec2 p, const BoundingBox&, const RingView& o, const BoundingBox& obox,
+                        const OutlineChunks&, double) {
+  return outside_box(obox, p) ? bg::distance(p, LineView{o.first, o.last}) : bg::distance(p, o);
+}
+double outline_distance(const RingView& f, const BoundingBox& fbox, const RingView& o,
+                        const BoundingBox& obox, const OutlineChunks& chunks, double below) {
+  return footprint_distance(f, fbox, o, obox, chunks, below);
 }
 
 struct Nearest {
@@ -142,7 +182,8 @@ Nearest nearest_outline(const VerdictScene& scene, const Geometry& g, const Boun
     if (!scene.present[at(k)]) continue;
     const double lower = std::max(anchors.bound(k), box_gap(box, scene.boxes[at(k)]));
     if (lower >= best.distance) continue;
-    const double d = outline_distance(g, box, outline_ring(scene, k), best.distance);
+    const double d = outline_distance(g, box, outline_ring(scene, k), scene.boxes[at(k)], scene.chunks[at(k)],
+                                      best.distance);
     exact += 1;
     // A footprint distance at or above the cut-off is not measured exactly, but the true one is as large.
     anchors.set(k, std::min(d, best.distance));
@@ -229,8 +270,14 @@ void prepare_verdict_scene(const WorldContours& world, int obstacle_count, Verdi
   for (int k = 1; k <= obstacle_count; ++k) {
     const OutlineTable& o = world.slots[at(k)].outline;
     scene.present[at(k)] = o.count >= 3;
-    if (scene.present[at(k)])
-      scene.boxes[at(k)] = box_of(std::span<const Vec2>(o.points.data(), at(o.count + 1)));
+    if (!scene.present[at(k)]) continue;
+    scene.boxes[at(k)] = box_of(std::span<const Vec2>(o.points.data(), at(o.count + 1)));
+    OutlineChunks& chunks = scene.chunks[at(k)];
+    chunks.count = 0;
+    for (int e = 0; e < o.count; e += OUTLINE_CHUNK) {
+      const int last = std::min(e + OUTLINE_CHUNK, o.count);  // the run's edges end at this point
+      chunks.boxes[at(chunks.count++)] = box_of(std::span<const Vec2>(o.points.data() + e, at(last - e + 1)));
+    }
   }
   // The frame's outline runs round its outer square and its inner one: the outer is its bounding box, the
   // inner that of the points off the outer square.

@@ -55,10 +55,19 @@ void set_footprint(VerdictLimits& limits, std::span<const Vec2> vertices);
 
 // The outlines of the obstacles and of the wall as drawn. An obstacle outline is read in place from its
 // world slot; the wall is the band between the frame's outer and inner squares.
+// An outline's edges in runs of OUTLINE_CHUNK, each with the box of its points: a footprint's distance
+// and its vertex's winding test pass over a run whose box is out of their reach with one comparison.
+inline constexpr int OUTLINE_CHUNK = 16;
+struct OutlineChunks {
+  int count = 0;
+  std::array<BoundingBox, MAX_OUTLINE_POINTS / OUTLINE_CHUNK + 1> boxes{};
+};
+
 struct VerdictScene {
   const WorldContours* world = nullptr;
   int obstacle_count = 0;
   std::array<BoundingBox, MAX_OBSTACLES + 1> boxes{};  // index 1..obstacle_count
+  std::array<OutlineChunks, MAX_OBSTACLES + 1> chunks{};
   // Slots 1..obstacle_count that hold an outline (a removed obstacle leaves its number vacant).
   std::array<bool, MAX_OBSTACLES + 1> present{};
   // The field inside the wall, closed counter-clockwise, and the wall's outer square.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "app/input/entry_line.h"
 #include "app/input/notices.h"
@@ -189,9 +190,38 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
   std::stable_sort(jobs.begin(), jobs.begin() + n,
                    [](const ScanJob& x, const ScanJob& y) { return x.cost > y.cost; });
 
+  // The scan bounds of each contour, prepared once and shared by all of its scans.
+  std::array<int, MAX_ROUTE_CONTOURS + 4> bounded{};
+  int bounds = 0;
+  ws.scan_entry.fill(-1);
+  auto bound = [&](int k) {
+    ws.scan_entry[static_cast<std::size_t>(k)] = bounds;
+    bounded[static_cast<std::size_t>(bounds++)] = k;
+  };
+  for (int a = 0; a < usable_count; ++a) bound(usable[static_cast<std::size_t>(a)]);
+  for (int k : {START_LEFT_SLOT, START_RIGHT_SLOT, FINAL_LEFT_SLOT, FINAL_RIGHT_SLOT}) bound(k);
+  std::array<std::atomic<bool>, MAX_ROUTE_CONTOURS + 4> ready{};
+  for (auto& r : ready) r.store(false, std::memory_order_relaxed);
+  auto bounds_of = [&](int k) -> const ContourScanBounds& {
+    const auto e = static_cast<std::size_t>(ws.scan_entry[static_cast<std::size_t>(k)]);
+    // Jobs are handed out in order, so every preparation has been taken by a running thread before any
+    // scan is: waiting for one cannot wait on a job that is not running.
+    while (!ready[e].load(std::memory_order_acquire)) std::this_thread::yield();
+    return ws.scan_bounds[e];
+  };
+
   std::atomic<long long> evaluations{0};
-  // The scans, largest first, then the small chunks of point marks that fill the threads' last gaps.
+  // The bounds first, then the scans, largest first, then the small chunks of point marks that fill the
+  // threads' last gaps.
   auto job = [&](int i, ScanScratch& scratch) {
+    if (i < bounds) {
+      const int k = bounded[static_cast<std::size_t>(i)];
+      prepare_scan_bounds(world.slots[static_cast<std::size_t>(k)].contour,
+                          ws.scan_bounds[static_cast<std::size_t>(i)]);
+      ready[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+      return;
+    }
+    i -= bounds;
     if (i >= n) {
       const MarkJob& mark = mark_jobs[static_cast<std::size_t>(i - n)];
       mark_blocked(app, mark.k, mark.from, mark.to);
@@ -199,11 +229,11 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
     }
     const ScanJob& scan = jobs[static_cast<std::size_t>(i)];
     TangentScanStats stats;
-    common_tangents(world, scratch.table, scan.k, scan.l, &stats);
+    common_tangents(world, scratch.table, scan.k, scan.l, bounds_of(scan.k), bounds_of(scan.l), &stats);
     ws.tangents.at(scan.k, scan.l) = scratch.table.at(scan.k, scan.l);
     evaluations.fetch_add(stats.evaluations);
   };
-  ws.stats.threads = run_parallel<ScanScratch>(ws.threads, n + marks, job);
+  ws.stats.threads = run_parallel<ScanScratch>(ws.threads, bounds + n + marks, job);
   for (int m = 0; m < marked_count; ++m) count_blocked(app, marked[static_cast<std::size_t>(m)]);
   ws.stats.pairs = n;
   ws.stats.evaluations = evaluations.load();

@@ -9,6 +9,7 @@
 #include "base/indexed_heap.h"
 #include "geometry/tables.h"
 #include "planning/collision.h"
+#include "planning/tangents.h"
 #include "planning/verdict.h"
 
 namespace agv {
@@ -123,6 +124,10 @@ struct RouteWorkspace {
   TangentTable tangents;
   ContourTable start_circles;
   ContourTable final_circles;
+  // The scan bounds of every contour the scans read (the usable contours and the four turning circles),
+  // prepared once per search: scan_bounds[scan_entry[k]] for slot k.
+  std::array<ContourScanBounds, MAX_ROUTE_CONTOURS + 4> scan_bounds{};
+  std::array<int, WORLD_SLOTS> scan_entry{};
   // blocked[k][i]: points of contour k before index i that lie too close to another obstacle or outside
   // the frame, over the doubled index range (merged slots: over their own range 0..count).
   std::array<std::array<int, MAX_CONTOUR_POINTS + 1>, WORLD_SLOTS> blocked{};
