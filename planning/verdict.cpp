@@ -142,9 +142,10 @@ double footprint_distance(const RingView& f, const BoundingBox& fbox, const Ring
           std::max(a.y, b.y) < fbox.min_y - r || std::min(a.y, b.y) > fbox.max_y + r) {
         continue;
       }
-      // 0 when a lies in the footprint; outside the footprint's box only its edges can be near.
-      best = std::min(best,
-                      outside_box(fbox, a) ? bg::distance(a, LineView{f.first, f.last}) : bg::distance(a, f));
+      // Outside the footprint a's distance to it is that to its edges. Inside, the outline either crosses
+      // the footprint's edges at an edge near the box, which the loop reaches, or lies wholly inside,
+      // which the test after the loop finds: either way the distance is 0.
+      best = std::min(best, bg::distance(a, LineView{f.first, f.last}));
       if (best <= 0.0) return 0.0;
       const bg::model::referring_segment<const Vec2> edge(a, b);
       for (const Vec2* v = f.first; v + 1 != f.last; ++v) {
@@ -153,6 +154,7 @@ double footprint_distance(const RingView& f, const BoundingBox& fbox, const Ring
       }
     }
   }
+  if (best < FAR && bg::within(*o.first, f)) return 0.0;
   return best;
 }
 

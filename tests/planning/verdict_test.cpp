@@ -258,11 +258,16 @@ TEST(Verdict, BodyClearanceAgreesWithPolygonDistance) {
   build_limit_contours(*lib, *world, console);
   for (int t = 1; t <= SHAPE_COUNT; ++t)
     place_obstacle(*world, *tangents, *lib, t, t, Vec2{0.0, 0.0}, 0.3 * t);
-  const VerdictLimits l = limits(0.7, WHEELED);
+  // The drawn AGV, and a 6 m square body that can hold a whole obstacle (no edges crossing, distance 0).
+  const VerdictLimits drawn = limits(0.7, WHEELED);
+  VerdictLimits big = drawn;
+  const std::array<Vec2, 4> square{Vec2{-3.0, -3.0}, Vec2{3.0, -3.0}, Vec2{3.0, 3.0}, Vec2{-3.0, 3.0}};
+  set_footprint(big, square);
   std::mt19937 rng(23);
   std::uniform_real_distribution<double> where(-3.0, 3.0);
   std::uniform_real_distribution<double> turn(-PI, PI);
   int overlaps = 0;
+  int held = 0;
   for (int t = 1; t <= SHAPE_COUNT; ++t) {
     SCOPED_TRACE(t);
     VerdictScene scene;
@@ -273,7 +278,8 @@ TEST(Verdict, BodyClearanceAgreesWithPolygonDistance) {
     const OutlineTable& o = single->slots[1].outline;
     Poly outline;
     for (int i = 0; i <= o.count; ++i) bg::append(outline.outer(), Point(o.points[i].x, o.points[i].y));
-    for (int trial = 0; trial < 200; ++trial) {
+    for (int trial = 0; trial < 300; ++trial) {
+      const VerdictLimits& l = trial < 200 ? drawn : big;
       const Pose q{where(rng), where(rng), turn(rng)};
       std::array<Vec2, MAX_FOOTPRINT_VERTICES + 1> placed{};
       place_footprint(l, q, placed);
@@ -287,9 +293,14 @@ TEST(Verdict, BodyClearanceAgreesWithPolygonDistance) {
       judge_path(scene, l, {one, zero, zero}, {clearance, measured});
       EXPECT_NEAR(measured[0], expected, 1e-12) << q.x << " " << q.y << " " << q.theta;
       overlaps += expected == 0.0 ? 1 : 0;
+      held += std::all_of(outline.outer().begin(), outline.outer().end(),
+                          [&](const Point& v) { return bg::within(v, body); })
+                  ? 1
+                  : 0;
     }
   }
   EXPECT_GT(overlaps, 50);  // the placements include overlaps as well as near misses
+  EXPECT_GT(held, 20);      // and bodies holding a whole obstacle
 }
 
 }  // namespace
