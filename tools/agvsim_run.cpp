@@ -317,6 +317,8 @@ SceneSave save_scene_text(AppState& app, const std::string& save_scene_path) {
     for (std::size_t i = 0; i < scene.left_out.size(); ++i)
       tell("path " + std::to_string(scene.left_out[i]) + ": " + refusal_message(scene.reasons[i]));
   }
+  if (!scene.rebuilt.empty()) set_status(app.session.ui.status, saved_message(scene, save_scene_path));
+  for (const std::string& r : scene.rebuilt) tell("--save-scene '" + save_scene_path + "': " + r);
   return scene;
 }
 

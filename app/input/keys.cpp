@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "app/input/notices.h"
@@ -26,30 +27,50 @@ constexpr unsigned char LINE_FEED = '\n';
 constexpr unsigned char CARRIAGE_RETURN = '\r';
 constexpr unsigned char ESCAPE = 27;
 
-// The six edit keys of poses and obstacles; false for any other key.
-bool move_pose(Pose& pose, unsigned char key) {
+enum class PoseMove { NOT_AN_EDIT_KEY, MOVED, AT_BOUND };
+
+// One step of v, left out when it would take v past the bound.
+bool bounded_step(double& v, double step, double bound) {
+  const double moved = v + step;
+  if (!(std::fabs(moved) <= bound)) return false;
+  v = moved;
+  return true;
+}
+
+// The six edit keys of poses and obstacles, within the scene's bounds (said when one stops a step).
+PoseMove move_pose(AppState& app, Pose& pose, unsigned char key) {
+  bool moved = true;
   switch (key) {
     case 'Y':
-      pose.y += POSE_STEP;
-      return true;
+      moved = bounded_step(pose.y, POSE_STEP, POSITION_BOUND);
+      break;
     case 'y':
-      pose.y -= POSE_STEP;
-      return true;
+      moved = bounded_step(pose.y, -POSE_STEP, POSITION_BOUND);
+      break;
     case 'X':
-      pose.x += POSE_STEP;
-      return true;
+      moved = bounded_step(pose.x, POSE_STEP, POSITION_BOUND);
+      break;
     case 'x':
-      pose.x -= POSE_STEP;
-      return true;
+      moved = bounded_step(pose.x, -POSE_STEP, POSITION_BOUND);
+      break;
     case 'R':
-      pose.theta += ROTATE_STEP;
-      return true;
+      if (!bounded_step(pose.theta, ROTATE_STEP, HEADING_BOUND)) {
+        note_heading_bound(app);
+        return PoseMove::AT_BOUND;
+      }
+      return PoseMove::MOVED;
     case 'r':
-      pose.theta -= ROTATE_STEP;
-      return true;
+      if (!bounded_step(pose.theta, -ROTATE_STEP, HEADING_BOUND)) {
+        note_heading_bound(app);
+        return PoseMove::AT_BOUND;
+      }
+      return PoseMove::MOVED;
     default:
-      return false;
+      return PoseMove::NOT_AN_EDIT_KEY;
   }
+  if (moved) return PoseMove::MOVED;
+  note_position_bound(app);
+  return PoseMove::AT_BOUND;
 }
 
 }  // namespace
@@ -63,6 +84,21 @@ bool same_bits(const Pose& a, const Pose& b) {
 }
 
 }  // namespace
+
+void note_position_bound(AppState& app) {
+  set_status_format(app.session.ui.status, "At the scene's bound: x and y stay within -%.0f to %.0f m",
+                    POSITION_BOUND, POSITION_BOUND);
+}
+
+void note_heading_bound(AppState& app) {
+  set_status_format(app.session.ui.status, "At the scene's bound: headings stay within -%.0f to %.0f rad",
+                    HEADING_BOUND, HEADING_BOUND);
+}
+
+void note_pan_bound(AppState& app) {
+  set_status_format(app.session.ui.status, "At the scene's bound: the pan stays within -%.0f to %.0f",
+                    PAN_BOUND, PAN_BOUND);
+}
 
 void confirm_final_pose(AppState& app, Console& console) {
   Scene& scene = app.scene();
@@ -115,14 +151,14 @@ KeyResult pose_key(AppState& app, Console& console, unsigned char key) {
                               app.scene().vehicle.turning_radius);
         ui.pose_step = EDITING_PF;
       } else {
-        move_pose(app.scene().P0, key);
+        move_pose(app, app.scene().P0, key);
       }
       break;
     case EDITING_PF:
       if (key == LINE_FEED) {
         confirm_final_pose(app, console);
       } else {
-        move_pose(app.scene().Pf, key);
+        move_pose(app, app.scene().Pf, key);
       }
       break;
     case POSES_CONFIRMED:
@@ -269,8 +305,9 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
       break;
     }
     case MOVING_OBSTACLE:
-      if (move_pose(ui.edit_pose[ui.edited_type], key)) {
-        if (obstacle_placed(app, ui.edited_slot)) place_edited_obstacle(app);
+      if (const PoseMove m = move_pose(app, ui.edit_pose[ui.edited_type], key);
+          m != PoseMove::NOT_AN_EDIT_KEY) {
+        if (m == PoseMove::MOVED && obstacle_placed(app, ui.edited_slot)) place_edited_obstacle(app);
       } else if (key == LINE_FEED) {
         ui.obstacle_step = OBSTACLE_PLACED;
       } else if (key == KEY_DELETE) {
@@ -307,18 +344,19 @@ KeyResult run_key(AppState& app, unsigned char key) {
     if (ui.run_sample < 0) ui.run_sample = 0;
   }
   if (key == '0') ui.run_sample = 0;
+  bool panned = true;
   switch (key) {
     case 'x':
-      view.pan_x -= PAN_STEP;
+      panned = bounded_step(view.pan_x, -PAN_STEP, PAN_BOUND);
       break;
     case 'X':
-      view.pan_x += PAN_STEP;
+      panned = bounded_step(view.pan_x, PAN_STEP, PAN_BOUND);
       break;
     case 'y':
-      view.pan_y -= PAN_STEP;
+      panned = bounded_step(view.pan_y, -PAN_STEP, PAN_BOUND);
       break;
     case 'Y':
-      view.pan_y += PAN_STEP;
+      panned = bounded_step(view.pan_y, PAN_STEP, PAN_BOUND);
       break;
     case 'w':
       zoom_view(view, false);
@@ -329,6 +367,7 @@ KeyResult run_key(AppState& app, unsigned char key) {
     default:
       break;
   }
+  if (!panned) note_pan_bound(app);
   if (key == ESCAPE) return KeyResult{false, true};
   return {};
 }

@@ -19,6 +19,18 @@ inline constexpr double ZOOM_MAX = 1e2;
 // One step of the zoom keys ('W' in, 'w' out; the wheel too), left out where it would leave the range.
 void zoom_view(ViewTransform& view, bool in);
 inline constexpr int RUN_ADVANCE = 3;  // samples per 's'
+// Poses and obstacles stay within +-POSITION_BOUND m and +-HEADING_BOUND rad, the pan within +-PAN_BOUND
+// view units: the bounds a scene file is loaded within. As the zoom keys stop at their range, a move, turn
+// or pan that would leave them is left out and said on the status line, and the pointer is held at
+// them, so that whatever the keys and the pointer reach saves to a file that loads. Inside the bounds
+// every step is the same double as before.
+inline constexpr double POSITION_BOUND = 1000.0;
+inline constexpr double HEADING_BOUND = 10000.0;
+inline constexpr double PAN_BOUND = 1e6;
+// "At the scene's bound: positions stay within +-1000 m" (or headings, or the pan).
+void note_position_bound(AppState& app);
+void note_heading_bound(AppState& app);
+void note_pan_bound(AppState& app);
 
 struct KeyResult {
   bool redraw = true;

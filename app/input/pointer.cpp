@@ -88,6 +88,13 @@ void pick_candidate(AppState& app, double px, double py) {
   if (best >= 0) ui.candidate_index = best;
 }
 
+// A point the pointer puts a pose or an obstacle at, held within the scene's bounds; held says so.
+Vec2 held_position(Vec2 w, bool& held) {
+  held = !(std::fabs(w.x) <= POSITION_BOUND && std::fabs(w.y) <= POSITION_BOUND);
+  if (!held) return w;
+  return {std::clamp(w.x, -POSITION_BOUND, POSITION_BOUND), std::clamp(w.y, -POSITION_BOUND, POSITION_BOUND)};
+}
+
 // The placed obstacle under the pointer: inside its outline, or the nearest outline within PICK_PIXELS;
 // of overlapping ones the last drawn (the higher number). 0 when none.
 int obstacle_under(const AppState& app, Vec2 w) {
@@ -134,11 +141,15 @@ bool carry_to(AppState& app, const PointerEvent& e) {
   if (pose == nullptr) return false;
   const Vec2 w = pixel_to_world(app, e.x, e.y);
   const PointerState& p = app.session.pointer;
-  const Vec2 to{p.grab_origin.x + (w.x - p.grab_at.x), p.grab_origin.y + (w.y - p.grab_at.y)};
+  bool held = false;
+  const Vec2 to =
+      held_position({p.grab_origin.x + (w.x - p.grab_at.x), p.grab_origin.y + (w.y - p.grab_at.y)}, held);
   if (to.x == pose->x && to.y == pose->y) return false;  // a release where the press was: only the selection
   pose->x = to.x;
   pose->y = to.y;
-  return pose_changed(app);
+  const bool moved = pose_changed(app);
+  if (held) note_position_bound(app);
+  return moved;
 }
 
 bool press_left(AppState& app, const PointerEvent& e) {
@@ -153,11 +164,14 @@ bool press_left(AppState& app, const PointerEvent& e) {
   }
   Pose* pose = edited_pose(app);
   if (pose == nullptr) return false;
-  const Vec2 w = pixel_to_world(app, e.x, e.y);
+  bool held = false;
+  const Vec2 w = held_position(pixel_to_world(app, e.x, e.y), held);
   pose->x = w.x;
   pose->y = w.y;
   p.turning = true;
-  return pose_changed(app);
+  const bool moved = pose_changed(app);
+  if (held) note_position_bound(app);
+  return moved;
 }
 
 // Heading from the pose (where the press put it) to the pointer, once the pointer has left the press.
@@ -173,10 +187,20 @@ bool turn_to(AppState& app, const PointerEvent& e) {
   return pose_changed(app);
 }
 
+// The pan held within the scene's bounds, said when it was held.
+void hold_pan(AppState& app) {
+  ViewTransform& v = app.session.view;
+  if (std::fabs(v.pan_x) <= PAN_BOUND && std::fabs(v.pan_y) <= PAN_BOUND) return;
+  v.pan_x = std::clamp(v.pan_x, -PAN_BOUND, PAN_BOUND);
+  v.pan_y = std::clamp(v.pan_y, -PAN_BOUND, PAN_BOUND);
+  note_pan_bound(app);
+}
+
 void pan_to(AppState& app, Vec2 view) {
   const PointerState& p = app.session.pointer;
   app.session.view.pan_x = p.press_pan_x + (view.x - p.press_view.x);
   app.session.view.pan_y = p.press_pan_y + (view.y - p.press_view.y);
+  hold_pan(app);
 }
 
 // The zoom keys' step (and range) per wheel step; the world point under the pointer stays where it is.
@@ -246,6 +270,7 @@ KeyResult handle_pointer(AppState& app, Console&, PointerEvent e) {
       break;
     case PointerKind::Wheel:
       zoom_about(app.session.view, pixel_to_view(p, e.x, e.y), e.wheel);
+      hold_pan(app);
       break;
     case PointerKind::Press:
       if (p.held != PointerButton::NoButton || e.button == PointerButton::NoButton)

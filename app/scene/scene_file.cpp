@@ -1,7 +1,9 @@
 #include "app/scene/scene_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -502,6 +504,27 @@ int refused_path(const std::string& pointer) {
   return k;
 }
 
+// After the trial build, which left the document's paths built in trial: a kept path whose length is not
+// what the loader will build (what it passes moved since) is written with the rebuilt one, so that the
+// file says what loading it gives.
+void write_rebuilt_lengths(const Scene& trial, OJson& doc, const std::vector<int>& numbers, SceneSave& save) {
+  bool changed = false;
+  for (std::size_t p = 0; p < doc["paths"].size(); ++p) {
+    OJson& path = doc["paths"][p];
+    if (!path.contains("length")) continue;
+    const double kept = path["length"].get<double>();
+    const double rebuilt = trial.paths[p + 1].length;
+    if (std::bit_cast<std::uint64_t>(kept) == std::bit_cast<std::uint64_t>(rebuilt)) continue;
+    path["length"] = rebuilt;
+    changed = true;
+    if (notice_number(kept) != notice_number(rebuilt)) {
+      save.rebuilt.push_back("path " + std::to_string(numbers[p]) + " saved as it rebuilds: " +
+                             notice_number(rebuilt) + " m, not " + notice_number(kept) + " m");
+    }
+  }
+  if (changed) save.text = dump_scene(doc);
+}
+
 }  // namespace
 
 SceneSave prepare_scene_save(AppState& app) {
@@ -531,6 +554,7 @@ SceneSave prepare_scene_save(AppState& app) {
     doc["paths"].erase(static_cast<std::size_t>(k));
     save.text = dump_scene(doc);
   }
+  if (!save.refused) write_rebuilt_lengths(app.spare_scene(), doc, numbers, save);
   return save;
 }
 
@@ -575,7 +599,9 @@ std::string left_out_note(const SceneSave& save) { return left_out_text(save.lef
 
 std::string saved_message(const SceneSave& save, std::string_view name) {
   const std::string note = left_out_note(save);
-  return "Saved " + std::string(name) + (note.empty() ? "" : "; " + note);
+  std::string message = "Saved " + std::string(name) + (note.empty() ? "" : "; " + note);
+  for (const std::string& r : save.rebuilt) message += "; " + r;
+  return message;
 }
 
 SceneLoad load_scene(AppState& app, Console& console, const Json& j) {

@@ -19,14 +19,15 @@ namespace agv {
 inline constexpr const char* SCENE_FORMAT = "agvsim-scene";
 inline constexpr int SCENE_VERSION = 1;
 // Bounds of a loaded document; anything outside is refused.
-inline constexpr double SCENE_POSITION_BOUND = 1000.0;  // m, |x| and |y| of poses and obstacles
-inline constexpr double SCENE_HEADING_BOUND = 10000.0;  // rad, |heading|
+// Those the keys and the pointer keep to (app/input/keys.h), so that what is saved loads.
+inline constexpr double SCENE_POSITION_BOUND = POSITION_BOUND;  // m, |x| and |y| of poses and obstacles
+inline constexpr double SCENE_HEADING_BOUND = HEADING_BOUND;    // rad, |heading|
 // "heading_deg" (degrees, in place of "heading") times this is the heading in radians: pi as the program
 // stores it over 180, so that 180 degrees is exactly the program's half turn.
 inline constexpr double SCENE_RADIANS_PER_DEGREE = PI / 180.0;
 inline constexpr double SCENE_ZOOM_MIN = ZOOM_MIN;  // view units per metre, the keys' range
 inline constexpr double SCENE_ZOOM_MAX = ZOOM_MAX;
-inline constexpr double SCENE_PAN_BOUND = 1e6;            // view units
+inline constexpr double SCENE_PAN_BOUND = PAN_BOUND;      // view units
 inline constexpr double SCENE_LENGTH_TOLERANCE = 0.005;   // m: a length written to the centimetre agrees
 inline constexpr std::size_t SCENE_FILE_LIMIT = 4 << 20;  // bytes; a document is a few kilobytes
 
@@ -86,11 +87,15 @@ struct SceneSave {
   // its bounds): it is not to be written.
   bool refused = false;
   SceneRefusal refusal;
+  // Paths kept after what they pass moved rebuild otherwise than they stand: each is written with the
+  // length it rebuilds to, and said ("path 2 saved as it rebuilds: 35.712 m, not 20.145 m") when the two
+  // differ at the three decimals shown.
+  std::vector<std::string> rebuilt;
 };
 SceneSave prepare_scene_save(AppState& app);
 // "path 2 left out: it no longer builds on this scene" (or "paths 2 and 4 …"); empty when none was.
 std::string left_out_note(const SceneSave& save);
-// "Saved NAME", followed by "; " and the note when paths were left out.
+// "Saved NAME", followed by "; " and the note when paths were left out, then each rebuilt length's.
 std::string saved_message(const SceneSave& save, std::string_view name);
 
 // Writes prepare_scene_save's document through the output writer: a temporary beside the target,

@@ -14,6 +14,10 @@ void capture_level(const AppState& app, HistoryLevel& level) {
   capture_scene(app, level.doc);
   const WorldSlot& start = app.scene().world.slots[START_LEFT_SLOT];
   const WorldSlot& final = app.scene().world.slots[FINAL_LEFT_SLOT];
+  level.start = level.doc.start;
+  level.final = level.doc.final;
+  level.doc.start = start.circle_pose;
+  level.doc.final = final.circle_pose;
   level.placed = {start.circle_centre.x, start.circle_centre.y, start.contour.angles[0],
                   final.circle_centre.x, final.circle_centre.y, final.contour.angles[0]};
 }
@@ -72,6 +76,9 @@ void move_to_level(AppState& app, Console& console, int offset) {
   h.at = offset;
   HistoryLevel& level = level_at(h, offset);
   apply_scene(app, console, level.doc, nullptr);
+  // Then the poses being edited, moved away from their circles as the keys left them.
+  app.scene().P0 = level.start;
+  app.scene().Pf = level.final;
   keep_mode(app, mode, pose_step, obstacle_step, edited_slot, obstacles_done);
   // The level holds what applying gave, so the next key compares with the scene as it now is.
   capture_level(app, level);

@@ -15,7 +15,11 @@ struct AppState;
 inline constexpr int UNDO_LEVELS = 128;  // changes that can be undone
 
 struct HistoryLevel {
+  // Its poses are those the turning circles were placed for (confirmed), so that applying it places the
+  // circles where they were; P0 and Pf as they stood (moved since, not yet confirmed) are kept apart.
   SceneDocument doc;
+  Pose start;
+  Pose final;
   // Where the turning circles were last placed (the centres and first angles of the left circles of P0
   // and Pf): a pose counts as changed when it is confirmed, not while it is being moved.
   std::array<double, 6> placed{};

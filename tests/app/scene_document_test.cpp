@@ -335,12 +335,12 @@ TEST(SceneDocument, AFailedSaveSaysWhy) {
   std::filesystem::remove_all(dir);
 }
 
-// What the keys can reach and the loader refuses (P0 moved past 1000 m) is not written, and the save
-// says why instead of "Saved".
+// A state beyond the loader's bounds (which the keys and the pointer no longer reach: they stop at them)
+// is not written, and the save says why instead of "Saved".
 TEST(SceneDocument, ASaveTheLoaderWouldRefuseIsNotWritten) {
   testing::Scene far;
-  far.type(std::string(5050, 'X').insert(0, "P"));
-  ASSERT_GT(far.app().scene().P0.x, SCENE_POSITION_BOUND);
+  far.type("P");
+  far.app().scene().P0.x = 2 * SCENE_POSITION_BOUND;
   const std::string dir = ::testing::TempDir() + "agvsim-scene-far-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   std::string error;
@@ -350,7 +350,7 @@ TEST(SceneDocument, ASaveTheLoaderWouldRefuseIsNotWritten) {
   EXPECT_EQ(error, "the loader would refuse it: /start/x: outside -1000 to 1000");
   EXPECT_FALSE(std::filesystem::exists(dir + "/scene.json"));
   // Back within the bounds it saves, and loads.
-  far.type(std::string(5050, 'x'));
+  far.app().scene().P0.x = SCENE_POSITION_BOUND;
   ASSERT_TRUE(save_scene_file(far.app(), dir + "/scene.json", error, &saved)) << error;
   std::string text;
   ASSERT_TRUE(read_scene_file(dir + "/scene.json", text, error));
@@ -377,7 +377,8 @@ TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
 std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 // Paths kept after O or P changed their scene may no longer build: the save leaves such paths out, keeps
-// the others as they are, and says so, as the loader does with the whole document.
+// the others as they are, and says so, as the loader does with the whole document. A kept path that
+// rebuilds otherwise is written with the length it rebuilds to, and that is said too.
 TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
   struct Case {
     const char* name;
@@ -398,14 +399,14 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
       {"obstacle moved with O",
        build + "cS F\nycO1" + repeat('x', 28) + repeat('y', 25) + "\rn",
        {},
-       "Saved scene.agvsim.json",
+       "Saved scene.agvsim.json; path 1 saved as it rebuilds: 32.212 m, not 23.297 m",
        true},
       // Path 1 takes the third candidate from obstacle 1 to F, no longer in the list once Pf moved: the
       // stored ends find the nearest one; the path in progress (S 2) does not reach F.
       {"Pf moved with P",
        "\n\nTS 1\n y1 F\n  ycS 2\nyP\r" + repeat('x', 45) + repeat('y', 38) + "\r",
        {},
-       "Saved scene.agvsim.json",
+       "Saved scene.agvsim.json; path 1 saved as it rebuilds: 22.273 m, not 27.72 m",
        true},
       {"two paths stale",
        build + "cS 2\ny2 F\nycS F\nycO",
@@ -427,8 +428,10 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
     // The whole document loads with the same paths left out, saying the same (or, with nothing stale,
     // is exactly what is written).
     auto fresh = std::make_unique<AppState>(started());
-    if (c.left_out.empty()) {
+    if (c.left_out.empty() && !c.rebuilt) {
       EXPECT_EQ(save.text, dump_scene(whole));
+    } else if (c.left_out.empty()) {
+      EXPECT_EQ(save.rebuilt.size(), 1u);
     } else {
       const SceneLoad whole_load = load_scene_text(*fresh, console, dump_scene(whole));
       ASSERT_TRUE(whole_load.loaded);
@@ -446,11 +449,18 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
     ASSERT_EQ(written["paths"].size(), kept.size());
     const SceneLoad load = load_scene_text(*fresh, console, save.text);
     ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    for (const std::string& w : load.warnings) EXPECT_EQ(w.find(" m, rebuilt "), std::string::npos) << w;
     for (std::size_t i = 0; i < kept.size(); ++i) {
       SCOPED_TRACE("path " + std::to_string(kept[i]));
-      EXPECT_EQ(written["paths"][i], whole["paths"][static_cast<std::size_t>(kept[i] - 1)]);
+      nlohmann::ordered_json entry = written["paths"][i];
+      nlohmann::ordered_json kept_entry = whole["paths"][static_cast<std::size_t>(kept[i] - 1)];
       const PathSlot& before = app->scene().paths[kept[i]];
       const PathSlot& after = fresh->scene().paths[i + 1];
+      // The length written is the one the load builds, to the bit; the steps are the kept path's.
+      EXPECT_TRUE(testing::same_bits(entry["length"].get<double>(), after.length));
+      entry.erase("length");
+      kept_entry.erase("length");
+      EXPECT_EQ(entry, kept_entry);
       if (c.rebuilt) {
         EXPECT_GT(after.sample_count, 0);
         continue;
@@ -505,6 +515,41 @@ TEST(SceneHistory, UndoAndRedoOfEveryKindOfChange) {
     } else {
       EXPECT_EQ(scene.app().scene().obstacle_count, after->scene().obstacle_count);
     }
+  }
+}
+
+// A level recorded while a pose is moved and not confirmed: redone, the turning circles are where the
+// poses were confirmed (where they stood), and the moved pose is where it was moved to.
+TEST(SceneHistory, ALevelKeepsTheConfirmedPosesApartFromThePoseBeingMoved) {
+  struct Case {
+    const char* name;
+    const char* before;  // a pose moved, not confirmed
+    const char* change;
+  };
+  const Case cases[] = {
+      {"P0 moved, obstacles dropped by O", "\n\nPXXXR", "O"},
+      {"Pf moved, an obstacle placed", "\n\nP\nYYrO", "3"},
+      {"P0 moved, a step accepted", "\n\nPyyTS 1\n ", "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Scene scene;
+    scene.type(c.before);
+    scene.type(c.change);
+    auto after = std::make_unique<AppState>(scene.app());
+    const Scene& s = after->scene();
+    ASSERT_FALSE(testing::same_pose(s.P0, s.world.slots[START_LEFT_SLOT].circle_pose) &&
+                 testing::same_pose(s.Pf, s.world.slots[FINAL_LEFT_SLOT].circle_pose))
+        << "no pose moved away from its circles";
+    scene.type("\x1a");
+    ASSERT_EQ(status_text(scene.app().session.ui.status), "Undone");
+    scene.type("\x19");
+    ASSERT_EQ(status_text(scene.app().session.ui.status), "Redone");
+    EXPECT_EQ(testing::scene_difference(*after, scene.app()), "");
+    EXPECT_TRUE(testing::same_pose(scene.app().scene().world.slots[START_LEFT_SLOT].circle_pose,
+                                   s.world.slots[START_LEFT_SLOT].circle_pose));
+    EXPECT_TRUE(testing::same_pose(scene.app().scene().world.slots[FINAL_LEFT_SLOT].circle_pose,
+                                   s.world.slots[FINAL_LEFT_SLOT].circle_pose));
   }
 }
 

@@ -682,15 +682,16 @@ TEST_F(Runner, ASceneWithAPathThatNoLongerBuildsLoadsTheRestWithWarnings) {
   r = run({"--keys", "T", "--json", file("none.json")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(nlohmann::json::parse(read(file("none.json"))).contains("load_warnings"));
-  // A scene the keys took past the loader's bounds is not written.
+  // The keys stop at the loader's bounds, so what they reach is saved and loads.
   std::string far_keys(5051, 'X');
   far_keys[0] = 'P';
-  r = run({"--keys", far_keys, "--save-scene", file("far.json")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("not saved: the loader would refuse it: /start/x: outside -1000 to 1000"),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(file("far.json")));
+  r = run({"--keys", far_keys, "--save-scene", file("far.json"), "--json", file("far_state.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(read(file("far_state.json")))["status"],
+            "At the scene's bound: x and y stay within -1000 to 1000 m");
+  EXPECT_LE(nlohmann::json::parse(read(file("far.json")))["start"]["x"].get<double>(), 1000.0);
+  r = run({"--scene", file("far.json"), "--json", file("far_loaded.json")});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(Runner, ARefusedSceneExitsWithTwoAndWritesNothing) {
