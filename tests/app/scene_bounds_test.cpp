@@ -33,7 +33,8 @@ std::string outside_bounds(const AppState& app) {
   for (const Pose& p : app.session.ui.edit_pose) {
     if (!within_bounds(p)) return "the obstacle being moved";
   }
-  if (std::fabs(app.session.view.pan_x) > SCENE_PAN_BOUND || std::fabs(app.session.view.pan_y) > SCENE_PAN_BOUND)
+  if (std::fabs(app.session.view.pan_x) > SCENE_PAN_BOUND ||
+      std::fabs(app.session.view.pan_y) > SCENE_PAN_BOUND)
     return "the pan";
   return "";
 }
@@ -63,23 +64,33 @@ TEST(SceneBounds, TheKeysAndThePointerStopAtTheLoadersBounds) {
     }
   };
   const Case cases[] = {
-      {"P0 moved 5040 times", [](testing::Scene& s) { s.type("P");
+      {"P0 moved 5040 times",
+       [](testing::Scene& s) {
+         s.type("P");
          s.type(std::string(5040, 'X'));
        },
        "At the scene's bound: x and y stay within -1000 to 1000 m"},
-      {"Pf moved 5040 times", [](testing::Scene& s) { s.type("P\n");
+      {"Pf moved 5040 times",
+       [](testing::Scene& s) {
+         s.type("P\n");
          s.type(std::string(5040, 'y'));
        },
        "At the scene's bound: x and y stay within -1000 to 1000 m"},
-      {"P0 turned 64000 times", [](testing::Scene& s) { s.type("P");
+      {"P0 turned 64000 times",
+       [](testing::Scene& s) {
+         s.type("P");
          s.type(std::string(64000, 'R'));
        },
        "At the scene's bound: headings stay within -10000 to 10000 rad"},
-      {"an obstacle moved 5010 times", [](testing::Scene& s) { s.type("O2");
+      {"an obstacle moved 5010 times",
+       [](testing::Scene& s) {
+         s.type("O2");
          s.type(std::string(5010, 'X'));
        },
        "At the scene's bound: x and y stay within -1000 to 1000 m"},
-      {"an obstacle turned back 64000 times", [](testing::Scene& s) { s.type("O3");
+      {"an obstacle turned back 64000 times",
+       [](testing::Scene& s) {
+         s.type("O3");
          s.type(std::string(64000, 'r'));
        },
        "At the scene's bound: headings stay within -10000 to 10000 rad"},
@@ -172,7 +183,8 @@ TEST(SceneBounds, EveryStateOfRandomSessionsSavesToADocumentThatLoads) {
         const PointerButton b = pick(3) == 0 ? PointerButton::Right : PointerButton::Left;
         if (kind == 0) handle_pointer(*app, console, event(PointerKind::Press, x, y, b));
         if (kind == 1 || kind == 2) handle_pointer(*app, console, event(PointerKind::Drag, x, y));
-        if (kind == 3) handle_pointer(*app, console, event(PointerKind::Release, x, y, app->session.pointer.held));
+        if (kind == 3)
+          handle_pointer(*app, console, event(PointerKind::Release, x, y, app->session.pointer.held));
         if (kind == 4) {
           PointerEvent e = event(PointerKind::Wheel, x, y);
           e.wheel = pick(2) ? 3 : -3;
@@ -201,7 +213,8 @@ TEST(SceneBounds, EveryStateOfRandomSessionsSavesToADocumentThatLoads) {
         if (!doc["obstacles"][k].is_null()) placed.push_back(k);
       }
       if (placed.empty()) continue;
-      nlohmann::json& o = doc["obstacles"][placed[static_cast<std::size_t>(pick(static_cast<int>(placed.size())))]];
+      nlohmann::json& o =
+          doc["obstacles"][placed[static_cast<std::size_t>(pick(static_cast<int>(placed.size())))]];
       std::uniform_real_distribution<double> shift(-3.0, 3.0);
       const double x = o["x"].get<double>() + shift(rng);
       o["x"] = std::clamp(x, -SCENE_POSITION_BOUND, SCENE_POSITION_BOUND);
