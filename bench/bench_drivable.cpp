@@ -7,8 +7,8 @@
 
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
-#include "app/scene_fixture.h"
 #include "planning/forward_path.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 

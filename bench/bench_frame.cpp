@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "app/scene_fixture.h"
 #include "render/frame.h"
 #include "render/image_export.h"
 #include "render/recording_canvas.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/route/route.h"
-#include "app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 

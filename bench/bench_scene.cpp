@@ -8,7 +8,7 @@
 
 #include "app/input/keys.h"
 #include "app/scene/scene_file.h"
-#include "app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 

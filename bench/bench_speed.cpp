@@ -8,9 +8,9 @@
 
 #include "app/input/keys.h"
 #include "app/paths/path_speed.h"
-#include "app/scene_fixture.h"
 #include "planning/path_following.h"
 #include "planning/speed_profile.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "planning/tangents.h"
-#include "support/reference_tangents.h"
-#include "support/tangent_scenes.h"
+#include "tests/support/reference_tangents.h"
+#include "tests/support/tangent_scenes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_fixture.h"
 #include "planning/verdict.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 

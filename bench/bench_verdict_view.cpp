@@ -5,7 +5,7 @@
 
 #include "app/input/keys.h"
 #include "app/paths/shown_verdicts.h"
-#include "app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/reset.h"
 #include "render/frame.h"
 #include "render/recording_canvas.h"
-#include "tests/app/key_fuzz.h"
+#include "tests/support/key_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The start scene is built once and copied for every input; it is never written.

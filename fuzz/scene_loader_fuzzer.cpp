@@ -1,5 +1,5 @@
 // libFuzzer over scene files: each input is the bytes of a file handed to the loader from the start
-// scene (tests/app/scene_fuzz.h says what must hold).
+// scene (tests/support/scene_fuzz.h says what must hold).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/reset.h"
-#include "tests/app/key_fuzz.h"
-#include "tests/app/scene_fuzz.h"
+#include "tests/support/key_fuzz.h"
+#include "tests/support/scene_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::unique_ptr<const agv::AppState> start = agv::testing::start_scene();

@@ -45,37 +45,36 @@ std::size_t append_slot(VerdictText& out, std::size_t n, int slot) {
   return append_number(out, n, slot);
 }
 
+// "label value unit", as "curvature 0.52/m".
+std::size_t append_measure(VerdictText& out, std::size_t n, std::string_view label, double value,
+                           std::string_view unit) {
+  n = append(out, n, label);
+  n = append_number(out, n, value);
+  return append(out, n, unit);
+}
+
 // One failed limit: its kind and worst value, and with_s where it first fails.
 std::size_t append_reason(VerdictText& out, std::size_t n, const VerdictReason& r, bool with_s) {
   switch (r.kind) {
     case VerdictKind::CURVATURE:
-      n = append(out, n, "curvature ");
-      n = append_number(out, n, r.value);
-      n = append(out, n, "/m");
+      n = append_measure(out, n, "curvature ", r.value, "/m");
       break;
     case VerdictKind::KINK:
-      n = append(out, n, "kink ");
-      n = append_number(out, n, r.value / RAD_PER_DEG);
-      n = append(out, n, " deg");
+      n = append_measure(out, n, "kink ", r.value / RAD_PER_DEG, " deg");
       break;
     case VerdictKind::CLEARANCE:
       if (r.value <= 0.0) {
         n = append(out, n, "crosses ");
         n = append_slot(out, n, r.slot);
       } else {
-        n = append(out, n, "clearance ");
-        n = append_number(out, n, r.value);
-        n = append(out, n, " m");
+        n = append_measure(out, n, "clearance ", r.value, " m");
       }
       break;
     case VerdictKind::BODY:
-      n = append(out, n, "body ");
-      n = append_number(out, n, r.value);
-      n = append(out, n, " m");
+      n = append_measure(out, n, "body ", r.value, " m");
       break;
     case VerdictKind::CUSP:
-      n = append(out, n, "cusps ");
-      n = append_number(out, n, r.value);
+      n = append_measure(out, n, "cusps ", r.value, "");
       break;
   }
   if (with_s) {

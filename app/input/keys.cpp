@@ -178,6 +178,30 @@ int free_obstacle_slot(const AppState& app) {
   return count < MAX_OBSTACLES ? count + 1 : 0;
 }
 
+// free_obstacle_slot, telling on the status line when there is none. Slots 1..7 only: an eighth
+// obstacle would overwrite the frame in slot 8.
+int free_obstacle_slot_or_say(AppState& app) {
+  const int k = free_obstacle_slot(app);
+  if (k == 0) {
+    set_status_format(app.session.ui.status,
+                      "No room for an 8th obstacle: a scene holds %d (Delete removes a selected one)",
+                      MAX_OBSTACLES);
+  }
+  return k;
+}
+
+// A new obstacle of the type (a library shape or SHAPE_OF_REAL_SIZE) in slot k, at the origin unturned
+// and moving with the keys.
+void start_moving_obstacle(AppState& app, int type, int k) {
+  InteractionState& ui = app.session.ui;
+  ui.edited_type = type;
+  ui.edit_pose[type] = Pose{0.0, 0.0, 0.0};
+  ui.obstacle_step = MOVING_OBSTACLE;
+  app.scene().obstacle_count = std::max(app.scene().obstacle_count, k);
+  ui.edited_slot = k;
+  place_edited_obstacle(app);
+}
+
 void remove_edited_obstacle(AppState& app) {
   InteractionState& ui = app.session.ui;
   const int k = ui.edited_slot;
@@ -237,13 +261,8 @@ void size_key(AppState& app, unsigned char key) {
     return;
   }
   const ObstacleSize size = rectangle ? rectangle_size(values[0], values[1]) : circle_size(values[0]);
-  const int k = free_obstacle_slot(app);
-  if (k == 0) {
-    set_status_format(ui.status,
-                      "No room for an 8th obstacle: a scene holds %d (Delete removes a selected one)",
-                      MAX_OBSTACLES);
-    return;
-  }
+  const int k = free_obstacle_slot_or_say(app);
+  if (k == 0) return;
   std::string member;
   std::string why;
   if (!set_obstacle_size(app, k, size, &member, &why)) {
@@ -251,12 +270,7 @@ void size_key(AppState& app, unsigned char key) {
     return;
   }
   e = SizeEntry{};
-  ui.edited_type = SHAPE_OF_REAL_SIZE;
-  ui.edit_pose[SHAPE_OF_REAL_SIZE] = Pose{0.0, 0.0, 0.0};
-  ui.obstacle_step = MOVING_OBSTACLE;
-  app.scene().obstacle_count = std::max(app.scene().obstacle_count, k);
-  ui.edited_slot = k;
-  place_edited_obstacle(app);
+  start_moving_obstacle(app, SHAPE_OF_REAL_SIZE, k);
 }
 
 KeyResult obstacle_key(AppState& app, unsigned char key) {
@@ -276,27 +290,10 @@ KeyResult obstacle_key(AppState& app, unsigned char key) {
     case CHOOSING_SHAPE: {
       const int type = digit_code(static_cast<char>(key));
       if (type >= 1 && type <= SHAPE_COUNT) {
-        // Slots 1..7 only: an eighth obstacle would overwrite the frame in slot 8.
-        const int k = free_obstacle_slot(app);
-        if (k == 0) {
-          set_status_format(ui.status,
-                            "No room for an 8th obstacle: a scene holds %d (Delete removes a selected one)",
-                            MAX_OBSTACLES);
-          break;
-        }
-        ui.edited_type = type;
-        ui.edit_pose[type] = Pose{0.0, 0.0, 0.0};
-        ui.obstacle_step = MOVING_OBSTACLE;
-        app.scene().obstacle_count = std::max(app.scene().obstacle_count, k);
-        ui.edited_slot = k;
-        place_edited_obstacle(app);
+        const int k = free_obstacle_slot_or_say(app);
+        if (k != 0) start_moving_obstacle(app, type, k);
       } else if (key == KEY_RECTANGLE_OF_SIZE || key == KEY_CIRCLE_OF_SIZE) {
-        if (free_obstacle_slot(app) == 0) {
-          set_status_format(ui.status,
-                            "No room for an 8th obstacle: a scene holds %d (Delete removes a selected one)",
-                            MAX_OBSTACLES);
-          break;
-        }
+        if (free_obstacle_slot_or_say(app) == 0) break;
         ui.size_entry = SizeEntry{};
         ui.size_entry.kind = key == KEY_RECTANGLE_OF_SIZE ? KIND_RECTANGLE : KIND_CIRCLE;
       } else if (key == KEY_DELETE) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input/notices.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

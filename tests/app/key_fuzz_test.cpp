@@ -1,4 +1,4 @@
-#include "tests/app/key_fuzz.h"
+#include "tests/support/key_fuzz.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include "app/paths/verdicts.h"
 #include "app/scene/scene_file.h"
-#include "tests/app/invariants.h"
-#include "tests/app/scene_fixture.h"
-#include "tests/app/scene_support.h"
+#include "tests/support/invariants.h"
+#include "tests/support/scene_fixture.h"
+#include "tests/support/scene_support.h"
 
 namespace agv {
 namespace {

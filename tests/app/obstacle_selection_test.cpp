@@ -7,23 +7,15 @@
 
 #include "app/input/pointer.h"
 #include "app/scene/scene_file.h"
-#include "tests/app/invariants.h"
-#include "tests/app/scene_fixture.h"
-#include "tests/app/scene_support.h"
+#include "tests/support/invariants.h"
+#include "tests/support/scene_fixture.h"
+#include "tests/support/scene_support.h"
 
 namespace agv {
 namespace {
 
+using testing::pointer_event;
 using testing::Scene;
-
-PointerEvent event(PointerKind kind, PointerButton button, int x, int y) {
-  PointerEvent e;
-  e.kind = kind;
-  e.button = button;
-  e.x = x;
-  e.y = y;
-  return e;
-}
 
 // The window pixel whose centre is nearest to world point (x, y) in the start view (40 px per metre).
 int pixel_x(double x) { return static_cast<int>(std::floor((0.1 * x + 1.0) * 400.0)); }
@@ -32,13 +24,16 @@ int pixel_y(double y) { return static_cast<int>(std::floor((1.0 - 0.1 * y) * 400
 struct Mouse {
   Scene& scene;
   void press(int x, int y) {
-    handle_pointer(scene.app(), scene.console(), event(PointerKind::Press, PointerButton::Left, x, y));
+    handle_pointer(scene.app(), scene.console(),
+                   pointer_event(PointerKind::Press, PointerButton::Left, x, y));
   }
   void drag(int x, int y) {
-    handle_pointer(scene.app(), scene.console(), event(PointerKind::Drag, PointerButton::NoButton, x, y));
+    handle_pointer(scene.app(), scene.console(),
+                   pointer_event(PointerKind::Drag, PointerButton::NoButton, x, y));
   }
   void release(int x, int y) {
-    handle_pointer(scene.app(), scene.console(), event(PointerKind::Release, PointerButton::Left, x, y));
+    handle_pointer(scene.app(), scene.console(),
+                   pointer_event(PointerKind::Release, PointerButton::Left, x, y));
   }
   void click(int x, int y) {
     press(x, y);

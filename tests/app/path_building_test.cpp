@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "geometry/placement.h"
-#include "tests/app/invariants.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/invariants.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -10,8 +10,8 @@
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
 #include "app/refresh.h"
-#include "tests/app/invariants.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/invariants.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

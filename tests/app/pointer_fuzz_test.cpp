@@ -8,8 +8,8 @@
 
 #include "app/input/pointer.h"
 #include "app/reset.h"
-#include "tests/app/invariants.h"
-#include "tests/app/key_fuzz.h"
+#include "tests/support/invariants.h"
+#include "tests/support/key_fuzz.h"
 
 namespace agv {
 namespace {

@@ -3,21 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {
 
+using testing::pointer_event;
 using testing::Scene;
-
-PointerEvent event(PointerKind kind, PointerButton button, int x, int y) {
-  PointerEvent e;
-  e.kind = kind;
-  e.button = button;
-  e.x = x;
-  e.y = y;
-  return e;
-}
 
 TEST(Pointer, PixelCentresMapToViewUnitsWithTheOriginTopLeft) {
   struct Case {
@@ -50,7 +42,7 @@ TEST(Pointer, AClickInAReshapedWindowLandsWhereThePictureShowsThePoint) {
   AppState& app = scene.app();
   set_window_size(app, 800, 400);
   // World (2, 3) is drawn at view (0.2, 0.3): pixel x = 1.2 * 400, y = 0.7 * 200 in an 800 x 400 window.
-  handle_pointer(app, scene.console(), event(PointerKind::Press, PointerButton::Left, 480, 140));
+  handle_pointer(app, scene.console(), pointer_event(PointerKind::Press, PointerButton::Left, 480, 140));
   EXPECT_NEAR(app.scene().P0.x, 2.0, 1.0 / 40);  // within a pixel: 1 m is 40 pixels across
   EXPECT_NEAR(app.scene().P0.y, 3.0, 1.0 / 20);  // and 20 down
   set_window_size(app, 0, -5);                   // a degenerate reshape keeps the mapping finite
@@ -63,18 +55,18 @@ TEST(Pointer, OneButtonAtATime) {
   Console& console = scene.console();
   const Pose start = app.scene().P0;
   // A right drag pans; a left press meanwhile is ignored, and so is the release of a button not held.
-  handle_pointer(app, console, event(PointerKind::Press, PointerButton::Right, 400, 400));
-  handle_pointer(app, console, event(PointerKind::Press, PointerButton::Left, 480, 280));
-  handle_pointer(app, console, event(PointerKind::Release, PointerButton::Left, 480, 280));
-  handle_pointer(app, console, event(PointerKind::Drag, PointerButton::NoButton, 440, 400));
+  handle_pointer(app, console, pointer_event(PointerKind::Press, PointerButton::Right, 400, 400));
+  handle_pointer(app, console, pointer_event(PointerKind::Press, PointerButton::Left, 480, 280));
+  handle_pointer(app, console, pointer_event(PointerKind::Release, PointerButton::Left, 480, 280));
+  handle_pointer(app, console, pointer_event(PointerKind::Drag, PointerButton::NoButton, 440, 400));
   EXPECT_EQ(app.scene().P0.x, start.x);
   EXPECT_EQ(app.scene().P0.y, start.y);
   EXPECT_NEAR(app.session.view.pan_x, 0.1, 1e-12);
-  handle_pointer(app, console, event(PointerKind::Release, PointerButton::Right, 440, 400));
+  handle_pointer(app, console, pointer_event(PointerKind::Release, PointerButton::Right, 440, 400));
   EXPECT_EQ(app.session.pointer.held, PointerButton::NoButton);
   // A drag with no button held only reports the pointer.
   const ViewTransform view = app.session.view;
-  handle_pointer(app, console, event(PointerKind::Drag, PointerButton::NoButton, 100, 100));
+  handle_pointer(app, console, pointer_event(PointerKind::Drag, PointerButton::NoButton, 100, 100));
   EXPECT_EQ(app.session.view.pan_x, view.pan_x);
   EXPECT_EQ(app.scene().P0.theta, start.theta);
   EXPECT_EQ(app.session.pointer.x, 100);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/app/invariants.h"
+#include "tests/support/invariants.h"
 
 namespace agv {
 namespace {

@@ -25,7 +25,7 @@
 #include "planning/free_space.h"
 #include "planning/tangents.h"
 #include "planning/trajectory.h"
-#include "tests/app/invariants.h"
+#include "tests/support/invariants.h"
 
 namespace agv {
 namespace {

@@ -16,29 +16,19 @@
 #include "app/input/notices.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
-#include "tests/app/scene_fixture.h"
-#include "tests/app/scene_fuzz.h"
-#include "tests/app/scene_support.h"
+#include "tests/support/scene_fixture.h"
+#include "tests/support/scene_fuzz.h"
+#include "tests/support/scene_support.h"
 
 namespace agv {
 namespace {
+
+using testing::started;
 
 // Sessions per run; AGVSIM_SCENE_SESSIONS raises it for longer runs.
 int sessions() {
   const char* env = std::getenv("AGVSIM_SCENE_SESSIONS");
   return env != nullptr ? std::atoi(env) : 1000;
-}
-
-// One started program, copied for every session: start-up builds the libraries, which takes longer than
-// a session.
-const AppState& started() {
-  static const std::unique_ptr<AppState> app = [] {
-    auto a = make_app_state();
-    NullConsole console;
-    start_up(*a, console);
-    return a;
-  }();
-  return *app;
 }
 
 // What a load warns about the poses of a scene: P0 or Pf inside a limit contour or outside the wall's.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/scene/scene_file.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

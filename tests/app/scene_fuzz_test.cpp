@@ -1,6 +1,6 @@
 // Bounded fuzzing of the scene loader: documents the program wrote, mutated byte by byte and token by
 // token (AGVSIM_SCENE_FUZZ raises the count for longer runs).
-#include "tests/app/scene_fuzz.h"
+#include "tests/support/scene_fuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 
 #include "app/reset.h"
-#include "tests/app/key_fuzz.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/key_fuzz.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
 #include "app/scene/scene_text.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

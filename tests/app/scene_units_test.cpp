@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/scene/scene_file.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -11,36 +11,24 @@
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
 #include "app/scene/scene_history.h"
-#include "tests/app/scene_fuzz.h"
-#include "tests/app/scene_support.h"
 #include "tests/support/files.h"
+#include "tests/support/scene_fixture.h"
+#include "tests/support/scene_fuzz.h"
+#include "tests/support/scene_support.h"
 
 namespace agv {
 namespace {
 
 using nlohmann::json;
-
-const AppState& started() {
-  static const std::unique_ptr<AppState> app = [] {
-    auto a = make_app_state();
-    NullConsole console;
-    start_up(*a, console);
-    return a;
-  }();
-  return *app;
-}
-
-void type(AppState& app, const std::string& keys) {
-  NullConsole console;
-  for (char c : keys) handle_key(app, console, static_cast<unsigned char>(c));
-}
+using testing::started;
+using testing::type_keys;
 
 // A scene with a built path, and its document as the program writes it.
 struct Saved {
   std::unique_ptr<AppState> app = std::make_unique<AppState>(started());
   json doc;
   Saved() {
-    type(*app, "\n\nTS 1\n y1 F\ny");
+    type_keys(*app, "\n\nTS 1\n y1 F\ny");
     doc = json::parse(dump_scene(save_scene(*app)));
   }
 };
@@ -245,7 +233,7 @@ TEST(SceneVehicle, UndoAndRedoKeepTheLoadedProfile) {
   const VehicleProfile loaded = app->scene().vehicle;
   // Another obstacle placed, then taken back and put again: every level is planned for the profile.
   handle_special_key(*app, console, SPECIAL_KEY_F7);  // mode O keeping the obstacles
-  type(*app, "5\nn");
+  type_keys(*app, "5\nn");
   ASSERT_EQ(app->scene().obstacle_count, 4);
   ASSERT_TRUE(undo_scene(*app, console));
   EXPECT_EQ(app->scene().obstacle_count, 3);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input/keys.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

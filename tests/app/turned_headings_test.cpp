@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "batch/rows_csv.h"
-#include "support/files.h"
-#include "support/xml_check.h"
+#include "tests/support/files.h"
+#include "tests/support/xml_check.h"
 
 namespace agv::batch {
 namespace {

@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_fixture.h"
 #include "gl/gl_canvas.h"
 #include "immediate_gl_canvas.h"
 #include "render/frame.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

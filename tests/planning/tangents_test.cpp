@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "planning/tangent_list.h"
-#include "support/reference_tangents.h"
-#include "support/tangent_scenes.h"
+#include "tests/support/reference_tangents.h"
+#include "tests/support/tangent_scenes.h"
 
 namespace agv {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/constants.h"
 #include "base/vehicle_profile.h"
-#include "record_query.h"
+#include "tests/support/record_query.h"
 
 namespace agv {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/paths/cusps.h"
-#include "app/scene_fixture.h"
-#include "record_query.h"
 #include "render/frame.h"
 #include "render/recording_canvas.h"
+#include "tests/support/record_query.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -5,21 +5,17 @@
 #include <string>
 
 #include "app/input/keys.h"
-#include "app/scene_fixture.h"
-#include "record_query.h"
 #include "render/frame.h"
 #include "render/recording_canvas.h"
+#include "tests/support/record_query.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {
 
-constexpr Color ORANGE{1.0f, 0.5f, 0.0f, 0.0f};
+using testing::frame_of;
 
-RecordedFrame frame_of(const AppState& app) {
-  RecordingCanvas canvas;
-  draw_frame(app, canvas);
-  return canvas.frame();
-}
+constexpr Color ORANGE{1.0f, 0.5f, 0.0f, 0.0f};
 
 int orange_shapes(const RecordedFrame& f) {
   return testing::count_shapes(f,

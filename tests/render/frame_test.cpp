@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/input/pointer.h"
-#include "app/scene_fixture.h"
-#include "record_query.h"
 #include "render/help.h"
 #include "render/overlays.h"
 #include "render/primitives.h"
 #include "render/text_colour.h"
 #include "render/text_fit.h"
+#include "tests/support/record_query.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "record_query.h"
+#include "tests/support/record_query.h"
 
 namespace agv {
 namespace {

@@ -11,14 +11,16 @@
 
 #include "app/input/keys.h"
 #include "app/paths/cusps.h"
-#include "app/scene_fixture.h"
-#include "record_query.h"
 #include "render/frame.h"
 #include "render/plot_panel.h"
 #include "render/recording_canvas.h"
+#include "tests/support/record_query.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {
+
+using testing::frame_of;
 
 // Full-height vertical marks of the given colour in the panel, by x.
 std::vector<double> vertical_marks(const RecordedFrame& f, Color colour) {
@@ -33,12 +35,6 @@ std::vector<double> vertical_marks(const RecordedFrame& f, Color colour) {
     }
   }
   return xs;
-}
-
-RecordedFrame frame_of(const AppState& app) {
-  RecordingCanvas canvas;
-  draw_frame(app, canvas);
-  return canvas.frame();
 }
 
 TEST(RunPathPanel, ModelsAndSpeedOfABuiltPathWithItsCusps) {

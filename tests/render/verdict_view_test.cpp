@@ -14,22 +14,18 @@
 #include "app/input/keys.h"
 #include "app/paths/shown_verdicts.h"
 #include "app/paths/verdicts.h"
-#include "app/scene_fixture.h"
-#include "record_query.h"
 #include "render/frame.h"
 #include "render/plot_panel.h"
 #include "render/recording_canvas.h"
+#include "tests/support/record_query.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {
 
-constexpr Color PURPLE{0.7f, 0.0f, 0.9f, 0.0f};
+using testing::frame_of;
 
-RecordedFrame frame_of(const AppState& app) {
-  RecordingCanvas canvas;
-  draw_frame(app, canvas);
-  return canvas.frame();
-}
+constexpr Color PURPLE{0.7f, 0.0f, 0.9f, 0.0f};
 
 bool same_frame(const RecordedFrame& a, const RecordedFrame& b) {
   if (a.shapes.size() != b.shapes.size() || a.texts.size() != b.texts.size()) return false;

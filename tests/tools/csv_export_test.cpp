@@ -14,7 +14,7 @@
 #include "base/constants.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

@@ -15,8 +15,8 @@
 #include "planning/tangents.h"
 #include "render/frame.h"
 #include "render/recording_canvas.h"
-#include "tests/app/scene_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {

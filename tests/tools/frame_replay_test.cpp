@@ -11,7 +11,7 @@
 #include "app/input/pointer.h"
 #include "app/reset.h"
 #include "render/image_export.h"
-#include "tests/app/key_fuzz.h"
+#include "tests/support/key_fuzz.h"
 
 namespace agv {
 namespace {

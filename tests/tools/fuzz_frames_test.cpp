@@ -14,7 +14,7 @@
 #include "app/reset.h"
 #include "render/frame.h"
 #include "render/recording_canvas.h"
-#include "tests/app/key_fuzz.h"
+#include "tests/support/key_fuzz.h"
 
 namespace agv {
 namespace {

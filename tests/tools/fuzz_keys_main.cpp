@@ -9,7 +9,7 @@
 #include "app/reset.h"
 #include "render/frame.h"
 #include "render/recording_canvas.h"
-#include "tests/app/key_fuzz.h"
+#include "tests/support/key_fuzz.h"
 
 int main(int argc, char** argv) {
   using namespace agv;

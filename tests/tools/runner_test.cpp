@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "planning/collision.h"
-#include "tests/app/scene_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/scene_fixture.h"
 #include "tests/support/xml_check.h"
 
 namespace agv {

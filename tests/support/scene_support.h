@@ -14,7 +14,7 @@
 #include "geometry/placement.h"
 #include "planning/free_space.h"
 #include "planning/tangents.h"
-#include "tests/app/key_fuzz.h"
+#include "tests/support/key_fuzz.h"
 
 namespace agv::testing {
 

@@ -1,4 +1,5 @@
-// Questions asked of a recorded frame: which texts stand where, which shapes have a colour and width.
+// Questions asked of a recorded frame: which texts stand where, which shapes have a colour and width; and
+// the frame a state draws.
 #pragma once
 
 #include <algorithm>
@@ -8,9 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_state.h"
+#include "render/frame.h"
 #include "render/recording_canvas.h"
 
 namespace agv::testing {
+
+// The whole frame draw_frame composes from the state.
+inline RecordedFrame frame_of(const AppState& app) {
+  RecordingCanvas canvas;
+  draw_frame(app, canvas);
+  return canvas.frame();
+}
 
 inline bool near(double a, double b, double tol = 1e-9) { return std::fabs(a - b) <= tol; }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/scene/scene_file.h"
-#include "tests/app/invariants.h"
+#include "tests/support/invariants.h"
 
 namespace agv::testing {
 

@@ -12,18 +12,10 @@
 
 #include "app/input/keys.h"
 #include "app/reset.h"
-#include "tests/app/invariants.h"
+#include "tests/support/invariants.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv::testing {
-
-// The start scene of the program (libraries built, the console answered), for drivers that copy it
-// for every input.
-inline std::unique_ptr<AppState> start_scene() {
-  auto app = make_app_state();
-  NullConsole console;
-  start_up(*app, console);
-  return app;
-}
 
 // Called for every frame the key handling asks for.
 using FrameSink = std::function<void(const AppState&)>;

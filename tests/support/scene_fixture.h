@@ -1,4 +1,4 @@
-// A scene as the program starts it, and typing helpers that drive it through handle_key.
+// A scene as the program starts it, and typing and pointer helpers that drive it through the handlers.
 #pragma once
 
 #include <cmath>
@@ -9,10 +9,42 @@
 
 #include "app/app_state.h"
 #include "app/input/keys.h"
+#include "app/input/pointer.h"
 #include "app/reset.h"
 #include "base/console.h"
 
 namespace agv::testing {
+
+// The start scene of the program (libraries built, the console answered), for tests and drivers that
+// copy it for every case.
+inline std::unique_ptr<AppState> start_scene() {
+  auto app = make_app_state();
+  NullConsole console;
+  start_up(*app, console);
+  return app;
+}
+
+// One start scene per test program: start-up builds the libraries, which takes longer than most cases.
+inline const AppState& started() {
+  static const std::unique_ptr<AppState> app = start_scene();
+  return *app;
+}
+
+// Every byte of keys through handle_key, in order, the console answered with a blank.
+inline void type_keys(AppState& app, std::string_view keys) {
+  NullConsole console;
+  for (char c : keys) handle_key(app, console, static_cast<unsigned char>(c));
+}
+
+// A pointer event at window pixel (x, y), origin top left.
+inline PointerEvent pointer_event(PointerKind kind, PointerButton button, int x, int y) {
+  PointerEvent e;
+  e.kind = kind;
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  return e;
+}
 
 struct Typed {
   int redraws = 0;
