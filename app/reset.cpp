@@ -1,6 +1,7 @@
 #include "app/reset.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "app/paths/collision_marks.h"
@@ -71,6 +72,19 @@ void echo_console_key(Console& console, int key) {
 
 }  // namespace
 
+bool plan_free_space(Scene& scene, Console& console) {
+  const PlanStatus plan = plan_free_space_path(scene.P0, scene.Pf, scene.free_path, scene.free_steps,
+                                               scene.vehicle.turning_radius, scene.vehicle.wheelbase);
+  if (plan == PlanStatus::TOO_LONG) {
+    console.print(TOO_LONG_LINE);
+    console.print(TOO_LONG_LINE);
+  }
+  if (const std::optional<int> stopped =
+          discretize_path(scene.P0, scene.free_path, scene.free_steps, scene.tracks))
+    console.print(track_limit_line(*stopped).view());
+  return plan == PlanStatus::FITS;
+}
+
 void build_libraries(AppState& app, Console& console) {
   build_shape_library(app.assets.shapes, app.scene().world, console);
   build_limit_contours(app.assets.shapes, app.scene().world, console);
@@ -105,10 +119,8 @@ void reset_scene(AppState& app, Console& console) {
 
   // Planned here without the forward path: a confirmation plans again whatever the poses.
   app.scene().plan_source.valid = false;
-  // Results ignored: a refusal is reported on the console by planning itself.
-  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps, console,
-                       app.scene().vehicle.turning_radius, app.scene().vehicle.wheelbase);
-  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
+  // A refusal is told on the console; the scene starts with the plan as it is.
+  plan_free_space(app.scene(), console);
 
   place_turning_circles(app.scene().world, START_LEFT_SLOT, app.scene().P0,
                         app.scene().vehicle.turning_radius);

@@ -6,6 +6,11 @@
 
 namespace agv {
 
+// The free-space path between the scene's poses for its vehicle, its step plan and trajectory tables.
+// Refusals are printed on the console in the order planning meets them: a plan too long (its line
+// twice), then the step the discretisation stopped before. False when the plan is refused.
+bool plan_free_space(Scene& scene, Console& console);
+
 // build_shape_library + build_limit_contours (console texts included).
 void build_libraries(AppState& app, Console& console);
 

@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "base/console.h"
 #include "base/constants.h"
 #include "planning/free_space.h"
 #include "planning/trajectory.h"
@@ -29,9 +28,8 @@ void BM_PlanFreeSpacePath(benchmark::State& state) {
   const Case& c = CASES[state.range(0)];
   FreeSpacePath path;
   FreePathSteps steps;
-  NullConsole console;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(plan_free_space_path(c.start, c.final_pose, path, steps, console));
+    benchmark::DoNotOptimize(plan_free_space_path(c.start, c.final_pose, path, steps));
     benchmark::ClobberMemory();
   }
 }
@@ -41,11 +39,10 @@ void BM_PlanAndDiscretize(benchmark::State& state) {
   const Case& c = CASES[state.range(0)];
   FreeSpacePath path;
   FreePathSteps steps;
-  NullConsole console;
   auto tables = std::make_unique<TrajectoryTables>();  // allocated once, as at start-up
   for (auto _ : state) {
-    plan_free_space_path(c.start, c.final_pose, path, steps, console);
-    discretize_path(c.start, path, steps, *tables, console);
+    plan_free_space_path(c.start, c.final_pose, path, steps);
+    discretize_path(c.start, path, steps, *tables);
     benchmark::ClobberMemory();
   }
   state.counters["steps"] =

@@ -9,7 +9,6 @@ namespace agv {
 namespace {
 
 constexpr double PARALLEL_LIMIT = 1e-08;
-constexpr const char* TOO_LONG_LINE = "\n経路長長過ぎる．経路設定し直し";
 
 using Word = FreePathWord;
 
@@ -270,7 +269,7 @@ StepSplit split_duration(double duration, double dt) {
   return {duration / n, n};
 }
 
-int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& console) {
+PlanStatus split_free_path(const FreeSpacePath& path, FreePathSteps& steps) {
   for (int i = 0; i < 3; ++i) {
     for (int q = 0; q < 3; ++q) {
       double T = path.length[i] / REFERENCE_SPEED;
@@ -284,16 +283,13 @@ int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& co
   }
   for (int q = 0; q < 3; ++q) {
     steps.count[q][STEP_TOTAL] = steps.count[q][0] + steps.count[q][1] + steps.count[q][2];
-    if (steps.count[q][STEP_TOTAL] >= MAX_PATH_STEPS) {
-      console.print(TOO_LONG_LINE);
-      return 0;
-    }
+    if (steps.count[q][STEP_TOTAL] >= MAX_PATH_STEPS) return PlanStatus::TOO_LONG;
   }
-  return 1;
+  return PlanStatus::FITS;
 }
 
-int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path, FreePathSteps& steps,
-                         Console& console, double radius, double wheelbase) {
+PlanStatus plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path,
+                                FreePathSteps& steps, double radius, double wheelbase) {
   std::array<Word, FREE_PATH_WORDS> words{};
   evaluate_free_path_words(start, final_pose, words, radius);
 
@@ -320,13 +316,7 @@ int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePat
     path.steer_angle[i] = path.kind[i] != 0 ? path.path_steer_angle : 0.0;
   }
 
-  if (split_free_path(path, steps, console) == 0) {
-    // Printed a second time on purpose: the step plan has printed the line once already, and the console
-    // shows the refusal twice, as users of the program know it (the tests hold it to that).
-    console.print(TOO_LONG_LINE);
-    return 0;
-  }
-  return 1;
+  return split_free_path(path, steps);
 }
 
 }  // namespace agv

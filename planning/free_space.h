@@ -2,8 +2,8 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
-#include "base/console.h"
 #include "base/pose.h"
 #include "base/vehicle_profile.h"
 
@@ -76,13 +76,20 @@ struct StepSplit {
 };
 StepSplit split_duration(double duration, double dt);
 
-// Returns 1 when the plan fits, 0 when a model needs MAX_PATH_STEPS steps or more (message printed).
-int split_free_path(const FreeSpacePath& path, FreePathSteps& steps, Console& console);
+// Whether a step plan fits the trajectory tables: TOO_LONG when a model needs MAX_PATH_STEPS steps or
+// more (the later models' totals are then left as they were).
+enum class PlanStatus { FITS, TOO_LONG };
+
+// What the console says of a plan refused as too long. The caller prints it twice, once for the step
+// plan and once for the planner, as users of the program know it.
+inline constexpr std::string_view TOO_LONG_LINE = "\n経路長長過ぎる．経路設定し直し";
+
+PlanStatus split_free_path(const FreeSpacePath& path, FreePathSteps& steps);
 
 // Writes the path and its step plan for turning circles of the radius (the words' arcs are no tighter)
-// and the front-steer models' wheelbase; returns 1 when the plan fits, 0 when refused.
-int plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path, FreePathSteps& steps,
-                         Console& console, double radius = DEFAULT_TURNING_RADIUS,
-                         double wheelbase = DEFAULT_WHEELBASE);
+// and the front-steer models' wheelbase; a refused plan keeps its path.
+PlanStatus plan_free_space_path(const Pose& start, const Pose& final_pose, FreeSpacePath& path,
+                                FreePathSteps& steps, double radius = DEFAULT_TURNING_RADIUS,
+                                double wheelbase = DEFAULT_WHEELBASE);
 
 }  // namespace agv

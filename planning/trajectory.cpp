@@ -1,5 +1,6 @@
 #include "planning/trajectory.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 
@@ -8,16 +9,17 @@ namespace {
 
 constexpr const char* LIMIT_FORMAT = "\n円弧－直線経路 時間刻み数Nk=%d>MAX=%d 設定し直し";
 
-void print_limit(Console& console, int k) {
-  char line[160];
-  const int n = std::snprintf(line, sizeof line, LIMIT_FORMAT, k, MAX_PATH_STEPS);
-  if (n > 0) console.print(line);
-}
-
 }  // namespace
 
-void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePathSteps& steps,
-                     TrajectoryTables& tables, Console& console) {
+TrackLimitLine track_limit_line(int k) {
+  TrackLimitLine line;
+  const int n = std::snprintf(line.text.data(), line.text.size(), LIMIT_FORMAT, k, MAX_PATH_STEPS);
+  line.size = n > 0 ? std::min(static_cast<std::size_t>(n), line.text.size() - 1) : 0;
+  return line;
+}
+
+std::optional<int> discretize_path(const Pose& start, const FreeSpacePath& path, const FreePathSteps& steps,
+                                   TrajectoryTables& tables) {
   const SegmentTargets targets{path.path_steer_angle, path.path_curvature, REFERENCE_SPEED, path.wheelbase};
   auto& work = tables.work;
 
@@ -52,8 +54,7 @@ void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePat
         const int k = base + j;
         if (k >= MAX_PATH_STEPS) {
           // The step into sample k is not taken: the working rows end at MAX_PATH_STEPS - 1.
-          print_limit(console, k);
-          return;
+          return k;
         }
         gill_step(steps.step[q][i], model, path.kind[i], targets, work[k - 1], work[k], memo);
       }
@@ -69,6 +70,7 @@ void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePat
       for (int c = 0; c < TRACK_COLUMNS; ++c) tables.track_deviation[q][row][c] = veh[row][c] - ref[row][c];
     }
   }
+  return std::nullopt;
 }
 
 int current_track_rows(const FreePathSteps& steps, int q) {

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
-#include "base/console.h"
 #include "base/constants.h"
 #include "base/pose.h"
 #include "planning/free_space.h"
@@ -58,7 +59,19 @@ struct TrajectoryTables : TrackTables {
 // later models still hold an older path).
 int current_track_rows(const FreePathSteps& steps, int q);
 
-void discretize_path(const Pose& start, const FreeSpacePath& path, const FreePathSteps& steps,
-                     TrajectoryTables& tables, Console& console);
+// Steps each model along the plan into the tables. Returns the step it stopped before when a model's
+// rows would pass MAX_PATH_STEPS (the later models keep an older path), absent when every model was
+// stepped whole.
+std::optional<int> discretize_path(const Pose& start, const FreeSpacePath& path, const FreePathSteps& steps,
+                                   TrajectoryTables& tables);
+
+// What the console says of a discretisation stopped before step k, in a buffer of its own (the keys
+// print it, which allocate nothing).
+struct TrackLimitLine {
+  std::array<char, 160> text{};
+  std::size_t size = 0;
+  std::string_view view() const { return {text.data(), size}; }
+};
+TrackLimitLine track_limit_line(int k);
 
 }  // namespace agv

@@ -13,6 +13,7 @@
 #include "app/paths/path_speed.h"
 #include "app/paths/shown_verdicts.h"
 #include "app/refresh.h"
+#include "app/reset.h"
 #include "app/route/route.h"
 #include "app/scene/scene_document.h"
 #include "geometry/placement.h"
@@ -108,10 +109,7 @@ void confirm_final_pose(AppState& app, Console& console) {
   const PlanSource& planned = scene.plan_source;
   if (!(planned.valid && same_bits(planned.start, scene.P0) && same_bits(planned.final, scene.Pf) &&
         planned.vehicle == scene.vehicle)) {
-    // Failures are reported on the console by planning itself.
-    const bool plan = plan_free_space_path(scene.P0, scene.Pf, scene.free_path, scene.free_steps, console,
-                                           scene.vehicle.turning_radius, scene.vehicle.wheelbase) != 0;
-    discretize_path(scene.P0, scene.free_path, scene.free_steps, scene.tracks, console);
+    const bool plan = plan_free_space(scene, console);
     plan_forward_path(app);
     scene.plan_source = PlanSource{plan, scene.P0, scene.Pf, scene.vehicle};
   }

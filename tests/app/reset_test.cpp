@@ -125,5 +125,32 @@ TEST(Reset, StartValues) {
   EXPECT_EQ(testing::check_state(a, true), "");
 }
 
+// The console's lines for a refused plan, in the order the program has always printed them: the plan's
+// refusal twice (the step plan's and the planner's), then where the discretisation stopped.
+TEST(Reset, PlanningRefusalsPrintedInOrder) {
+  const std::string too_long = "\n経路長長過ぎる．経路設定し直し";
+  const std::string limit = "\n円弧－直線経路 時間刻み数Nk=3000>MAX=3000 設定し直し";
+  struct Case {
+    const char* name;
+    Pose start, final_pose;
+    bool planned;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"the default poses", {-6, -6, 90 * DEG_FACTOR}, {6, 6, 0}, true, ""},
+      {"sixty metres ahead", {0, 0, 0}, {60, 0, 0}, false, too_long + too_long + limit},
+      // Model 2's slower arc alone needs more than 3000 steps.
+      {"a quarter turn and 58 m", {0, 0, HALF_PI}, {59, 1, 0}, false, too_long + too_long + limit},
+  };
+  auto app = make_app_state();
+  for (const Case& c : cases) {
+    app->scene().P0 = c.start;
+    app->scene().Pf = c.final_pose;
+    CaptureConsole console;
+    EXPECT_EQ(plan_free_space(app->scene(), console), c.planned) << c.name;
+    EXPECT_EQ(console.text(), c.console) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace agv

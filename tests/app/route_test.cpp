@@ -81,10 +81,7 @@ std::unique_ptr<AppState> make_scene(const SceneSetup& setup) {
   app->scene().Pf = setup.pf;
   place_turning_circles(app->scene().world, START_LEFT_SLOT, app->scene().P0);
   place_turning_circles(app->scene().world, FINAL_LEFT_SLOT, app->scene().Pf);
-  plan_free_space_path(app->scene().P0, app->scene().Pf, app->scene().free_path, app->scene().free_steps,
-                       console);
-  discretize_path(app->scene().P0, app->scene().free_path, app->scene().free_steps, app->scene().tracks,
-                  console);
+  plan_free_space(app->scene(), console);
   app->scene().paths[FREE_SPACE_PATH].length = app->scene().free_path.total_length;
   copy_free_space_path(*app);
   handle_key(*app, console, 'T');

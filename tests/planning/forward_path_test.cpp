@@ -9,7 +9,6 @@
 #include <numbers>
 #include <random>
 
-#include "base/console.h"
 #include "planning/free_space.h"
 
 namespace agv {
@@ -174,8 +173,7 @@ TEST(ForwardPath, AgreesWithThePlainWordsOnSeededPairs) {
     if (r == 1.0) {
       FreeSpacePath free;
       FreePathSteps steps;
-      CaptureConsole console;
-      plan_free_space_path(pair.start, pair.final_pose, free, steps, console);
+      plan_free_space_path(pair.start, pair.final_pose, free, steps);
       const ForwardPath own = shortest_forward_path(pair.start, pair.final_pose, free.radius);
       EXPECT_LE(own.total_length, free.total_length + 1e-7);
       if (own.total_length < free.total_length - 1e-6) ++shorter_than_free;

@@ -20,24 +20,16 @@ namespace agv {
 namespace {
 
 constexpr double TRUE_TWO_PI = 2 * std::numbers::pi;
-const std::string TOO_LONG = "\n経路長長過ぎる．経路設定し直し";
-
-int occurrences(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 struct Plan {
   FreeSpacePath path;
   FreePathSteps steps;
-  CaptureConsole console;
-  int result = -1;
+  PlanStatus result = PlanStatus::FITS;
 };
 
 Plan plan(const Pose& start, const Pose& final_pose) {
   Plan p;
-  p.result = plan_free_space_path(start, final_pose, p.path, p.steps, p.console);
+  p.result = plan_free_space_path(start, final_pose, p.path, p.steps);
   return p;
 }
 
@@ -143,7 +135,7 @@ TEST(FreeSpacePath, DefaultPosesTakeRightStraightRight) {
   const Pose p0{-6, -6, 90 * DEG_FACTOR};
   const Pose pf{6, 6, 0};
   Plan p = plan(p0, pf);
-  EXPECT_EQ(p.result, 1);
+  EXPECT_EQ(p.result, PlanStatus::FITS);
   EXPECT_EQ(p.path.word, 3);
   EXPECT_EQ(p.path.kind, (std::array<int, 3>{-1, 0, -1}));
   EXPECT_EQ(p.path.total_length, 17.12714551237323);
@@ -155,13 +147,12 @@ TEST(FreeSpacePath, DefaultPosesTakeRightStraightRight) {
   EXPECT_EQ(p.steps.count[0][3], 855);
   EXPECT_EQ(p.steps.count[1][3], 887);
   EXPECT_EQ(p.steps.count[2][3], 855);
-  EXPECT_EQ(p.console.text(), "");
 }
 
 TEST(FreeSpacePath, StraightAheadIsAllStraight) {
   // Word 0's arcs come out about 1e-16 and tie with word 2's; the earlier word keeps the tie.
   Plan p = plan({0, 0, 0}, {5, 0, 0});
-  EXPECT_EQ(p.result, 1);
+  EXPECT_EQ(p.result, PlanStatus::FITS);
   EXPECT_EQ(p.path.word, 0);
   EXPECT_DOUBLE_EQ(p.path.total_length, 5.0);
   EXPECT_DOUBLE_EQ(p.path.length[1], 5.0);
@@ -174,12 +165,11 @@ TEST(FreeSpacePath, StraightAheadIsAllStraight) {
   EXPECT_EQ(words[2].length, (std::array<double, 3>{0, 5, 0}));
 }
 
-TEST(FreeSpacePath, SixtyMetresAheadIsRefusedWithTheLineTwice) {
+TEST(FreeSpacePath, SixtyMetresAheadIsRefusedAsTooLong) {
   Plan p = plan({0, 0, 0}, {60, 0, 0});
-  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.result, PlanStatus::TOO_LONG);
   EXPECT_NEAR(p.path.total_length, 60.0, 1e-12);  // the path itself is kept
   EXPECT_EQ(p.steps.count[0][3], 3000);
-  EXPECT_EQ(p.console.text(), TOO_LONG + TOO_LONG);
 }
 
 TEST(FreeSpacePath, WholeTurnsOfEitherHeadingChangeNothing) {
@@ -402,7 +392,10 @@ TEST(FreeSpacePath, PropertiesOverSeededPosePairs) {
         EXPECT_NEAR(p.steps.count[q][i] * p.steps.step[q][i], T < STEP_EPSILON ? 0.0 : T, 1e-9);
       }
     }
-    EXPECT_EQ(p.console.text(), p.result == 1 ? "" : TOO_LONG + TOO_LONG);
+    // Refused exactly when a model's plan needs MAX_PATH_STEPS steps or more.
+    bool fits = true;
+    for (int q = 0; q < 3; ++q) fits = fits && p.steps.count[q][3] < MAX_PATH_STEPS;
+    EXPECT_EQ(p.result == PlanStatus::FITS, fits);
     if (::testing::Test::HasFailure() && ++after_first_failure > 5) break;
   }
 }
@@ -493,8 +486,7 @@ TEST(FreeSpacePath, TurningRadiusAndWheelbaseOfTheVehicle) {
       }
       FreeSpacePath path;
       FreePathSteps steps;
-      CaptureConsole console;
-      plan_free_space_path(a, b, path, steps, console, c.radius, c.wheelbase);
+      plan_free_space_path(a, b, path, steps, c.radius, c.wheelbase);
       EXPECT_GE(path.radius, c.radius - 1e-12);
       if (path.word < 8) {
         EXPECT_EQ(path.radius, c.radius);
@@ -538,8 +530,7 @@ TEST(SplitFreePath, ModelTwoArcsLastLongerAndModelsOneAndThreeAgree) {
   path.radius = 1.0;
   path.path_steer_angle = std::atan2(1.0, 1.0);
   FreePathSteps steps;
-  CaptureConsole console;
-  ASSERT_EQ(split_free_path(path, steps, console), 1);
+  ASSERT_EQ(split_free_path(path, steps), PlanStatus::FITS);
   EXPECT_EQ(steps.count[0], (std::array<int, 4>{75, 25, 37, 137}));
   EXPECT_EQ(steps.count[0], steps.count[2]);
   EXPECT_EQ(steps.step[0], steps.step[2]);
@@ -553,9 +544,9 @@ TEST(SplitFreePath, TwoThousandNineHundredNinetyNineStepsFitAndThreeThousandDoNo
   struct Case {
     double straight;
     int total;
-    int result;
+    bool fits;
   };
-  const Case cases[] = {{59.98, 2999, 1}, {60.0, 3000, 0}, {70.0, 3500, 0}};
+  const Case cases[] = {{59.98, 2999, true}, {60.0, 3000, false}, {70.0, 3500, false}};
   for (const Case& c : cases) {
     FreeSpacePath path;
     path.kind = {1, 0, 1};
@@ -564,13 +555,11 @@ TEST(SplitFreePath, TwoThousandNineHundredNinetyNineStepsFitAndThreeThousandDoNo
     path.path_steer_angle = std::atan2(1.0, 1.0);
     FreePathSteps steps;
     for (auto& row : steps.count) row[3] = -7;  // stale totals from an earlier plan
-    CaptureConsole console;
-    EXPECT_EQ(split_free_path(path, steps, console), c.result) << c.straight;
+    EXPECT_EQ(split_free_path(path, steps), c.fits ? PlanStatus::FITS : PlanStatus::TOO_LONG) << c.straight;
     EXPECT_EQ(steps.count[0][3], c.total);
     // A refusal in the first model leaves the later totals as they were.
-    EXPECT_EQ(steps.count[1][3], c.result ? c.total : -7);
-    EXPECT_EQ(steps.count[2][3], c.result ? c.total : -7);
-    EXPECT_EQ(console.text(), c.result ? "" : TOO_LONG);
+    EXPECT_EQ(steps.count[1][3], c.fits ? c.total : -7);
+    EXPECT_EQ(steps.count[2][3], c.fits ? c.total : -7);
   }
 }
 
@@ -578,13 +567,11 @@ TEST(SplitFreePath, RefusalInTheSecondModelKeepsTheThirdTotal) {
   // A quarter turn and 58 m: models 1 and 3 need 2978 steps, model 2's slower arc 3011.
   FreeSpacePath path;
   FreePathSteps steps;
-  CaptureConsole console;
   steps.count[2][3] = 1234;  // from an earlier plan
-  EXPECT_EQ(plan_free_space_path({0, 0, HALF_PI}, {59, 1, 0}, path, steps, console), 0);
+  EXPECT_EQ(plan_free_space_path({0, 0, HALF_PI}, {59, 1, 0}, path, steps), PlanStatus::TOO_LONG);
   EXPECT_EQ(steps.count[0][3], 2978);
   EXPECT_EQ(steps.count[1][3], 3011);
   EXPECT_EQ(steps.count[2][3], 1234);
-  EXPECT_EQ(occurrences(console.text(), TOO_LONG), 2);
 }
 
 }  // namespace

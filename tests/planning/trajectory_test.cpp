@@ -5,8 +5,11 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
+
+#include "base/console.h"
 
 namespace agv {
 namespace {
@@ -27,10 +30,12 @@ class Discretize : public ::testing::Test {
     }
   }
 
-  int run(const Pose& s, const Pose& f) {
+  // The console shows the line of where the discretisation stopped, as the app prints it.
+  PlanStatus run(const Pose& s, const Pose& f) {
     start = s;
-    const int result = plan_free_space_path(s, f, path, steps, plan_console);
-    discretize_path(s, path, steps, *tables, console);
+    const PlanStatus result = plan_free_space_path(s, f, path, steps);
+    if (const std::optional<int> stopped = discretize_path(s, path, steps, *tables))
+      console.print(track_limit_line(*stopped).view());
     return result;
   }
 
@@ -55,13 +60,12 @@ class Discretize : public ::testing::Test {
   Pose start;
   FreeSpacePath path;
   FreePathSteps steps;
-  CaptureConsole plan_console;
   CaptureConsole console;
 };
 
 TEST_F(Discretize, DefaultPosesFollowThePlan) {
   const Pose pf{6, 6, 0};
-  ASSERT_EQ(run({-6, -6, 90 * DEG_FACTOR}, pf), 1);
+  ASSERT_EQ(run({-6, -6, 90 * DEG_FACTOR}, pf), PlanStatus::FITS);
   EXPECT_EQ(console.text(), "");
   ASSERT_EQ(steps.count[0][3], 855);  // rows 0 to 855
   EXPECT_LT(end_gap(0, pf), 1e-8);
@@ -143,7 +147,7 @@ TEST_F(Discretize, NoStepsLeavesOnlyRowZero) {
 
 TEST_F(Discretize, TwoThousandNineHundredNinetyNineStepsFillEveryRow) {
   const Pose pf{59.98, 0, 0};
-  ASSERT_EQ(run({0, 0, 0}, pf), 1);
+  ASSERT_EQ(run({0, 0, 0}, pf), PlanStatus::FITS);
   EXPECT_EQ(console.text(), "");
   for (int q = 0; q < 3; ++q) {
     ASSERT_EQ(steps.count[q][3], 2999);
@@ -153,7 +157,7 @@ TEST_F(Discretize, TwoThousandNineHundredNinetyNineStepsFillEveryRow) {
 }
 
 TEST_F(Discretize, ThreeThousandStepsStopAtTheLimit) {
-  EXPECT_EQ(run({0, 0, 0}, {60, 0, 0}), 0);
+  EXPECT_EQ(run({0, 0, 0}, {60, 0, 0}), PlanStatus::TOO_LONG);
   EXPECT_EQ(console.text(), LIMIT_LINE);
   // Model 1: the new row 0, older contents after it; the step into sample 3000 is not taken.
   EXPECT_EQ(tables->reference_track[0][0][2], 0.0);
@@ -167,7 +171,7 @@ TEST_F(Discretize, ThreeThousandStepsStopAtTheLimit) {
 TEST_F(Discretize, RefusalInTheSecondModelKeepsTheFirstComplete) {
   // A quarter turn and 58 m: model 2's slower arc needs 3011 steps, models 1 and 3 only 2978.
   const Pose pf{59, 1, 0};
-  EXPECT_EQ(run({0, 0, HALF_PI}, pf), 0);
+  EXPECT_EQ(run({0, 0, HALF_PI}, pf), PlanStatus::TOO_LONG);
   EXPECT_EQ(console.text(), LIMIT_LINE);
   EXPECT_LT(end_gap(0, pf), 1e-6);
   EXPECT_TRUE(untouched(0, 2979));
@@ -186,7 +190,7 @@ TEST_F(Discretize, AcceptedPlansEndAtTheFinalPose) {
     const Pose s{coord(), coord(), heading()};
     const Pose f{coord(), coord(), heading()};
     console.clear();
-    if (run(s, f) == 0) continue;
+    if (run(s, f) == PlanStatus::TOO_LONG) continue;
     ++accepted;
     SCOPED_TRACE(n);
     EXPECT_EQ(console.text(), "");

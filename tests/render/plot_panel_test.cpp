@@ -28,9 +28,7 @@ bool same_color(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.
 // The free-space path of the state's poses, planned and discretised as the reset does it.
 void plan_state(AppState& app) {
   CaptureConsole console;
-  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
-                       console);
-  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
+  plan_free_space(app.scene(), console);
 }
 
 // The default scene after the keys: libraries, reset, then each key as the window would pass it.

@@ -178,8 +178,7 @@ inline Session random_session(AppState& app, Console& console, std::uint64_t see
   place_turning_circles(*fresh, FINAL_LEFT_SLOT, app.scene().Pf);
   auto path = std::make_unique<FreeSpacePath>();
   auto steps = std::make_unique<FreePathSteps>();
-  NullConsole quiet;
-  plan_free_space_path(app.scene().P0, app.scene().Pf, *path, *steps, quiet);
+  plan_free_space_path(app.scene().P0, app.scene().Pf, *path, *steps);
   const bool circles =
       same_contour(fresh->slots[START_LEFT_SLOT].contour, app.scene().world.slots[START_LEFT_SLOT].contour) &&
       same_contour(fresh->slots[FINAL_LEFT_SLOT].contour, app.scene().world.slots[FINAL_LEFT_SLOT].contour);

@@ -196,9 +196,7 @@ TEST(TracksCsv, RefusedPlanExportsOnlyTheModelsThatHoldIt) {
   app.scene().P0 = {-28.0, 0.0, 0.0};
   app.scene().Pf = {28.0, 2.0, PI};
   CaptureConsole console;
-  plan_free_space_path(app.scene().P0, app.scene().Pf, app.scene().free_path, app.scene().free_steps,
-                       console);
-  discretize_path(app.scene().P0, app.scene().free_path, app.scene().free_steps, app.scene().tracks, console);
+  plan_free_space(app.scene(), console);
   ASSERT_LT(app.scene().free_steps.count[0][3], MAX_PATH_STEPS);
   ASSERT_GE(app.scene().free_steps.count[1][3], MAX_PATH_STEPS);
   ASSERT_EQ(app.scene().free_steps.count[2][3], stale_total);
