@@ -12,8 +12,8 @@
 #include "app/input/pointer.h"
 #include "app/reset.h"
 #include "app/scene/scene_file.h"
-#include "tests/app/key_fuzz.h"
-#include "tests/app/scene_fixture.h"
+#include "tests/support/key_fuzz.h"
+#include "tests/support/scene_fixture.h"
 
 namespace agv {
 namespace {
