@@ -13,6 +13,7 @@
 #include "app/route/route_workspace.h"
 #include "app/scene/scene_document.h"
 #include "app/scene/scene_history.h"
+#include "base/job_pool.h"
 #include "base/vehicle_profile.h"
 #include "geometry/obstacle_kinds.h"
 #include "geometry/shapes.h"
@@ -119,6 +120,8 @@ struct AppState {
   Assets assets;
   Session session;
   Scratch scratch;
+  // Threads for the vehicle models along a run path, started by start_up (app/reset.h), shared by copies.
+  PoolSlot workers;
 
   Scene& scene() { return scenes_[live_]; }
   const Scene& scene() const { return scenes_[live_]; }

@@ -141,6 +141,8 @@ void reset_scene(AppState& app, Console& console) {
 }
 
 void start_up(AppState& app, Console& console) {
+  // The three models run side by side: two helpers beside the calling thread.
+  app.workers.start(VEHICLE_MODELS - 1);
   build_libraries(app, console);
   console.print(TITLE);
   reset_scene(app, console);

@@ -58,50 +58,58 @@ void write_row(const MotionState& s, int q, int row, TrackTables& out) {
     out.track_deviation[at(q)][at(row)][at(c)] = veh[at(c)] - ref[at(c)];
 }
 
+// Model q + 1 along the path, rows 0..last of its tables.
+void follow_model(const TimedPath& path, int last, double wheelbase, int q, TrackTables& out) {
+  const int model = q + 1;
+  MotionState state{};
+  TrigMemo memo;
+  const Pose& p0 = path.poses[0];
+  state[VEH_HEADING] = p0.theta;
+  state[VEH_X] = p0.x;
+  state[VEH_Y] = p0.y;
+  set_reference(path, 0, wheelbase, state);
+  state[VEH_CURVATURE] = 0.0;
+  write_row(state, q, 0, out);
+  for (int j = 1; j <= last; ++j) {
+    const double ds = path.s[at(j)] - path.s[at(j - 1)];
+    const double dt = path.t[at(j)] - path.t[at(j - 1)];
+    const double curvature = state[CURVATURE_TARGET];
+    const double steer_angle = state[STEER_TARGET];
+    const StepSplit split = split_duration(dt, TIME_STEP);
+    if (split.n > 0 && ds > 0.0) {
+      double speed = ds / dt;
+      if (model == FRONT_STEER_FRONT_DRIVE) speed /= std::cos(steer_angle);
+      const SegmentTargets targets = step_targets(curvature, steer_angle, speed, wheelbase);
+      MotionState next;
+      for (int k = 0; k < split.n; ++k) {
+        gill_step(split.h, model, 1, targets, state, next, memo);
+        state = next;
+      }
+    }
+    if (is_cusp(path, j)) {
+      // Backing up from here: turn the vehicle with the reference and mirror its steering.
+      state[VEH_HEADING] += path.poses[at(j)].theta - state[REF_HEADING];
+      state[STEER_ANGLE] = -state[STEER_ANGLE];
+      state[VEH_CURVATURE] = std::tan(state[STEER_ANGLE]) / wheelbase;
+    }
+    set_reference(path, j, wheelbase, state);
+    write_row(state, q, j, out);
+  }
+}
+
 }  // namespace
 
-int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out) {
+int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out, JobPool* pool) {
   assert(path.poses.size() == path.s.size() && path.s.size() == path.t.size());
   assert(path.poses.size() <= static_cast<std::size_t>(MAX_PATH_STEPS));
   const std::size_t n = std::min({path.poses.size(), path.s.size(), path.t.size()});
   if (n == 0) return -1;
   const int last = static_cast<int>(n) - 1;
-  for (int q = 0; q < VEHICLE_MODELS; ++q) {
-    const int model = q + 1;
-    MotionState state{};
-    TrigMemo memo;
-    const Pose& p0 = path.poses[0];
-    state[VEH_HEADING] = p0.theta;
-    state[VEH_X] = p0.x;
-    state[VEH_Y] = p0.y;
-    set_reference(path, 0, wheelbase, state);
-    state[VEH_CURVATURE] = 0.0;
-    write_row(state, q, 0, out);
-    for (int j = 1; j <= last; ++j) {
-      const double ds = path.s[at(j)] - path.s[at(j - 1)];
-      const double dt = path.t[at(j)] - path.t[at(j - 1)];
-      const double curvature = state[CURVATURE_TARGET];
-      const double steer_angle = state[STEER_TARGET];
-      const StepSplit split = split_duration(dt, TIME_STEP);
-      if (split.n > 0 && ds > 0.0) {
-        double speed = ds / dt;
-        if (model == FRONT_STEER_FRONT_DRIVE) speed /= std::cos(steer_angle);
-        const SegmentTargets targets = step_targets(curvature, steer_angle, speed, wheelbase);
-        MotionState next;
-        for (int k = 0; k < split.n; ++k) {
-          gill_step(split.h, model, 1, targets, state, next, memo);
-          state = next;
-        }
-      }
-      if (is_cusp(path, j)) {
-        // Backing up from here: turn the vehicle with the reference and mirror its steering.
-        state[VEH_HEADING] += path.poses[at(j)].theta - state[REF_HEADING];
-        state[STEER_ANGLE] = -state[STEER_ANGLE];
-        state[VEH_CURVATURE] = std::tan(state[STEER_ANGLE]) / wheelbase;
-      }
-      set_reference(path, j, wheelbase, state);
-      write_row(state, q, j, out);
-    }
+  const auto job = [&](int q) { follow_model(path, last, wheelbase, q, out); };
+  if (pool != nullptr) {
+    pool->run(VEHICLE_MODELS, job);
+  } else {
+    for (int q = 0; q < VEHICLE_MODELS; ++q) job(q);
   }
   return last;
 }

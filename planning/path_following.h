@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "base/job_pool.h"
 #include "base/pose.h"
 #include "planning/trajectory.h"
 
@@ -27,7 +28,8 @@ struct TimedPath {
 // v cos phi_ref, so its drive speed is that over cos phi_ref), cut into the free-space path's time steps.
 // At a cusp the vehicle backs up: kinematically the same as driving forward with its heading turned by
 // the reference's turn there and its steering angle mirrored, which is how the models continue.
+// The models are independent: with a pool they run side by side, one job each, to the same bits.
 // Returns last (-1 for no samples).
-int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out);
+int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out, JobPool* pool = nullptr);
 
 }  // namespace agv

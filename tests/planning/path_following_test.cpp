@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,31 @@ TEST(FollowTimedPath, SteeredModelsLagAsTheirSteeringRateSaysAndMoreOnTightArcs)
     EXPECT_LT(g.position, 0.2);
     EXPECT_GT(t.position, 2 * g.position);
     EXPECT_GT(t.heading, 2 * g.heading);
+  }
+}
+
+// Side by side on a pool the models give their tables to the bit, batch after batch.
+TEST(FollowTimedPath, OnAPoolTheTablesAreTheSameBits) {
+  const VehicleProfile v;
+  const Built b = build({{1.0, 0.0}, {2.0, 1 / 1.5}, {0.5, 0.0}, {2.0, -1 / 0.7}, {1.0, 0.0}}, v);
+  auto alone = std::make_unique<TrackTables>();
+  const int last = follow_timed_path(b.timed(), v.wheelbase, *alone);
+  const auto rows = static_cast<std::size_t>(last) + 1;
+  JobPool pool(VEHICLE_MODELS - 1);
+  for (int round = 0; round < 20; ++round) {
+    auto shared = std::make_unique<TrackTables>();
+    ASSERT_EQ(follow_timed_path(b.timed(), v.wheelbase, *shared, &pool), last);
+    for (int q = 0; q < VEHICLE_MODELS; ++q) {
+      EXPECT_EQ(std::memcmp(shared->vehicle_track[q].data(), alone->vehicle_track[q].data(),
+                            rows * sizeof(TrackRow)),
+                0);
+      EXPECT_EQ(
+          std::memcmp(shared->wheel_track[q].data(), alone->wheel_track[q].data(), rows * sizeof(WheelRow)),
+          0);
+      EXPECT_EQ(std::memcmp(shared->track_deviation[q].data(), alone->track_deviation[q].data(),
+                            rows * sizeof(TrackRow)),
+                0);
+    }
   }
 }
 
