@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "app/input/keys.h"
 #include "app/paths/path_speed.h"
+#include "app/scene/scene_file.h"
+#include "base/job_pool.h"
 #include "planning/path_following.h"
 #include "planning/speed_profile.h"
 #include "tests/support/scene_fixture.h"
@@ -46,21 +49,72 @@ void BM_SpeedProfile3000(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeedProfile3000)->Unit(benchmark::kMicrosecond);
 
+// Argument 0: the models one after the other; 1: side by side on a pool of two helpers, as the keys run
+// them.
 void BM_SpeedProfileAndModels3000(benchmark::State& state) {
   const LongPath path;
   const agv::VehicleProfile vehicle;
   auto speed = std::make_unique<agv::SpeedProfile>();
   auto tables = std::make_unique<agv::TrackTables>();
+  agv::PoolSlot pool;
+  if (state.range(0) != 0) pool.start(agv::VEHICLE_MODELS - 1);
   for (auto _ : state) {
     agv::speed_profile(path.s, path.curvature, path.cusps, vehicle, *speed);
     const agv::TimedPath timed{path.poses, path.s, std::span<const double>(speed->t).first(path.s.size()),
                                path.cusps};
-    benchmark::DoNotOptimize(agv::follow_timed_path(timed, vehicle.wheelbase, *tables));
+    benchmark::DoNotOptimize(agv::follow_timed_path(timed, vehicle.wheelbase, *tables, pool.get()));
   }
   state.counters["samples"] = static_cast<double>(path.s.size());
   state.counters["travel_s"] = speed->travel_time;
 }
-BENCHMARK(BM_SpeedProfileAndModels3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpeedProfileAndModels3000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A 24 by 18 m hall, the poses beside its side walls: the path along the wall from one to the other has
+// 2975 samples. Two such paths built, mode 'A' with the F3 panel; the timed key is h onto the other built
+// path, which profiles it, times it and runs the three models along it (the models kept are the other
+// path's). The key onto the free-space path between them is not timed.
+void BM_ModelsKeyLongPath(benchmark::State& state) {
+  agv::testing::Scene s;
+  agv::AppState& app = s.app();
+  const nlohmann::json doc{{"format", "agvsim-scene"},
+                           {"version", 1},
+                           {"field", {{"width", 24.0}, {"height", 18.0}}},
+                           {"start", {{"x", -11.0}, {"y", -7.0}, {"heading", agv::HALF_PI}}},
+                           {"final", {{"x", 11.0}, {"y", -7.0}, {"heading", -agv::HALF_PI}}},
+                           {"final_confirmed", true},
+                           {"obstacles", nlohmann::json::array()},
+                           {"paths", nlohmann::json::array()}};
+  if (!agv::load_scene(app, s.console(), doc).loaded) {
+    state.SkipWithError("the hall does not load");
+    return;
+  }
+  s.type("TS 8\ry8 F\rycS 8\r y8 F\ryf");
+  if (app.session.ui.mode != agv::MODE_RUN || app.scene().path_number != 2) {
+    state.SkipWithError("the scene has not two built paths in mode A");
+    return;
+  }
+  agv::CaptureConsole console{' '};
+  agv::handle_special_key(app, console, agv::SPECIAL_KEY_F3);
+  while (app.session.ui.run_path != 1) agv::handle_key(app, console, 'h');
+  int shown = 0;
+  int keys = 0;
+  for (auto _ : state) {
+    agv::handle_key(app, console, 'h');  // onto the other built path
+    ++keys;
+    shown += agv::run_tracks_current(app) && app.session.travel.run_rows > 0 ? 1 : 0;
+    benchmark::DoNotOptimize(app.session.travel.run_rows);
+    if (app.session.ui.run_path == 2) {
+      state.PauseTiming();
+      agv::handle_key(app, console, 'h');  // 2 -> 0
+      agv::handle_key(app, console, 'h');  // 0 -> 1
+      state.ResumeTiming();
+    }
+  }
+  state.counters["models_shown_per_key"] = static_cast<double>(shown) / keys;
+  state.counters["samples"] = app.scene().paths[1].sample_count + 1;
+  state.counters["travel_s"] = app.session.travel.travel_time[1];
+}
+BENCHMARK(BM_ModelsKeyLongPath)->Unit(benchmark::kMicrosecond);
 
 // Mode 'A' with the F3 panel, the free-space path and a 1900-sample path along the wall frame; each
 // iteration is two presses of h: to the free-space path (its tables are the design's, nothing to
