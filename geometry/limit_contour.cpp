@@ -100,6 +100,81 @@ BMulti rounded_region(const BMulti& outline, double clearance, double rounding, 
 
 BMulti grown(const BMulti& outline, double distance) { return to_multi(offset(to_paths(outline), distance)); }
 
+// Boost measures a point against every edge of a polygon (after a winding test over all of them), and a
+// contour's few thousand samples against a fine outline made most of the time of defining an obstacle's
+// size. The same figure as Boost's, to the bit for any point farther than a nanometre from the outline
+// (a contour sample lies at the clearance): Boost's inside test only where the point is inside the
+// outline's box, runs of edges whose box lies farther than the nearest edge so far skipped (in order, so
+// the first of equally near edges is kept, as Boost keeps it), the nearest measured by Boost's strategy.
+class OutlineDistance {
+ public:
+  explicit OutlineDistance(const BMulti& outline);
+  double operator()(Vec2 p) const;
+
+ private:
+  static constexpr std::size_t EDGE_RUN = 16;
+  struct Run {
+    std::size_t first, last;  // edges first..last-1, between ring points first..last
+    Vec2 lo, hi;
+  };
+  const BMulti& outline_;
+  bool exact_ = true;  // more than one polygon, or holes: measured by Boost whole
+  Vec2 lo_{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+  Vec2 hi_{std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+  std::vector<Run> runs_;
+};
+
+OutlineDistance::OutlineDistance(const BMulti& outline) : outline_(outline) {
+  exact_ = outline.size() != 1 || !outline.front().inners().empty();
+  if (exact_) return;
+  const auto& ring = outline.front().outer();
+  for (const BPoint& q : ring) {
+    lo_.x = std::min(lo_.x, q.x());
+    lo_.y = std::min(lo_.y, q.y());
+    hi_.x = std::max(hi_.x, q.x());
+    hi_.y = std::max(hi_.y, q.y());
+  }
+  for (std::size_t first = 0; first + 1 < ring.size(); first += EDGE_RUN) {
+    Run run{first, std::min(first + EDGE_RUN, ring.size() - 1), {}, {}};
+    run.lo = {ring[first].x(), ring[first].y()};
+    run.hi = run.lo;
+    for (std::size_t i = first; i <= run.last; ++i) {
+      run.lo.x = std::min(run.lo.x, ring[i].x());
+      run.lo.y = std::min(run.lo.y, ring[i].y());
+      run.hi.x = std::max(run.hi.x, ring[i].x());
+      run.hi.y = std::max(run.hi.y, ring[i].y());
+    }
+    runs_.push_back(run);
+  }
+}
+
+double OutlineDistance::operator()(Vec2 v) const {
+  const BPoint p(v.x, v.y);
+  if (exact_) return static_cast<double>(bg::distance(p, outline_));
+  const bool in_box = v.x >= lo_.x && v.x <= hi_.x && v.y >= lo_.y && v.y <= hi_.y;
+  if (in_box && bg::covered_by(p, outline_)) return 0.0;
+  using Regular = bg::strategy::distance::projected_point<>;
+  using Comparable = bg::strategy::distance::services::comparable_type<Regular>::type;
+  const Comparable comparable;
+  const auto& ring = outline_.front().outer();
+  double best = std::numeric_limits<double>::max();
+  std::size_t nearest = 0;
+  for (const Run& run : runs_) {
+    // The box's squared distance, less a relative margin for its own rounding: never above the edges'.
+    const double dx = std::max({run.lo.x - v.x, 0.0, v.x - run.hi.x});
+    const double dy = std::max({run.lo.y - v.y, 0.0, v.y - run.hi.y});
+    if ((dx * dx + dy * dy) * (1 - 1e-9) > best) continue;
+    for (std::size_t i = run.first; i < run.last; ++i) {
+      const double d = comparable.apply(p, ring[i], ring[i + 1]);
+      if (d < best) {
+        best = d;
+        nearest = i;
+      }
+    }
+  }
+  return static_cast<double>(Regular().apply(p, ring[nearest], ring[nearest + 1]));
+}
+
 struct Resampled {
   std::vector<Vec2> points;  // count + 1, the last repeating the first
   std::vector<double> angles;
@@ -184,10 +259,9 @@ bool resample(const BPolygon& region, int max_count, Resampled& out, std::string
 
 // The smallest distance of a sample from the outline (0 inside it).
 double nearest_approach(const Resampled& r, const BMulti& outline) {
+  const OutlineDistance distance(outline);
   double nearest = std::numeric_limits<double>::max();
-  for (std::size_t i = 0; i + 1 < r.points.size(); ++i)
-    nearest =
-        std::min(nearest, static_cast<double>(bg::distance(BPoint(r.points[i].x, r.points[i].y), outline)));
+  for (std::size_t i = 0; i + 1 < r.points.size(); ++i) nearest = std::min(nearest, distance(r.points[i]));
   return nearest;
 }
 
@@ -298,6 +372,12 @@ bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& ve
   }
   store(best, out);
   return true;
+}
+
+void outline_distances(std::span<const Vec2> outline, std::span<const Vec2> points, std::span<double> out) {
+  const BMulti shape = as_multi(outline);
+  const OutlineDistance distance(shape);
+  for (std::size_t i = 0; i < points.size() && i < out.size(); ++i) out[i] = distance(points[i]);
 }
 
 bool is_simple_polygon(std::span<const Vec2> vertices) {

@@ -37,4 +37,9 @@ bool build_frame_contour(double width, double height, const VehicleProfile& vehi
 // crosses or touches another but its neighbours at their shared vertex.
 bool is_simple_polygon(std::span<const Vec2> vertices);
 
+// The distance of each point from the outline (0 inside it or on it) with which the contours' clearance
+// is checked: Boost.Geometry's point-to-polygon distance, to the bit for points farther than a nanometre
+// from the outline, but skipping the edges that cannot be nearest. out holds one figure per point.
+void outline_distances(std::span<const Vec2> outline, std::span<const Vec2> points, std::span<double> out);
+
 }  // namespace agv

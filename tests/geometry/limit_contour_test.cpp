@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,6 +197,73 @@ TEST(LimitContour, RefusesWhatDoesNotFit) {
   EXPECT_EQ(contour->count, 7);
   EXPECT_FALSE(build_limit_contour(std::vector<Vec2>{{0, 0}, {1, 0}}, VehicleProfile{}, 1499, *contour, why));
   EXPECT_EQ(contour->count, 7);
+}
+
+}  // namespace
+}  // namespace agv
+
+namespace agv {
+namespace {
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BMulti = bg::model::multi_polygon<bg::model::polygon<BPoint, false, true>>;
+
+// The contours' clearance figures are Boost's point-to-polygon distance, to the bit, whatever edges the
+// faster measure skips: star-shaped outlines of 3 to 900 vertices (simple by construction), points
+// inside, on vertices, off the edges, far away and on the symmetry axes of regular ones, where two edges
+// are equally near. (A picometre off a vertex Boost's measure of a polygon set takes another edge than
+// the nearest; contour samples lie at the clearance, far from that.)
+TEST(OutlineDistance, EqualsBoostsDistanceToTheBit) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int measured = 0, zero = 0;
+  for (int round = 0; round < 60; ++round) {
+    const int n = round < 10 ? 3 + round : static_cast<int>(3 + unit(rng) * 900);
+    const bool regular = round % 4 == 0;
+    const Vec2 centre{unit(rng) * 10 - 5, unit(rng) * 10 - 5};
+    std::vector<Vec2> outline;
+    for (int i = 0; i < n; ++i) {
+      const double a = i * (TWO_PI / n);
+      const double r = regular ? 2.0 : 0.5 + unit(rng) * 3;
+      outline.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+    }
+    if (round % 2 == 1) std::reverse(outline.begin(), outline.end());
+    bg::model::polygon<BPoint, false, true> polygon;
+    for (const Vec2& v : outline) bg::append(polygon.outer(), BPoint(v.x, v.y));
+    bg::append(polygon.outer(), BPoint(outline[0].x, outline[0].y));
+    bg::correct(polygon);
+    const BMulti shape{polygon};
+
+    std::vector<Vec2> points;
+    for (int k = 0; k < 400; ++k) {
+      const double a = unit(rng) * TWO_PI;
+      const double r = k % 4 == 0 ? unit(rng) * 2 : (k % 4 == 1 ? 3.5 + unit(rng) * 20 : 2 + unit(rng) * 2.5);
+      points.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+    }
+    for (int i = 0; i < n; i += 1 + n / 20) {
+      const Vec2 v = outline[static_cast<std::size_t>(i)];
+      points.push_back(v);
+      const Vec2 w = outline[static_cast<std::size_t>((i + 1) % n)];
+      points.push_back({(v.x + w.x) / 2 + 0.7 * (w.y - v.y), (v.y + w.y) / 2 - 0.7 * (w.x - v.x)});
+      if (regular) {  // on the axis through a vertex: its two edges equally near
+        const double a = i * (TWO_PI / n);
+        points.push_back({centre.x + 3.1 * std::cos(a), centre.y + 3.1 * std::sin(a)});
+      }
+    }
+    std::vector<double> fast(points.size());
+    outline_distances(outline, points, fast);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double boost = bg::distance(BPoint(points[i].x, points[i].y), shape);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[i]), std::bit_cast<std::uint64_t>(boost))
+          << "outline of " << n << " points, point " << points[i].x << ", " << points[i].y << ": " << fast[i]
+          << " against " << boost;
+      ++measured;
+      zero += boost == 0.0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(zero, 1000);  // the inside test is exercised, not only the edges
+  EXPECT_GT(measured - zero, 15000);
 }
 
 }  // namespace
