@@ -386,9 +386,12 @@ void draw_mode_a_texts(const AppState& app, Canvas& c) {
     text(c, -0.8, y, std::string_view(length.data(), length.size()));
     if (times) draw_time(c, y, app.session.travel.forward_travel_time);
     const std::string_view word = FORWARD_WORD_NAMES[static_cast<std::size_t>(app.scene().forward_path.word)];
+    // With the time column the full label would run into the right-hand column: "SF" already says shortest.
     std::array<char, 40> line{};
-    const int n = std::snprintf(line.data(), line.size(), ": Shortest Forward Path %.*s",
-                                static_cast<int>(word.size()), word.data());
+    const int n = times ? std::snprintf(line.data(), line.size(), ": Forward Path %.*s",
+                                        static_cast<int>(word.size()), word.data())
+                        : std::snprintf(line.data(), line.size(), ": Shortest Forward Path %.*s",
+                                        static_cast<int>(word.size()), word.data());
     text(c, label_x, y, std::string_view(line.data(), static_cast<std::size_t>(std::max(n, 0))));
   }
   text(c, -0.95, 0.85 - 0.05 * r, "#");
