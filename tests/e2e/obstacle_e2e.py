@@ -23,6 +23,8 @@ FIELDS = pe.SCENE_FIELDS + ("obstacles", "edited_obstacle", "obstacle_count")
 
 
 class Session(pe.Session):
+    FIELDS = FIELDS  # compared between the keys sent and the keys the window recorded
+
     def named(self, name, script):
         """A key xdotool names (F7, ctrl+z) and its text in the runner's key syntax."""
         self._xdotool("key", "--window", self.prog.window, name)
@@ -37,9 +39,9 @@ class Session(pe.Session):
             f.write(self.script)
         sent = self._runner(name + ".sent", ["--keys", self.script])
         recorded = self._runner(name, ["--keys-file", self.record])
-        same = all(sent[k] == recorded[k] for k in FIELDS)
-        c.that(same, "%s: the recorded events replay to the state of the events sent%s" % (
-            name, "" if same else " (%s)" % [k for k in FIELDS if sent[k] != recorded[k]]))
+        differ = [k for k in self.FIELDS if sent.get(k) != recorded.get(k)]
+        c.that(not differ, "%s: the recorded events replay to the state of the events sent%s" % (
+            name, " (%s)" % differ if differ else ""))
         return img, recorded
 
 
@@ -133,8 +135,9 @@ def scenario(args, c):
         prog.kill()
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def run(scenario_of, doc):
+    """The command line of a window scenario: under Xvfb, skipped without the X tools, 1 on any failed check."""
+    ap = argparse.ArgumentParser(description=doc.splitlines()[0])
     ap.add_argument("--agvsim", required=True)
     ap.add_argument("--runner", required=True)
     ap.add_argument("--out", required=True)
@@ -147,7 +150,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     c = we.Checks()
     try:
-        scenario(args, c)
+        scenario_of(args, c)
     except (we.Failure, RuntimeError, subprocess.SubprocessError, OSError, KeyError, IndexError, TypeError,
             StopIteration) as e:
         c.that(False, "%s: %s" % (type(e).__name__, e))
@@ -156,4 +159,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, __doc__))
