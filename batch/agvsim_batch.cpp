@@ -215,8 +215,9 @@ int main(int argc, char** argv) {
   VehicleProfile vehicle_profile;
   const VehicleProfile* vehicle = nullptr;
   if (vehicle_opt->count() > 0) {
-    std::string error;
-    if (!read_vehicle_file(vehicle_path, vehicle_profile, error)) return fail("--vehicle: " + error);
+    Refusal refusal;
+    if (!read_vehicle_file(vehicle_path, vehicle_profile, refusal))
+      return fail("--vehicle: " + refusal.message);
     vehicle = &vehicle_profile;
   }
   const long total = merge ? 0 : jittered ? variants : static_cast<long>(inputs.size());
@@ -253,8 +254,8 @@ int main(int argc, char** argv) {
   {
     OutputFiles planned;
     plan(planned, scene_variants);
-    std::string error;
-    if (!planned.check(error)) return fail(error);
+    Refusal refusal;
+    if (!planned.check(refusal)) return fail(refusal.message);
   }
 
   std::vector<VariantRow> rows;
@@ -263,7 +264,8 @@ int main(int argc, char** argv) {
     // The shards' rows by variant: none twice, none missing, so the result is the whole run's.
     for (const std::string& path : inputs) {
       std::string text, error;
-      if (!read_file_bounded(path, MAX_CSV_BYTES, text, error)) return fail("--merge: " + error);
+      Refusal unread;
+      if (!read_file_bounded(path, MAX_CSV_BYTES, text, unread)) return fail("--merge: " + unread.message);
       if (!parse_csv(text, rows, error)) return fail("--merge: '" + path + "' " + error);
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -289,8 +291,9 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json base;
     std::vector<std::string> files;
     if (jittered) {
-      std::string text, error;
-      if (!read_scene_file(inputs[0], text, error)) return fail(error);
+      std::string text;
+      Refusal unread;
+      if (!read_scene_file(inputs[0], text, unread)) return fail(unread.message);
       text = with_vehicle(text, vehicle);
       Evaluator check;
       const VariantRow row = check.evaluate(text, nullptr);
@@ -311,14 +314,15 @@ int main(int argc, char** argv) {
       std::string* saved = scenes.empty() ? nullptr : &scenes[static_cast<std::size_t>(i)];
       try {
         if (!worker.evaluator) worker.evaluator = std::make_unique<Evaluator>();
-        std::string text, error;
+        std::string text;
+        Refusal unread;
         std::uint64_t s = 0;
         if (jittered) {
           s = variant_seed(seed, v);
           text = dump_scene(make_variant(base, s, jitter_obstacles, poses));
-        } else if (!read_scene_file(inputs[static_cast<std::size_t>(v - 1)], text, error)) {
+        } else if (!read_scene_file(inputs[static_cast<std::size_t>(v - 1)], text, unread)) {
           row.status = STATUS_ERROR;
-          row.reason = error;
+          row.reason = unread.message;
         } else {
           text = with_vehicle(text, vehicle);
         }
@@ -355,9 +359,9 @@ int main(int argc, char** argv) {
   if (svg_opt->count() > 0) outputs.set_bytes(target++, summary_svg(rows));
   for (std::string& scene : scenes)
     if (!scene.empty()) outputs.set_bytes(target++, std::move(scene));
-  std::string error;
-  if (!outputs.commit(error)) {
-    std::cerr << "agvsim-batch: " << error << "\n";
+  Refusal refusal;
+  if (!outputs.commit(refusal)) {
+    std::cerr << "agvsim-batch: " << refusal.message << "\n";
     return EXIT_WRITE;
   }
   return any_failed ? EXIT_VARIANT_FAILED : 0;

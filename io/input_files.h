@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <string>
 
+#include "base/refusal.h"
+
 namespace agv {
 
 // Appends the file's bytes to `text`. Refuses a directory, and a file of more than `max_bytes` bytes
-// (read no further than one byte past the bound). On false, `error` says why, naming the file.
-bool read_file_bounded(const std::string& path, std::size_t max_bytes, std::string& text, std::string& error);
+// (read no further than one byte past the bound). On false, `refusal` says why, naming the file.
+bool read_file_bounded(const std::string& path, std::size_t max_bytes, std::string& text, Refusal& refusal);
 
 }  // namespace agv

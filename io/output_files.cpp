@@ -177,81 +177,69 @@ struct OutputFiles::Impl {
     return quoted(t.path);
   }
 
-  bool resolve(Target& t, std::string& error);
-  bool resolve_descriptor(Target& t, int fd, std::string& error);
+  bool resolve(Target& t, Refusal& refusal);
+  bool resolve_descriptor(Target& t, int fd, Refusal& refusal);
   void clean_stale_temporaries(const Target& t);
-  bool make_temporary(Target& t, std::string& error);
-  bool write_in_place(Target& t, std::string& error);
-  bool write_stream(Target& t, std::string& error);
+  bool make_temporary(Target& t, Refusal& refusal);
+  bool write_in_place(Target& t, Refusal& refusal);
+  bool write_stream(Target& t, Refusal& refusal);
   void roll_back();
 };
 
-bool OutputFiles::Impl::resolve_descriptor(Target& t, int fd, std::string& error) {
+bool OutputFiles::Impl::resolve_descriptor(Target& t, int fd, Refusal& refusal) {
   t.kind = Kind::descriptor;
   t.fd = fd;
   t.exists = true;
   const std::string what = fd == STDOUT_FILENO   ? "standard output"
                            : fd == STDERR_FILENO ? "standard error"
                                                  : "descriptor " + std::to_string(fd);
-  if (::fstat(fd, &t.st) != 0) {
-    error = "cannot write " + quoted(t.path) + ": " + what + " is closed";
-    return false;
-  }
+  if (::fstat(fd, &t.st) != 0)
+    return refuse(refusal, RefusalCode::unwritable,
+                  "cannot write " + quoted(t.path) + ": " + what + " is closed");
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-    error = "cannot write " + quoted(t.path) + ": " + what + " is not open for writing";
-    return false;
-  }
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+    return refuse(refusal, RefusalCode::unwritable,
+                  "cannot write " + quoted(t.path) + ": " + what + " is not open for writing");
   return true;
 }
 
-bool OutputFiles::Impl::resolve(Target& t, std::string& error) {
-  if (t.path.empty()) {
-    error = (t.label.empty() ? std::string("output") : t.label) + ": empty file name";
-    return false;
-  }
-  if (t.path == "-") return resolve_descriptor(t, STDOUT_FILENO, error);
+bool OutputFiles::Impl::resolve(Target& t, Refusal& refusal) {
+  if (t.path.empty())
+    return refuse(refusal, RefusalCode::unwritable,
+                  (t.label.empty() ? std::string("output") : t.label) + ": empty file name");
+  if (t.path == "-") return resolve_descriptor(t, STDOUT_FILENO, refusal);
   const std::string cannot = "cannot write " + quoted(t.path) + ": ";
   std::string p = t.path;
   for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
     const std::size_t slash = p.find_last_of('/');
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
     const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") {
-      error = cannot + "it names a directory";
-      return false;
-    }
+    if (name.empty() || name == "." || name == "..")
+      return refuse(refusal, RefusalCode::unwritable, cannot + "it names a directory");
     char* real = ::realpath(parent.c_str(), nullptr);
     if (real == nullptr) {
       const int e = errno;
-      error = cannot + (e == ENOENT    ? "its directory " + quoted(parent) + " does not exist"
-                        : e == ENOTDIR ? quoted(parent) + " is not a directory"
-                                       : errno_text(e));
-      return false;
+      return refuse(refusal, RefusalCode::unwritable,
+                    cannot + (e == ENOENT    ? "its directory " + quoted(parent) + " does not exist"
+                              : e == ENOTDIR ? quoted(parent) + " is not a directory"
+                                             : errno_text(e)));
     }
     const std::string dir(real);
     std::free(real);
     if (is_own_fd_directory(dir) && all_digits(name))
-      return resolve_descriptor(t, std::atoi(name.c_str()), error);
+      return resolve_descriptor(t, std::atoi(name.c_str()), refusal);
 
     t.dir = open_fd(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!t.dir) t.dir = open_fd(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (!t.dir) {
-      error = cannot + errno_text(errno);
-      return false;
-    }
+    if (!t.dir) return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(errno));
     t.name = name;
     t.where = (dir == "/" ? "" : dir) + "/" + name;
     if (::fstatat(t.dir.get(), name.c_str(), &t.st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) {
-        error = cannot + errno_text(errno);
-        return false;
-      }
+      if (errno != ENOENT) return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(errno));
       // A new file: its directory must take it.
-      if (::faccessat(t.dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        error = cannot + "cannot create a file in " + quoted(dir) + ": " + errno_text(errno);
-        return false;
-      }
+      if (::faccessat(t.dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return refuse(refusal, RefusalCode::unwritable,
+                      cannot + "cannot create a file in " + quoted(dir) + ": " + errno_text(errno));
       t.kind = Kind::replace;
       t.exists = false;
       return true;
@@ -259,29 +247,22 @@ bool OutputFiles::Impl::resolve(Target& t, std::string& error) {
     if (S_ISLNK(t.st.st_mode)) {
       std::vector<char> link(PATH_MAX + 1);
       const ssize_t n = ::readlinkat(t.dir.get(), name.c_str(), link.data(), link.size());
-      if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
-        error = cannot + (n < 0 ? errno_text(errno) : "link target too long");
-        return false;
-      }
+      if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+        return refuse(refusal, RefusalCode::unwritable,
+                      cannot + (n < 0 ? errno_text(errno) : "link target too long"));
       const std::string to(link.data(), static_cast<std::size_t>(n));
       p = to.front() == '/' ? to : (dir == "/" ? "" : dir) + "/" + to;
       t.dir.reset();
       continue;
     }
     t.exists = true;
-    if (S_ISDIR(t.st.st_mode)) {
-      error = cannot + "it is a directory";
-      return false;
-    }
+    if (S_ISDIR(t.st.st_mode)) return refuse(refusal, RefusalCode::unwritable, cannot + "it is a directory");
     if (!S_ISREG(t.st.st_mode) && !S_ISFIFO(t.st.st_mode) && !S_ISCHR(t.st.st_mode) &&
         !S_ISBLK(t.st.st_mode)) {
-      error = cannot + "it is neither a file, a FIFO nor a device";
-      return false;
+      return refuse(refusal, RefusalCode::unwritable, cannot + "it is neither a file, a FIFO nor a device");
     }
-    if (::faccessat(t.dir.get(), name.c_str(), W_OK, AT_EACCESS) != 0) {
-      error = cannot + errno_text(errno);
-      return false;
-    }
+    if (::faccessat(t.dir.get(), name.c_str(), W_OK, AT_EACCESS) != 0)
+      return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(errno));
     // The process's own standard output or error: written through the descriptor the shell opened,
     // so that ">>" appends and ">" keeps the offset.
     for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
@@ -304,8 +285,7 @@ bool OutputFiles::Impl::resolve(Target& t, std::string& error) {
     }
     return true;
   }
-  error = cannot + errno_text(ELOOP);
-  return false;
+  return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(ELOOP));
 }
 
 // Removes temporaries that a run which died left in this target's directory: its process is gone and
@@ -345,17 +325,17 @@ void OutputFiles::Impl::clean_stale_temporaries(const Target& t) {
 namespace {
 
 // A file rewritten in place keeps its old bytes in memory for the roll-back, so only up to the limit.
-bool in_place_allowed(const Target& t, const char* why, std::string& error) {
+bool in_place_allowed(const Target& t, const char* why, Refusal& refusal) {
   if (t.st.st_size <= IN_PLACE_LIMIT) return true;
-  error = "cannot write " + quoted(t.path) + ": " + why +
-          ", so it would be rewritten in place, which holds " +
-          "its old bytes in memory, and it is larger than " + std::to_string(IN_PLACE_LIMIT >> 20) + " MB";
-  return false;
+  return refuse(
+      refusal, RefusalCode::too_large,
+      "cannot write " + quoted(t.path) + ": " + why + ", so it would be rewritten in place, which holds " +
+          "its old bytes in memory, and it is larger than " + std::to_string(IN_PLACE_LIMIT >> 20) + " MB");
 }
 
 }  // namespace
 
-bool OutputFiles::Impl::make_temporary(Target& t, std::string& error) {
+bool OutputFiles::Impl::make_temporary(Target& t, Refusal& refusal) {
   // A short name of its own, so that a target name of any legal length still has a temporary.
   const mode_t create_mode = t.exists ? 0600 : 0666;  // the umask applies to a new file's mode
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -372,15 +352,15 @@ bool OutputFiles::Impl::make_temporary(Target& t, std::string& error) {
     if (t.exists && (e == EACCES || e == EPERM || e == EROFS)) {
       // The directory takes no new file but the file itself is writable: rewrite it in place.
       t.kind = Kind::in_place;
-      return in_place_allowed(t, "its directory takes no new file", error);
+      return in_place_allowed(t, "its directory takes no new file", refusal);
     }
-    error = "cannot write " + quoted(t.path) + ": cannot create a temporary beside it: " + errno_text(e);
-    return false;
+    return refuse(
+        refusal, RefusalCode::unwritable,
+        "cannot write " + quoted(t.path) + ": cannot create a temporary beside it: " + errno_text(e));
   }
-  if (!t.temp) {
-    error = "cannot write " + quoted(t.path) + ": cannot create a temporary beside it";
-    return false;
-  }
+  if (!t.temp)
+    return refuse(refusal, RefusalCode::unwritable,
+                  "cannot write " + quoted(t.path) + ": cannot create a temporary beside it");
   ::flock(t.temp.get(), LOCK_EX);
   if (t.exists) {
     // The owner first: changing it clears set-id bits, which the mode then restores.
@@ -391,63 +371,48 @@ bool OutputFiles::Impl::make_temporary(Target& t, std::string& error) {
   }
   int e = write_all(t.temp.get(), t.bytes);
   if (e == 0) e = sync_if_possible(t.temp.get());
-  if (e != 0) {
-    error = "cannot write " + quoted(t.path) + ": " + errno_text(e);
-    return false;
-  }
+  if (e != 0)
+    return refuse(refusal, RefusalCode::unwritable, "cannot write " + quoted(t.path) + ": " + errno_text(e));
   return true;
 }
 
-bool OutputFiles::Impl::write_in_place(Target& t, std::string& error) {
+bool OutputFiles::Impl::write_in_place(Target& t, Refusal& refusal) {
   const std::string cannot = "cannot write " + quoted(t.path) + ": ";
   t.file = open_fd_at(t.dir.get(), t.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (!t.file) {
-    error = cannot + errno_text(errno);
-    return false;
-  }
+  if (!t.file) return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(errno));
   int e = read_whole(t.file.get(), t.old_bytes);
-  if (e != 0) {
-    error = cannot + errno_text(e);
-    return false;
-  }
+  if (e != 0) return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(e));
   // Reserve the blocks first, so that the rewrite cannot run out of room half way; and the old bytes
   // fit in them again should they have to be written back.
   const off_t need = static_cast<off_t>(std::max(t.bytes.size(), t.old_bytes.size()));
   if (need > 0 && ::fallocate(t.file.get(), FALLOC_FL_KEEP_SIZE, 0, need) != 0 && errno != EOPNOTSUPP &&
       errno != ENOSYS) {
-    error = cannot + errno_text(errno);
-    return false;
+    return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(errno));
   }
   t.rewritten = true;
   e = pwrite_all(t.file.get(), t.bytes);
   if (e == 0 && ::ftruncate(t.file.get(), static_cast<off_t>(t.bytes.size())) != 0) e = errno;
   if (e == 0) e = sync_if_possible(t.file.get());
-  if (e != 0) {
-    error = cannot + errno_text(e);
-    return false;
-  }
+  if (e != 0) return refuse(refusal, RefusalCode::unwritable, cannot + errno_text(e));
   return true;
 }
 
-bool OutputFiles::Impl::write_stream(Target& t, std::string& error) {
+bool OutputFiles::Impl::write_stream(Target& t, Refusal& refusal) {
   int fd = t.fd;
   UniqueFd opened;
   if (t.kind == Kind::stream) {
     // No O_TRUNC and no O_CREAT: a device or FIFO is only ever written. A FIFO waits for its reader.
     opened = open_fd(t.where.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (!opened) {
-      error = "cannot write " + quoted(t.path) + ": " + errno_text(errno);
-      return false;
-    }
+    if (!opened)
+      return refuse(refusal, RefusalCode::unwritable,
+                    "cannot write " + quoted(t.path) + ": " + errno_text(errno));
     fd = opened.get();
   }
   int e = write_all(fd, t.bytes);
   if (e == 0 && S_ISREG(t.st.st_mode)) e = sync_if_possible(fd);
   if (e == 0 && opened && ::close(opened.release()) != 0) e = errno;
-  if (e != 0) {
-    error = "cannot write " + name_of(t) + ": " + errno_text(e);
-    return false;
-  }
+  if (e != 0)
+    return refuse(refusal, RefusalCode::unwritable, "cannot write " + name_of(t) + ": " + errno_text(e));
   return true;
 }
 
@@ -484,11 +449,11 @@ void OutputFiles::set_bytes(std::size_t target, std::string bytes) {
   impl_->targets.at(target).bytes = std::move(bytes);
 }
 
-bool OutputFiles::check(std::string& error) {
+bool OutputFiles::check(Refusal& refusal) {
   std::vector<Target>& ts = impl_->targets;
   for (Target& t : ts) {
-    if (!impl_->resolve(t, error)) return false;
-    if (t.kind == Kind::in_place && !in_place_allowed(t, "it has other hard links", error)) return false;
+    if (!impl_->resolve(t, refusal)) return false;
+    if (t.kind == Kind::in_place && !in_place_allowed(t, "it has other hard links", refusal)) return false;
   }
   for (std::size_t i = 0; i < ts.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -497,18 +462,18 @@ bool OutputFiles::check(std::string& error) {
                             : !ts[i].exists && !ts[j].exists && ts[i].where == ts[j].where;
       if (!same) continue;
       auto named = [](const Target& t) { return (t.label.empty() ? "" : t.label + " ") + quoted(t.path); };
-      error = named(ts[j]) + " and " + named(ts[i]) + " are the same file";
+      std::string message = named(ts[j]) + " and " + named(ts[i]) + " are the same file";
       if (ts[i].kind == Kind::descriptor && ts[i].fd <= STDERR_FILENO)
-        error += " (" + impl_->name_of(ts[i]) + ")";
-      return false;
+        message += " (" + impl_->name_of(ts[i]) + ")";
+      return refuse(refusal, RefusalCode::unwritable, std::move(message));
     }
   }
   impl_->checked = true;
   return true;
 }
 
-bool OutputFiles::commit(std::string& error) {
-  if (!impl_->checked && !check(error)) return false;
+bool OutputFiles::commit(Refusal& refusal) {
+  if (!impl_->checked && !check(refusal)) return false;
   impl_->checked = false;  // the descriptors and temporaries are used up below
   std::vector<Target>& ts = impl_->targets;
   SigpipeHeld sigpipe;
@@ -520,26 +485,27 @@ bool OutputFiles::commit(std::string& error) {
   for (Target& t : ts) {
     if (t.kind != Kind::replace) continue;
     impl_->clean_stale_temporaries(t);
-    if (!impl_->make_temporary(t, error)) return fail();
+    if (!impl_->make_temporary(t, refusal)) return fail();
   }
   // 2. Files that are rewritten in place; their old bytes are kept for a roll-back.
   for (Target& t : ts) {
-    if (t.kind == Kind::in_place && !impl_->write_in_place(t, error)) return fail();
+    if (t.kind == Kind::in_place && !impl_->write_in_place(t, refusal)) return fail();
   }
   // 3. Streams, in plan order: they cannot be taken back, so they go after everything that can.
   for (Target& t : ts) {
-    if ((t.kind == Kind::descriptor || t.kind == Kind::stream) && !impl_->write_stream(t, error))
+    if ((t.kind == Kind::descriptor || t.kind == Kind::stream) && !impl_->write_stream(t, refusal))
       return fail();
   }
   // 4. Every output was written: the temporaries replace their targets.
   for (Target& t : ts) {
     if (t.kind != Kind::replace) continue;
     if (::renameat(t.dir.get(), t.temp_name.c_str(), t.dir.get(), t.name.c_str()) != 0) {
-      error = "cannot replace " + quoted(t.path) + ": " + errno_text(errno);
+      std::string message = "cannot replace " + quoted(t.path) + ": " + errno_text(errno);
       if (&t !=
           &*std::find_if(ts.begin(), ts.end(), [](const Target& u) { return u.kind == Kind::replace; })) {
-        error += " (the files before it were already replaced)";
+        message += " (the files before it were already replaced)";
       }
+      refuse(refusal, RefusalCode::unwritable, std::move(message));
       return fail();
     }
     t.temp_name.clear();
@@ -554,10 +520,10 @@ bool OutputFiles::commit(std::string& error) {
   return true;
 }
 
-bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
+bool write_output(const std::string& path, std::string_view bytes, Refusal& refusal) {
   OutputFiles out;
   out.set_bytes(out.add(path), std::string(bytes));
-  return out.commit(error);
+  return out.commit(refusal);
 }
 
 }  // namespace agv

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/refusal.h"
+
 namespace agv {
 
 // Temporaries are named with this prefix in their target's directory; one left by a run that died is
@@ -42,15 +44,15 @@ class OutputFiles {
 
   // Plans a target and returns its index. `label` (an option such as "--json") names it in messages.
   std::size_t add(std::string path, std::string label = {});
-  // Checks every target at once; nothing is written or removed. On false, `error` names the target.
-  bool check(std::string& error);
+  // Checks every target at once; nothing is written or removed. On false, `refusal` names the target.
+  bool check(Refusal& refusal);
   void set_bytes(std::size_t target, std::string bytes);
-  // Writes every target (checking them first if check() was not called). On false, `error` names the
+  // Writes every target (checking them first if check() was not called). On false, `refusal` names the
   // target that failed; no regular file has been replaced and no temporary is left behind, but a
   // stream written before the failure keeps what it got (streams are written after files, in plan
   // order). The one exception is a rename that fails after others succeeded (an I/O error, or the file
-  // system turned read-only meanwhile): the files renamed before it stay replaced, as `error` says.
-  bool commit(std::string& error);
+  // system turned read-only meanwhile): the files renamed before it stay replaced, as `refusal` says.
+  bool commit(Refusal& refusal);
 
   struct Impl;
 
@@ -59,6 +61,6 @@ class OutputFiles {
 };
 
 // One target written as above.
-bool write_output(const std::string& path, std::string_view bytes, std::string& error);
+bool write_output(const std::string& path, std::string_view bytes, Refusal& refusal);
 
 }  // namespace agv

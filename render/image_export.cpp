@@ -281,15 +281,15 @@ std::string frame_to_svg(const RecordedFrame& frame) {
 }
 
 bool write_svg(const RecordedFrame& frame, const std::string& path) {
-  std::string error;
-  return write_output(path, frame_to_svg(frame), error);
+  Refusal refusal;
+  return write_output(path, frame_to_svg(frame), refusal);
 }
 
 bool write_png(const RecordedFrame& frame, const std::string& path) {
   std::string png;
   if (!frame_to_png(frame, png)) return false;
-  std::string error;
-  return write_output(path, png, error);
+  Refusal refusal;
+  return write_output(path, png, refusal);
 }
 
 std::vector<std::uint8_t> frame_to_pixels(const RecordedFrame& frame) {

@@ -68,12 +68,12 @@ void record(WindowContext& ctx, EventKind kind, int code, const PointerEvent& po
 
 void finish_key(const KeyResult& result, WindowContext& ctx) {
   if (result.save) {
-    std::string error;
+    Refusal refusal;
     SceneSave saved;
-    if (save_scene_file(ctx.app, ctx.options.scene_path, error, &saved)) {
+    if (save_scene_file(ctx.app, ctx.options.scene_path, refusal, &saved)) {
       set_status(ctx.app.session.ui.status, saved_message(saved, ctx.options.scene_path));
     } else {
-      set_status(ctx.app.session.ui.status, "Not saved: " + error);
+      set_status(ctx.app.session.ui.status, "Not saved: " + refusal.message);
     }
   }
   if (result.redraw) draw_frame(ctx.app, ctx.canvas);

@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (std::filesystem::exists(scene_path, ec) || std::filesystem::is_symlink(scene_path, ec)) {
       std::string text;
-      std::string error;
-      if (!agv::read_scene_file(scene_path, text, error)) {
-        std::fprintf(stderr, "agvsim: %s\n", error.c_str());
+      agv::Refusal refusal;
+      if (!agv::read_scene_file(scene_path, text, refusal)) {
+        std::fprintf(stderr, "agvsim: %s\n", refusal.message.c_str());
         return EXIT_USAGE;
       }
       const agv::SceneLoad load = agv::load_scene_text(*app, console, text);

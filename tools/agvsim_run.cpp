@@ -153,9 +153,9 @@ std::optional<OutputSlots> plan_outputs(const CLI::App& cli, const RunOptions& o
     for (std::size_t i = 0; i < o.export_opts.size(); ++i)
       plan(slots.exports[i], o.export_opts[i], o.export_paths[i]);
   }
-  std::string error;
-  if (!outputs.check(error)) {
-    fail(error);
+  Refusal refusal;
+  if (!outputs.check(refusal)) {
+    fail(refusal.message);
     return std::nullopt;
   }
   return slots;
@@ -187,8 +187,10 @@ std::optional<std::vector<KeyText>> read_key_texts(const CLI::App& cli, RunOptio
     } else if (opt == o.file_opt) {
       const std::string& path = o.key_files[next_file++];
       std::string text;
-      if (!read_file_bounded(path, MAX_KEY_FILE_BYTES - key_file_bytes, text, error)) {
-        fail("--keys-file: " + error + (key_file_bytes > 0 ? " (with the key files before it)" : ""));
+      Refusal unread;
+      if (!read_file_bounded(path, MAX_KEY_FILE_BYTES - key_file_bytes, text, unread)) {
+        fail("--keys-file: " + unread.message +
+             (key_file_bytes > 0 ? " (with the key files before it)" : ""));
         return std::nullopt;
       }
       key_file_bytes += text.size();
@@ -218,9 +220,9 @@ std::optional<int> read_console_key(const std::string& console_key) {
 std::optional<VehicleProfile> read_vehicle(const RunOptions& o) {
   VehicleProfile vehicle;
   if (o.vehicle_opt->count() > 0) {
-    std::string error;
-    if (!read_vehicle_file(o.vehicle_path, vehicle, error)) {
-      fail("--vehicle: " + error);
+    Refusal refusal;
+    if (!read_vehicle_file(o.vehicle_path, vehicle, refusal)) {
+      fail("--vehicle: " + refusal.message);
       return std::nullopt;
     }
   }
@@ -241,9 +243,9 @@ bool open_scene(AppState& app, Console& console, const RunOptions& o, const Vehi
                 std::vector<std::string>& warnings) {
   if (o.scene_opt->count() == 0) return true;
   std::string text;
-  std::string error;
-  if (!read_scene_file(o.scene_path, text, error)) {
-    fail("--scene: " + error);
+  Refusal unread;
+  if (!read_scene_file(o.scene_path, text, unread)) {
+    fail("--scene: " + unread.message);
     return false;
   }
   SceneLoad load;
@@ -348,9 +350,9 @@ int write_outputs(AppState& app, const RunRecord& run, const RecordingCanvas& ca
   for (std::size_t i = 0; i < exports.size(); ++i) {
     if (slots.exports[i] != NONE) outputs.set_bytes(slots.exports[i], exports[i].make(app));
   }
-  std::string error;
-  if (!outputs.commit(error)) {
-    tell(error);
+  Refusal refusal;
+  if (!outputs.commit(refusal)) {
+    tell(refusal.message);
     return EXIT_WRITE;
   }
   return 0;

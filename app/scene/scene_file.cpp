@@ -674,18 +674,18 @@ void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_vi
   }
 }
 
-bool read_scene_file(const std::string& path, std::string& text, std::string& error) {
+bool read_scene_file(const std::string& path, std::string& text, Refusal& refusal) {
   text.clear();
-  return read_file_bounded(path, SCENE_FILE_LIMIT, text, error);
+  return read_file_bounded(path, SCENE_FILE_LIMIT, text, refusal);
 }
 
-bool save_scene_file(AppState& app, const std::string& path, std::string& error, SceneSave* saved) {
+bool save_scene_file(AppState& app, const std::string& path, Refusal& refusal, SceneSave* saved) {
   SceneSave save = prepare_scene_save(app);
   bool written = false;
   if (save.refused) {
-    error = "the loader would refuse it: " + refusal_message(save.refusal);
+    refuse(refusal, RefusalCode::unwritable, "the loader would refuse it: " + refusal_message(save.refusal));
   } else {
-    written = write_output(path, save.text, error);
+    written = write_output(path, save.text, refusal);
   }
   if (saved != nullptr) *saved = std::move(save);
   return written;

@@ -13,6 +13,7 @@
 #include "app/scene/scene_document.h"
 #include "base/console.h"
 #include "base/constants.h"
+#include "base/refusal.h"
 
 namespace agv {
 
@@ -73,7 +74,7 @@ SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text
 void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_view name);
 
 // Reads a scene file of at most SCENE_FILE_LIMIT bytes; false with the reason, naming the file.
-bool read_scene_file(const std::string& path, std::string& text, std::string& error);
+bool read_scene_file(const std::string& path, std::string& text, Refusal& refusal);
 // The document a save writes, so that what the program saves it can load again. Paths kept after `O` or
 // `P` changed their obstacles or poses may no longer build; the loader refuses such a document whole. So
 // the document is first loaded, with the loader's own checks, into the spare scene (the scene and the
@@ -102,7 +103,7 @@ std::string saved_message(const SceneSave& save, std::string_view name);
 // renamed over it only when written whole, so a failed save leaves the previous file as it was. A
 // document the loader would refuse is not written ("the loader would refuse it: /start/x: outside -1000
 // to 1000"). With saved given, it receives what was written (and which paths were left out).
-bool save_scene_file(AppState& app, const std::string& path, std::string& error, SceneSave* saved = nullptr);
+bool save_scene_file(AppState& app, const std::string& path, Refusal& refusal, SceneSave* saved = nullptr);
 
 // "/paths/1/steps/0/candidate: candidate 5 is past the pair's list of 3" (the whole document: no pointer).
 std::string refusal_message(const SceneRefusal& refusal);

@@ -158,15 +158,13 @@ bool parse_vehicle(const Json& j, const std::string& at, VehicleProfile& out, Sc
   return true;
 }
 
-bool read_vehicle_file(const std::string& path, VehicleProfile& out, std::string& error) {
+bool read_vehicle_file(const std::string& path, VehicleProfile& out, Refusal& refusal) {
   std::string text;
   Json object;
-  if (!read_file_bounded(path, VEHICLE_FILE_LIMIT, text, error)) return false;
-  SceneRefusal refusal;
-  if (!parse_scene_text(text, object, refusal) || !parse_vehicle(object, "", out, refusal)) {
-    error = "'" + path + "': " + refusal_message(refusal);
-    return false;
-  }
+  if (!read_file_bounded(path, VEHICLE_FILE_LIMIT, text, refusal)) return false;
+  SceneRefusal member;
+  if (!parse_scene_text(text, object, member) || !parse_vehicle(object, "", out, member))
+    return refuse(refusal, RefusalCode::malformed, "'" + path + "': " + refusal_message(member));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/scene/scene_document.h"
+#include "base/refusal.h"
 #include "base/vehicle_profile.h"
 
 namespace agv {
@@ -32,7 +33,7 @@ bool parse_vehicle(const nlohmann::json& j, const std::string& at, VehicleProfil
                    SceneRefusal& refusal);
 
 // A profile file for --vehicle: read through the bounded reader and the scene file's JSON rules; on
-// false, error says why ("'v.json': /clearance: outside 0.1 to 2").
-bool read_vehicle_file(const std::string& path, VehicleProfile& out, std::string& error);
+// false, refusal says why ("'v.json': /clearance: outside 0.1 to 2"), the file named in its message.
+bool read_vehicle_file(const std::string& path, VehicleProfile& out, Refusal& refusal);
 
 }  // namespace agv

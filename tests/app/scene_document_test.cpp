@@ -313,14 +313,14 @@ TEST(SceneDocument, AFailedSaveSaysWhy) {
   Saved s;
   const std::string dir = ::testing::TempDir() + "agvsim-scene-save-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir + "/a-directory");
-  std::string error;
+  Refusal error;
   EXPECT_FALSE(save_scene_file(*s.app, dir + "/a-directory", error));
-  EXPECT_NE(error.find("a-directory"), std::string::npos) << error;
+  EXPECT_NE(error.message.find("a-directory"), std::string::npos) << error.message;
   EXPECT_FALSE(save_scene_file(*s.app, dir + "/missing/scene.json", error));
   // A save that works replaces the file whole; the text read back is the document.
-  ASSERT_TRUE(save_scene_file(*s.app, dir + "/scene.json", error)) << error;
+  ASSERT_TRUE(save_scene_file(*s.app, dir + "/scene.json", error)) << error.message;
   std::string text;
-  ASSERT_TRUE(read_scene_file(dir + "/scene.json", text, error)) << error;
+  ASSERT_TRUE(read_scene_file(dir + "/scene.json", text, error)) << error.message;
   EXPECT_EQ(text, dump_scene(save_scene(*s.app)));
   std::filesystem::remove_all(dir);
 }
@@ -333,15 +333,15 @@ TEST(SceneDocument, ASaveTheLoaderWouldRefuseIsNotWritten) {
   far.app().scene().P0.x = 2 * SCENE_POSITION_BOUND;
   const std::string dir = ::testing::TempDir() + "agvsim-scene-far-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
-  std::string error;
+  Refusal error;
   SceneSave saved;
   EXPECT_FALSE(save_scene_file(far.app(), dir + "/scene.json", error, &saved));
   EXPECT_TRUE(saved.refused);
-  EXPECT_EQ(error, "the loader would refuse it: /start/x: outside -1000 to 1000");
+  EXPECT_EQ(error.message, "the loader would refuse it: /start/x: outside -1000 to 1000");
   EXPECT_FALSE(std::filesystem::exists(dir + "/scene.json"));
   // Back within the bounds it saves, and loads.
   far.app().scene().P0.x = SCENE_POSITION_BOUND;
-  ASSERT_TRUE(save_scene_file(far.app(), dir + "/scene.json", error, &saved)) << error;
+  ASSERT_TRUE(save_scene_file(far.app(), dir + "/scene.json", error, &saved)) << error.message;
   std::string text;
   ASSERT_TRUE(read_scene_file(dir + "/scene.json", text, error));
   testing::Scene loaded;

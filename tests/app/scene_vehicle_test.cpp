@@ -143,11 +143,11 @@ TEST(SceneVehicle, BadProfilesAreRefusedNamingTheMember) {
     const std::string path = (dir / "vehicle.json").string();
     testing::write_file(path, doc["vehicle"].dump());
     VehicleProfile v;
-    std::string error;
+    Refusal error;
     EXPECT_FALSE(read_vehicle_file(path, v, error));
     const std::string inner = std::string(c.pointer).substr(std::string("/vehicle").size());
-    EXPECT_EQ(error.rfind("'" + path + "': " + (inner.empty() ? "" : inner + ": ") + c.reason, 0), 0u)
-        << error;
+    EXPECT_EQ(error.message.rfind("'" + path + "': " + (inner.empty() ? "" : inner + ": ") + c.reason, 0), 0u)
+        << error.message;
   }
 }
 
@@ -181,8 +181,8 @@ TEST(SceneVehicle, AProfileSurvivesSaveAndLoadAndTheSceneIsPlannedForIt) {
 
   // Ctrl+S's file holds it, and loads back to the same scene and the same bytes.
   const std::string path = (testing::fresh_test_directory("agvsim-vehicle") / "tugger.agvsim.json").string();
-  std::string error;
-  ASSERT_TRUE(save_scene_file(*app, path, error)) << error;
+  Refusal error;
+  ASSERT_TRUE(save_scene_file(*app, path, error)) << error.message;
   const std::string text = testing::read_file(path);
   EXPECT_EQ(json::parse(text)["vehicle"], tugger());
   auto again = std::make_unique<AppState>(started());

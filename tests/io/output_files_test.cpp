@@ -49,8 +49,8 @@ TEST_F(Outputs, ReplacedFilesKeepTheirModeAndLinksAreWrittenThrough) {
   OutputFiles out;
   const std::string names[] = {"secret", "shared", "dangling", long_name, "new"};
   for (const std::string& n : names) out.set_bytes(out.add(at(n)), "new " + n);
-  std::string error;
-  ASSERT_TRUE(out.commit(error)) << error;
+  Refusal error;
+  ASSERT_TRUE(out.commit(error)) << error.message;
   for (const std::string& n : {std::string("secret"), std::string("shared"), long_name, std::string("new")}) {
     EXPECT_EQ(get(at(n)), "new " + n);
   }
@@ -86,9 +86,10 @@ TEST_F(Outputs, RefusedPlansWriteNothing) {
     SCOPED_TRACE(c.name);
     OutputFiles out;
     for (const std::string& t : c.targets) out.set_bytes(out.add(t), "new");
-    std::string error;
+    Refusal error;
     EXPECT_FALSE(out.check(error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    EXPECT_EQ(error.code, RefusalCode::unwritable);
     EXPECT_FALSE(out.commit(error));
     EXPECT_EQ(get(at("file")), "old");
     EXPECT_FALSE(fs::exists(at("a")));
@@ -110,11 +111,11 @@ TEST_F(Outputs, AFailedStreamLeavesEveryFileAsItWas) {
   out.set_bytes(out.add(at("linked")), "new");
   out.set_bytes(out.add(at("fresh")), "new");
   out.set_bytes(out.add("/dev/fd/" + std::to_string(p[1]), "--svg"), "to a pipe without reader");
-  std::string error;
+  Refusal error;
   EXPECT_FALSE(out.commit(error));
   ::close(p[1]);
-  EXPECT_NE(error.find("/dev/fd/"), std::string::npos) << error;
-  EXPECT_NE(error.find("Broken pipe"), std::string::npos) << error;
+  EXPECT_NE(error.message.find("/dev/fd/"), std::string::npos) << error.message;
+  EXPECT_NE(error.message.find("Broken pipe"), std::string::npos) << error.message;
   EXPECT_EQ(get(at("plain")), "old plain");
   EXPECT_EQ(get(at("linked")), "old linked, longer than the new bytes");
   EXPECT_FALSE(fs::exists(at("fresh")));
@@ -130,9 +131,10 @@ TEST_F(Outputs, AnInPlaceRewriteAboveTheLimitIsRefused) {
   OutputFiles out;
   out.set_bytes(out.add(at("fresh")), "new");
   out.set_bytes(out.add(at("big"), "--json"), "new");
-  std::string error;
+  Refusal error;
   EXPECT_FALSE(out.commit(error));
-  EXPECT_EQ(error,
+  EXPECT_EQ(error.code, RefusalCode::too_large);
+  EXPECT_EQ(error.message,
             "cannot write '" + at("big") +
                 "': it has other hard links, so it would be rewritten in place, which holds its old bytes "
                 "in memory, and it is larger than 64 MB");
@@ -140,7 +142,7 @@ TEST_F(Outputs, AnInPlaceRewriteAboveTheLimitIsRefused) {
   EXPECT_FALSE(fs::exists(at("fresh")));
   // At the limit it is still rewritten, and the link shares the new bytes.
   fs::resize_file(at("big"), static_cast<std::uintmax_t>(IN_PLACE_LIMIT));
-  ASSERT_TRUE(write_output(at("big"), "new", error)) << error;
+  ASSERT_TRUE(write_output(at("big"), "new", error)) << error.message;
   EXPECT_EQ(get(at("big-link")), "new");
 }
 
@@ -158,8 +160,8 @@ TEST_F(Outputs, TemporariesOfADeadRunAreCleanedAndALiveRunsAreNot) {
   put(at(lookalike), "x");
   const int held = ::open(at(alive).c_str(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  std::string error;
-  ASSERT_TRUE(write_output(at("out"), "bytes", error)) << error;
+  Refusal error;
+  ASSERT_TRUE(write_output(at("out"), "bytes", error)) << error.message;
   ::close(held);
   EXPECT_FALSE(fs::exists(at(dead)));
   EXPECT_TRUE(fs::exists(at(alive)));
@@ -171,23 +173,27 @@ TEST_F(Outputs, TemporariesOfADeadRunAreCleanedAndALiveRunsAreNot) {
 TEST_F(Outputs, BoundedReadsRefuseWhatIsTooLong) {
   put(at("keys"), "0123456789");
   std::string text = "kept:";
-  std::string error;
-  EXPECT_TRUE(read_file_bounded(at("keys"), 10, text, error)) << error;
+  Refusal error;
+  EXPECT_TRUE(read_file_bounded(at("keys"), 10, text, error)) << error.message;
   EXPECT_EQ(text, "kept:0123456789");
   EXPECT_FALSE(read_file_bounded(at("keys"), 9, text, error));
-  EXPECT_NE(error.find("limit"), std::string::npos);
+  EXPECT_NE(error.message.find("limit"), std::string::npos);
+  EXPECT_EQ(error.code, RefusalCode::too_large);
   EXPECT_EQ(text, "kept:0123456789");
   // A stream is read up to one byte past the bound, however long it would go on.
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
   ASSERT_EQ(::write(p[1], "0123456789", 10), 10);
   text.clear();
+  error = Refusal{};
   EXPECT_FALSE(read_file_bounded("/dev/fd/" + std::to_string(p[0]), 5, text, error));
+  EXPECT_EQ(error.code, RefusalCode::too_large);
   EXPECT_TRUE(text.empty());
   ::close(p[0]);
   ::close(p[1]);
   EXPECT_FALSE(read_file_bounded(dir_.string(), 100, text, error));
-  EXPECT_NE(error.find("directory"), std::string::npos);
+  EXPECT_NE(error.message.find("directory"), std::string::npos);
+  EXPECT_EQ(error.code, RefusalCode::unreadable);
 }
 
 }  // namespace
