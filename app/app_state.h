@@ -148,6 +148,12 @@ inline bool obstacle_placed(const AppState& app, int k) { return obstacle_placed
 // beyond what its kept inputs match.
 void restart_from(AppState& app, const AppState& start);
 
+// to = from as far as anything reads: the contour, outline, fill, sample, profile and track tables and
+// the history's ring are copied up to what their counts use, and keep what to held past that (a scene is
+// some MB of capacity of which a few hundred kB are in use).
+void copy_scene(Scene& to, const Scene& from);
+void copy_session(Session& to, const Session& from);
+
 // Allocates the state (fixed tables of some MB) on the heap, zeroed to its start values.
 std::unique_ptr<AppState> make_app_state();
 

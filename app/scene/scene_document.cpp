@@ -380,7 +380,8 @@ bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& 
                           bool keep, const SceneEnds* ends, std::vector<std::string>* warnings) {
   // The spare starts as a copy of the scene the first time (the frame, the start-up tables); after that
   // it holds the scene before the last load, which applying overwrites wherever the document defines it.
-  if (app.spare_scene().world.slots[FRAME_SLOT].contour.count == 0) app.spare_scene() = app.scene();
+  if (app.spare_scene().world.slots[FRAME_SLOT].contour.count == 0)
+    copy_scene(app.spare_scene(), app.scene());
   const InteractionState ui = app.session.ui;
   const EntryLine entry = app.session.entry;
   app.take_spare_scene();
