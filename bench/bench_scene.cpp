@@ -1,6 +1,6 @@
 // Scene documents: loading a scene of seven obstacles and five built paths (validated, built in the
 // spare scene, then taken over), the same into a state that last held other scenes, the save's trial
-// load, and an undo and a redo on it.
+// load, an undo and a redo on it, and a restart of the state from the start scene.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -110,6 +110,20 @@ void BM_Undo(benchmark::State& state) {
   state.counters["steps"] = built_steps(s.app());
 }
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
+
+// The state of a run with built paths set back to the start scene in the same memory, as the batch does
+// per variant and the save/load round-trip test three times per session.
+void BM_RestartFromStart(benchmark::State& state) {
+  Scene start;
+  Scene s;
+  build(s);
+  for (auto _ : state) {
+    agv::restart_from(s.app(), start.app());
+    benchmark::ClobberMemory();
+  }
+  state.counters["paths"] = s.app().scene().path_number;
+}
+BENCHMARK(BM_RestartFromStart)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
