@@ -80,15 +80,34 @@ double chord_error(const ContourTable& a, const ContourTable& b, int i, int j) {
   return line_angle_spread(a.angles[i], b.angles[j], phi);
 }
 
-// The error of one contour pair, counting what it evaluates (a local count, no shared state).
+// The error of one contour pair, counting what it evaluates (a local count, no shared state). The
+// errors last evaluated are kept by cell: a descent reads again the cells that the walk which started it
+// has just evaluated, and the walk of the next row those of the descent's last row, more than half of
+// all evaluations on a wall. Rows i and i + 1 share no entries over a stretch of 16 columns.
 struct ErrorGrid {
   const ContourTable& first;
   const ContourTable& second;
   long long evaluations = 0;
 
+  struct Known {
+    int cell = -1;
+    double error = 0.0;
+  };
+  static constexpr int KNOWN = 64;
+  static constexpr int ROW_SHIFT = 14;
+  static_assert(MAX_CONTOUR_POINTS <= 1 << ROW_SHIFT);
+  std::array<Known, KNOWN> known{};
+
+  ErrorGrid(const ContourTable& a, const ContourTable& b) : first(a), second(b) {}
+
   double operator()(int i, int j) {
-    ++evaluations;
-    return chord_error(first, second, i, j);
+    Known& k = known[static_cast<std::size_t>((i * 16 + j) & (KNOWN - 1))];
+    const int cell = (i << ROW_SHIFT) | j;
+    if (k.cell != cell) {
+      ++evaluations;
+      k = {cell, chord_error(first, second, i, j)};
+    }
+    return k.error;
   }
   // tangency_error is a sum containing this line difference, so it is never smaller.
   double angle_bound(int i, int j) const { return line_difference(first.angles[i], second.angles[j]); }
@@ -381,7 +400,9 @@ struct RowBounds {
   }
 };
 
-// Unit directions of a contour's lines, each computed when a scan first needs it.
+// Unit directions of a contour's lines, each computed when a scan first needs it. A straight side
+// repeats one angle point after point: its unit is taken from the last one computed, which holds the
+// same bits (the angle is compared bitwise, so -0 and 0 keep their own sines).
 struct LineUnits {
   struct Unit {
     double x, y;  // left unset until known: the table is not cleared for every scan
@@ -389,24 +410,69 @@ struct LineUnits {
   static_assert(std::is_trivially_default_constructible_v<Unit>);
   std::array<Unit, MAX_CONTOUR_POINTS> units;
   std::bitset<MAX_CONTOUR_POINTS> known;
+  bool has_last = false;
+  std::uint64_t last_angle = 0;
+  Unit last_unit{0.0, 0.0};
 
   Vec2 at(const ContourTable& c, int j) {
     assert(j >= 0 && j < MAX_CONTOUR_POINTS);
     if (!known[j]) {
       known[j] = true;
-      units[j] = {std::cos(c.angles[j]), std::sin(c.angles[j])};
+      const double a = c.angles[j];
+      const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+      if (!has_last || bits != last_angle) {
+        has_last = true;
+        last_angle = bits;
+        last_unit = {std::cos(a), std::sin(a)};
+      }
+      units[j] = last_unit;
     }
     return {units[j].x, units[j].y};
   }
 };
 
-// What one scan derives from its two contours: the open column blocks of its row blocks and the line
-// units of both sides, with the bounds it reads (the rows' blocks, the columns' blocks and groups).
+// For one row angle, the columns whose lines lie within the threshold of it (the first test of a
+// cell's error, made by the same expression), a block at a time, each block found when a row first
+// needs it. The rows of a straight side repeat one angle, and with it these answers, row after row.
+struct NearColumns {
+  std::uint64_t angle = 0;  // the row angle's bits
+  std::bitset<MAX_BLOCKS> known;
+  std::array<std::uint32_t, MAX_BLOCKS> near;  // bit t for column b * BLOCK + t; left unset until known
+
+  void forget() { known.reset(); }
+
+  std::uint32_t block(const ContourTable& columns, double row_angle, int b) {
+    assert(b >= 0 && b < MAX_BLOCKS);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(row_angle);
+    if (bits != angle) {
+      angle = bits;
+      known.reset();
+    }
+    if (!known[b]) {
+      known[b] = true;
+      std::uint32_t n = 0;
+      const int end = std::min((b + 1) * BLOCK, MAX_CONTOUR_POINTS);
+      for (int j = b * BLOCK; j < end; ++j) {
+        if (!(line_difference(row_angle, columns.angles[j]) > TANGENCY_THRESHOLD)) {
+          n |= std::uint32_t{1} << (j - b * BLOCK);
+        }
+      }
+      near[b] = n;
+    }
+    return near[b];
+  }
+};
+
+// What one scan derives from its two contours: the open column blocks of its row blocks, the line
+// units of both sides and the near columns of the last repeated row angle, with the bounds it reads (the
+// rows' blocks, the columns' blocks and groups).
 struct ScanState {
   RowBounds rows;
   LineUnits row_units;
   const ColumnBounds* column_side = nullptr;
   LineUnits column_units;
+  NearColumns near_columns;
+  std::uint64_t last_row_angle = 0;  // the bits of the last row's angle
 
   // Bounds prepared once for all the route search's scans of the two contours.
   void share(const ColumnBounds& row_bounds, const ColumnBounds& column_bounds) {
@@ -414,7 +480,16 @@ struct ScanState {
     row_units.known.reset();
     column_side = &column_bounds;
     column_units.known.reset();
+    near_columns.forget();
     rows.settled.reset();
+  }
+
+  // Whether the row angle repeats the last row's.
+  bool repeats(double angle) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(angle);
+    const bool same = bits == last_row_angle;
+    last_row_angle = bits;
+    return same;
   }
 };
 
@@ -442,6 +517,7 @@ struct ScanCache {
     }
     state.rows.blocks = &own_rows.blocks;
     state.column_side = &own_columns;
+    state.near_columns.forget();
     state.rows.settled.reset();  // the open blocks depend on both sides
   }
 };
@@ -450,6 +526,7 @@ struct ScanCache {
 struct Row {
   ErrorGrid& e;
   LineUnits& column_units;
+  NearColumns* near_columns;  // null unless the row repeats the last row's angle
   int i;
   Vec2 p;
   double angle;
@@ -458,10 +535,17 @@ struct Row {
   Row(ErrorGrid& grid, ScanState& cache, int row)
       : e(grid),
         column_units(cache.column_units),
+        near_columns(cache.repeats(grid.first.angles[row]) ? &cache.near_columns : nullptr),
         i(row),
         p(grid.first.points[row]),
         angle(grid.first.angles[row]),
         unit(cache.row_units.at(grid.first, row)) {}
+
+  // Bit j - b * BLOCK for each column j of block b that the first test of value() lets through: with
+  // the near columns of a repeated angle, those alone; else every column.
+  std::uint32_t open_columns(int b) {
+    return near_columns != nullptr ? near_columns->block(e.second, angle, b) : ~std::uint32_t{0};
+  }
 
   // Every cell of the block has an error above the threshold: its chords leave the row's line, or meet
   // the block's lines, at more than the threshold, or the directions differ by more.
@@ -523,11 +607,25 @@ struct Row {
         skip_to(end);
         continue;
       }
-      for (; j < end; ++j) {
+      // The columns the mask leaves out are proven above by value()'s own first test.
+      const std::uint32_t columns = open_columns(b);
+      while (j < end) {
+        const std::uint32_t ahead = columns >> (j - b * BLOCK);
+        if (ahead == 0) {
+          skip_to(end);
+          break;
+        }
+        const int c = j + std::countr_zero(ahead);
+        if (c >= end) {
+          skip_to(end);
+          break;
+        }
+        if (c > j) skip_to(c);
         const double next = value(j);
         if (prev > cur && cur < next && next <= TANGENCY_THRESHOLD) return j - 1;
         prev = cur;
         cur = next;
+        ++j;
       }
     }
     return -1;
