@@ -560,7 +560,9 @@ struct Row {
 
   // The cell's error, or PROVEN_ABOVE when a bound shows it above the threshold. The error is the
   // largest pairwise sum of three line differences: d1 (row to column line, exact here), d2 (column line
-  // to chord) and d3 (chord to row line); each of the last two is at least its sine.
+  // to chord) and d3 (chord to row line); each of the last two is at least its sine, s2 = |c2| / L and
+  // s3 = |c| / L for the chord's length L. The sums of the bound are compared with K = threshold +
+  // margin multiplied out by L and squared, which spares a square root and two divisions per cell.
   double value(int j) {
     const double d1 = e.angle_bound(i, j);
     if (d1 > TANGENCY_THRESHOLD) return PROVEN_ABOVE;
@@ -568,10 +570,12 @@ struct Row {
     const double c = cross(unit, chord);
     const double chord2 = norm2(chord);
     if (c * c > SINE_LIMIT * SINE_LIMIT * chord2) return PROVEN_ABOVE;
-    const double length = std::sqrt(chord2);
-    const double s3 = std::fabs(c) / length;
-    const double s2 = std::fabs(cross(column_units.at(e.second, j), chord)) / length;
-    if (std::max({d1 + s2, s2 + s3, s3 + d1}) > TANGENCY_THRESHOLD + BOUND_MARGIN) return PROVEN_ABOVE;
+    const double c2 = cross(column_units.at(e.second, j), chord);
+    constexpr double K = TANGENCY_THRESHOLD + BOUND_MARGIN;
+    const double rest = K - d1;  // s2 + d1 > K and s3 + d1 > K: s > rest, with rest > 0
+    const double rest2 = rest * rest * chord2;
+    const double both = std::fabs(c) + std::fabs(c2);  // s2 + s3 > K
+    if (c * c > rest2 || c2 * c2 > rest2 || both * both > K * K * chord2) return PROVEN_ABOVE;
     return e(i, j);
   }
 
@@ -607,8 +611,8 @@ struct Row {
         skip_to(end);
         continue;
       }
-      // The columns the mask leaves out are proven above by value()'s own first test.
-      const std::uint32_t columns = open_columns(b);
+      // The columns left out of the mask are proven above by value()'s own first test.
+      const std::uint32_t columns = open_columns(b) & ((std::uint32_t{1} << (end - b * BLOCK)) - 1);
       while (j < end) {
         const std::uint32_t ahead = columns >> (j - b * BLOCK);
         if (ahead == 0) {
@@ -616,10 +620,6 @@ struct Row {
           break;
         }
         const int c = j + std::countr_zero(ahead);
-        if (c >= end) {
-          skip_to(end);
-          break;
-        }
         if (c > j) skip_to(c);
         const double next = value(j);
         if (prev > cur && cur < next && next <= TANGENCY_THRESHOLD) return j - 1;
