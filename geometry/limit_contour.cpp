@@ -103,9 +103,13 @@ BMulti grown(const BMulti& outline, double distance) { return to_multi(offset(to
 // Boost measures a point against every edge of a polygon (after a winding test over all of them), and a
 // contour's few thousand samples against a fine outline made most of the time of defining an obstacle's
 // size. The same figure as Boost's, to the bit for any point farther than a nanometre from the outline
-// (a contour sample lies at the clearance): Boost's inside test only where the point is inside the
-// outline's box, runs of edges whose box lies farther than the nearest edge so far skipped (in order, so
-// the first of equally near edges is kept, as Boost keeps it), the nearest measured by Boost's strategy.
+// (a contour sample lies at the clearance): runs of edges whose box lies farther than the nearest edge so
+// far skipped (in order, so the first of equally near edges is kept, as Boost keeps it), the nearest
+// measured by Boost's strategy. Whether the point is inside is read from the nearest edge instead of a
+// winding over all of them: the segment to the nearest boundary point crosses no edge, so the point lies
+// on the inner side of that edge, or within the inner wedge of that vertex. Boost's winding test decides
+// only where this could be mistaken: a point within a micrometre of the outline, or one whose side of the
+// nearest edges is not clear beyond rounding.
 class OutlineDistance {
  public:
   explicit OutlineDistance(const BMulti& outline);
@@ -117,6 +121,10 @@ class OutlineDistance {
     std::size_t first, last;  // edges first..last-1, between ring points first..last
     Vec2 lo, hi;
   };
+  // Whether v is inside, from its nearest edge i (squared distance best) and Boost's winding
+  // test where that cannot decide.
+  bool inside(Vec2 v, std::size_t i, double best) const;
+
   const BMulti& outline_;
   bool exact_ = true;  // more than one polygon, or holes: measured by Boost whole
   Vec2 lo_{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
@@ -148,11 +156,53 @@ OutlineDistance::OutlineDistance(const BMulti& outline) : outline_(outline) {
   }
 }
 
+bool OutlineDistance::inside(Vec2 v, std::size_t i, double best) const {
+  const BPoint p(v.x, v.y);
+  // Nearer than this (m²) the winding test decides: sides of the nearest edges are not taken on trust.
+  constexpr double NEAR_OUTLINE = 1e-12;
+  // A side product smaller than this part of its two lengths' product is left to the winding test.
+  constexpr double UNCLEAR_SIDE = 1e-9;
+  if (best < NEAR_OUTLINE) return bg::covered_by(p, outline_);
+  const auto& ring = outline_.front().outer();
+  const std::size_t m = ring.size() - 1;  // edges; the ring is closed
+  const auto point = [&](std::size_t k) { return Vec2{ring[k].x(), ring[k].y()}; };
+  // Sign of the side of q seen along direction e (1 left, -1 right, 0 unclear).
+  const auto side = [&](Vec2 e, Vec2 q) {
+    const double s = e.x * q.y - e.y * q.x;
+    const double scale = std::sqrt((e.x * e.x + e.y * e.y) * (q.x * q.x + q.y * q.y));
+    if (std::fabs(s) <= UNCLEAR_SIDE * scale) return 0;
+    return s > 0.0 ? 1 : -1;
+  };
+  const Vec2 a = point(i);
+  const Vec2 b = point(i + 1);
+  const Vec2 e{b.x - a.x, b.y - a.y};
+  const Vec2 w{v.x - a.x, v.y - a.y};
+  // The nearest point as Boost's projection finds it: a, b or between them.
+  const double c1 = w.x * e.x + w.y * e.y;
+  const double c2 = e.x * e.x + e.y * e.y;
+  if (c1 > 0.0 && c2 > c1) {
+    const int s = side(e, w);
+    if (s == 0) return bg::covered_by(p, outline_);
+    return s > 0;  // counter-clockwise: inside on the left
+  }
+  // At a vertex: inside both edges' left sides at a convex one, either at a concave one.
+  const std::size_t at = c1 <= 0.0 ? i : i + 1;
+  const Vec2 corner = point(at);
+  const Vec2 before = point(at == 0 ? m - 1 : at - 1);
+  const Vec2 after = point(at == m ? 1 : at + 1);
+  const Vec2 in{corner.x - before.x, corner.y - before.y};
+  const Vec2 out{after.x - corner.x, after.y - corner.y};
+  const Vec2 q{v.x - corner.x, v.y - corner.y};
+  const int turn = side(in, out);
+  const int s1 = side(in, q);
+  const int s2 = side(out, q);
+  if (turn == 0 || s1 == 0 || s2 == 0) return bg::covered_by(p, outline_);
+  return turn > 0 ? (s1 > 0 && s2 > 0) : (s1 > 0 || s2 > 0);
+}
+
 double OutlineDistance::operator()(Vec2 v) const {
   const BPoint p(v.x, v.y);
   if (exact_) return static_cast<double>(bg::distance(p, outline_));
-  const bool in_box = v.x >= lo_.x && v.x <= hi_.x && v.y >= lo_.y && v.y <= hi_.y;
-  if (in_box && bg::covered_by(p, outline_)) return 0.0;
   using Regular = bg::strategy::distance::projected_point<>;
   using Comparable = bg::strategy::distance::services::comparable_type<Regular>::type;
   const Comparable comparable;
@@ -172,6 +222,9 @@ double OutlineDistance::operator()(Vec2 v) const {
       }
     }
   }
+  // Outside the outline's box no point is inside.
+  const bool in_box = v.x >= lo_.x && v.x <= hi_.x && v.y >= lo_.y && v.y <= hi_.y;
+  if (in_box && inside(v, nearest, best)) return 0.0;
   return static_cast<double>(Regular().apply(p, ring[nearest], ring[nearest + 1]));
 }
 

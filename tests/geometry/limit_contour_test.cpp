@@ -8,6 +8,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <memory>
 #include <random>
 #include <string>
@@ -264,6 +265,88 @@ TEST(OutlineDistance, EqualsBoostsDistanceToTheBit) {
   }
   EXPECT_GT(zero, 1000);  // the inside test is exercised, not only the edges
   EXPECT_GT(measured - zero, 15000);
+}
+
+// Where inside is read from the nearest edge or vertex, the outlines whose corners decide it: needle-sharp
+// teeth (convex corners whose edges' sides disagree beside them), deep narrow notches (concave corners
+// nearest to points inside), a sliver. A grid over each box, and points on every edge and a few
+// micrometres to a picometre either side of it, where the winding test has to decide.
+TEST(OutlineDistance, SharpCornersAndNotchesDecideInsideAsBoostDoes) {
+  struct Case {
+    const char* name;
+    std::vector<Vec2> outline;
+  };
+  std::vector<Vec2> comb = {{0, 0}, {6, 0}, {6, 1}};
+  for (int t = 5; t >= 0; --t) {
+    comb.push_back({t + 0.9, 1});
+    comb.push_back({t + 0.5, 4});  // a tooth of 0.8 m base and 3 m height
+    comb.push_back({t + 0.1, 1});
+  }
+  std::vector<Vec2> notched = {{0, 0}, {1, 0},   {1, 2.5}, {1.02, 0}, {3, 0},
+                               {3, 3}, {2.1, 3}, {2, 0.4}, {1.9, 3},  {0, 3}};
+  std::vector<Vec2> star;
+  for (int i = 0; i < 24; ++i) {
+    const double a = i * (TWO_PI / 24);
+    const double r = i % 2 == 0 ? 3.0 : 0.4;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  const std::vector<Case> cases = {
+      {"comb", comb},
+      {"notched", notched},
+      {"star", star},
+      {"sliver", {{0, 0}, {5, 0.01}, {0, 0.03}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool reversed : {false, true}) {
+      std::vector<Vec2> outline = c.outline;
+      if (reversed) std::reverse(outline.begin(), outline.end());
+      bg::model::polygon<BPoint, false, true> polygon;
+      for (const Vec2& v : outline) bg::append(polygon.outer(), BPoint(v.x, v.y));
+      bg::append(polygon.outer(), BPoint(outline[0].x, outline[0].y));
+      bg::correct(polygon);
+      const BMulti shape{polygon};
+      Vec2 lo = outline[0], hi = outline[0];
+      for (const Vec2& v : outline) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+      }
+      // Off the box by odd margins, so that no grid point falls within rounding of a vertex, where Boost
+      // takes another edge than the nearest.
+      lo = {lo.x - 0.0137, lo.y - 0.0219};
+      hi = {hi.x + 0.0113, hi.y + 0.0171};
+      std::vector<Vec2> points;
+      for (int i = 0; i <= 120; ++i) {
+        for (int j = 0; j <= 120; ++j)
+          points.push_back({lo.x + (hi.x - lo.x) * (i / 120.0), lo.y + (hi.y - lo.y) * (j / 120.0)});
+      }
+      for (std::size_t i = 0; i < outline.size(); ++i) {
+        const Vec2 a = outline[i];
+        const Vec2 b = outline[(i + 1) % outline.size()];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const Vec2 n{-(b.y - a.y) / len, (b.x - a.x) / len};
+        for (const double t : {0.3, 0.999}) {
+          for (const double off : {3e-6, 1e-6, 1e-9, 1e-12, 0.0}) {
+            for (const double sign : {1.0, -1.0}) {
+              points.push_back(
+                  {a.x + t * (b.x - a.x) + sign * off * n.x, a.y + t * (b.y - a.y) + sign * off * n.y});
+            }
+          }
+        }
+      }
+      std::vector<double> fast(points.size());
+      outline_distances(outline, points, fast);
+      int zero = 0;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const double boost = bg::distance(BPoint(points[i].x, points[i].y), shape);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[i]), std::bit_cast<std::uint64_t>(boost))
+            << c.name << (reversed ? " reversed" : "") << std::setprecision(17) << ", point " << points[i].x
+            << ", " << points[i].y << ": " << fast[i] << " against " << boost;
+        zero += boost == 0.0 ? 1 : 0;
+      }
+      EXPECT_GT(zero, 50) << c.name;
+      EXPECT_GT(static_cast<int>(points.size()) - zero, 50) << c.name;
+    }
+  }
 }
 
 }  // namespace
