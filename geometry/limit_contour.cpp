@@ -103,22 +103,26 @@ BMulti grown(const BMulti& outline, double distance) { return to_multi(offset(to
 // Boost measures a point against every edge of a polygon (after a winding test over all of them), and a
 // contour's few thousand samples against a fine outline made most of the time of defining an obstacle's
 // size. The same figure as Boost's, to the bit for any point farther than a nanometre from the outline
-// (a contour sample lies at the clearance): runs of edges whose box lies farther than the nearest edge so
-// far skipped (in order, so the first of equally near edges is kept, as Boost keeps it), the nearest
-// measured by Boost's strategy. Whether the point is inside is read from the nearest edge instead of a
-// winding over all of them: the segment to the nearest boundary point crosses no edge, so the point lies
-// on the inner side of that edge, or within the inner wedge of that vertex. Boost's winding test decides
-// only where this could be mistaken: a point within a micrometre of the outline, or one whose side of the
-// nearest edges is not clear beyond rounding.
+// (a contour sample lies at the clearance): runs of edges, and blocks of runs, whose box lies farther than
+// the nearest edge so far skipped (in order, so the first of equally near edges is kept, as Boost keeps
+// it), the nearest measured by Boost's strategy. The previous point's nearest edge bounds the search from
+// the start: consecutive samples have nearby nearest edges, and a bound never skips an edge as near as the
+// nearest. Whether the point is inside is read from the nearest edge instead of a winding over all of
+// them: the segment to the nearest boundary point crosses no edge, so the point lies on the inner side of
+// that edge, or within the inner wedge of that vertex. Boost's winding test decides only where this could
+// be mistaken: a point within a micrometre of the outline, or one whose side of the nearest edges is not
+// clear beyond rounding.
 class OutlineDistance {
  public:
   explicit OutlineDistance(const BMulti& outline);
-  double operator()(Vec2 p) const;
+  // Not thread-safe: keeps the point's nearest edge for the next.
+  double operator()(Vec2 p);
 
  private:
   static constexpr std::size_t EDGE_RUN = 16;
-  struct Run {
-    std::size_t first, last;  // edges first..last-1, between ring points first..last
+  static constexpr std::size_t RUN_BLOCK = 16;
+  struct Box {
+    std::size_t first, last;  // edges first..last-1 between ring points first..last; or runs first..last-1
     Vec2 lo, hi;
   };
   // Whether v is inside, from its nearest edge i (squared distance best) and Boost's winding
@@ -129,13 +133,19 @@ class OutlineDistance {
   bool exact_ = true;  // more than one polygon, or holes: measured by Boost whole
   Vec2 lo_{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
   Vec2 hi_{std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
-  std::vector<Run> runs_;
+  std::vector<Box> runs_;
+  std::vector<Box> blocks_;
+  std::size_t hint_ = 0;  // the last point's nearest edge
 };
 
 OutlineDistance::OutlineDistance(const BMulti& outline) : outline_(outline) {
   exact_ = outline.size() != 1 || !outline.front().inners().empty();
   if (exact_) return;
   const auto& ring = outline.front().outer();
+  const auto widen = [](Box& b, Vec2 lo, Vec2 hi) {
+    b.lo = {std::min(b.lo.x, lo.x), std::min(b.lo.y, lo.y)};
+    b.hi = {std::max(b.hi.x, hi.x), std::max(b.hi.y, hi.y)};
+  };
   for (const BPoint& q : ring) {
     lo_.x = std::min(lo_.x, q.x());
     lo_.y = std::min(lo_.y, q.y());
@@ -143,16 +153,18 @@ OutlineDistance::OutlineDistance(const BMulti& outline) : outline_(outline) {
     hi_.y = std::max(hi_.y, q.y());
   }
   for (std::size_t first = 0; first + 1 < ring.size(); first += EDGE_RUN) {
-    Run run{first, std::min(first + EDGE_RUN, ring.size() - 1), {}, {}};
-    run.lo = {ring[first].x(), ring[first].y()};
-    run.hi = run.lo;
+    const Vec2 start{ring[first].x(), ring[first].y()};
+    Box run{first, std::min(first + EDGE_RUN, ring.size() - 1), start, start};
     for (std::size_t i = first; i <= run.last; ++i) {
-      run.lo.x = std::min(run.lo.x, ring[i].x());
-      run.lo.y = std::min(run.lo.y, ring[i].y());
-      run.hi.x = std::max(run.hi.x, ring[i].x());
-      run.hi.y = std::max(run.hi.y, ring[i].y());
+      const Vec2 q{ring[i].x(), ring[i].y()};
+      widen(run, q, q);
     }
     runs_.push_back(run);
+  }
+  for (std::size_t first = 0; first < runs_.size(); first += RUN_BLOCK) {
+    Box block{first, std::min(first + RUN_BLOCK, runs_.size()), runs_[first].lo, runs_[first].hi};
+    for (std::size_t r = first; r < block.last; ++r) widen(block, runs_[r].lo, runs_[r].hi);
+    blocks_.push_back(block);
   }
 }
 
@@ -200,28 +212,38 @@ bool OutlineDistance::inside(Vec2 v, std::size_t i, double best) const {
   return turn > 0 ? (s1 > 0 && s2 > 0) : (s1 > 0 || s2 > 0);
 }
 
-double OutlineDistance::operator()(Vec2 v) const {
+double OutlineDistance::operator()(Vec2 v) {
   const BPoint p(v.x, v.y);
   if (exact_) return static_cast<double>(bg::distance(p, outline_));
   using Regular = bg::strategy::distance::projected_point<>;
   using Comparable = bg::strategy::distance::services::comparable_type<Regular>::type;
   const Comparable comparable;
   const auto& ring = outline_.front().outer();
+  // Never below the nearest edge's: it only skips boxes, the nearest edge is still the first found.
+  const double bound = comparable.apply(p, ring[hint_], ring[hint_ + 1]);
   double best = std::numeric_limits<double>::max();
   std::size_t nearest = 0;
-  for (const Run& run : runs_) {
-    // The box's squared distance, less a relative margin for its own rounding: never above the edges'.
-    const double dx = std::max({run.lo.x - v.x, 0.0, v.x - run.hi.x});
-    const double dy = std::max({run.lo.y - v.y, 0.0, v.y - run.hi.y});
-    if ((dx * dx + dy * dy) * (1 - 1e-9) > best) continue;
-    for (std::size_t i = run.first; i < run.last; ++i) {
-      const double d = comparable.apply(p, ring[i], ring[i + 1]);
-      if (d < best) {
-        best = d;
-        nearest = i;
+  // A box's squared distance, less a relative margin for its own rounding: never above its edges'.
+  const auto beyond = [&](const Box& b) {
+    const double dx = std::max({b.lo.x - v.x, 0.0, v.x - b.hi.x});
+    const double dy = std::max({b.lo.y - v.y, 0.0, v.y - b.hi.y});
+    return (dx * dx + dy * dy) * (1 - 1e-9) > std::min(best, bound);
+  };
+  for (const Box& block : blocks_) {
+    if (beyond(block)) continue;
+    for (std::size_t r = block.first; r < block.last; ++r) {
+      const Box& run = runs_[r];
+      if (beyond(run)) continue;
+      for (std::size_t i = run.first; i < run.last; ++i) {
+        const double d = comparable.apply(p, ring[i], ring[i + 1]);
+        if (d < best) {
+          best = d;
+          nearest = i;
+        }
       }
     }
   }
+  hint_ = nearest;
   // Outside the outline's box no point is inside.
   const bool in_box = v.x >= lo_.x && v.x <= hi_.x && v.y >= lo_.y && v.y <= hi_.y;
   if (in_box && inside(v, nearest, best)) return 0.0;
@@ -312,7 +334,7 @@ bool resample(const BPolygon& region, int max_count, Resampled& out, std::string
 
 // The smallest distance of a sample from the outline (0 inside it).
 double nearest_approach(const Resampled& r, const BMulti& outline) {
-  const OutlineDistance distance(outline);
+  OutlineDistance distance(outline);
   double nearest = std::numeric_limits<double>::max();
   for (std::size_t i = 0; i + 1 < r.points.size(); ++i) nearest = std::min(nearest, distance(r.points[i]));
   return nearest;
@@ -429,7 +451,7 @@ bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& ve
 
 void outline_distances(std::span<const Vec2> outline, std::span<const Vec2> points, std::span<double> out) {
   const BMulti shape = as_multi(outline);
-  const OutlineDistance distance(shape);
+  OutlineDistance distance(shape);
   for (std::size_t i = 0; i < points.size() && i < out.size(); ++i) out[i] = distance(points[i]);
 }
 
