@@ -263,10 +263,10 @@ int main(int argc, char** argv) {
   if (merge) {
     // The shards' rows by variant: none twice, none missing, so the result is the whole run's.
     for (const std::string& path : inputs) {
-      std::string text, error;
-      Refusal unread;
-      if (!read_file_bounded(path, MAX_CSV_BYTES, text, unread)) return fail("--merge: " + unread.message);
-      if (!parse_csv(text, rows, error)) return fail("--merge: '" + path + "' " + error);
+      std::string text;
+      Refusal refusal;
+      if (!read_file_bounded(path, MAX_CSV_BYTES, text, refusal)) return fail("--merge: " + refusal.message);
+      if (!parse_csv(text, rows, refusal)) return fail("--merge: '" + path + "' " + refusal.message);
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const VariantRow& a, const VariantRow& b) { return a.variant < b.variant; });

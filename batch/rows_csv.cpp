@@ -109,20 +109,19 @@ std::string csv_row(const VariantRow& row) {
   return out;
 }
 
-bool parse_csv(std::string_view text, std::vector<VariantRow>& rows, std::string& error) {
+bool parse_csv(std::string_view text, std::vector<VariantRow>& rows, Refusal& refusal) {
   std::size_t pos = 0;
   std::vector<std::string> fields;
   const std::size_t header_end = text.find('\n');
   if (header_end == std::string_view::npos || text.substr(0, header_end) != HEADER) {
-    error = "line 1 is not the batch CSV's header (" + std::string(HEADER) + ")";
-    return false;
+    return refuse(refusal, RefusalCode::malformed,
+                  "line 1 is not the batch CSV's header (" + std::string(HEADER) + ")");
   }
   pos = header_end + 1;
   for (long line = 2; pos < text.size(); ++line) {
     const std::size_t start = pos;
     const auto bad = [&](const std::string& why) {
-      error = "line " + std::to_string(line) + ": " + why;
-      return false;
+      return refuse(refusal, RefusalCode::malformed, "line " + std::to_string(line) + ": " + why);
     };
     if (!split_record(text, pos, fields))
       return bad("not a complete CSV record (every line ends in a line feed)");

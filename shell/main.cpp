@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
 
   agv::SessionRecord record;
   if (!record_path.empty()) {
-    std::string error;
-    if (!record.open(record_path, error)) return usage_error(error);
+    agv::Refusal refusal;
+    if (!record.open(record_path, refusal)) return usage_error(refusal.message);
   }
 
   const auto app = agv::make_app_state();

@@ -9,12 +9,11 @@ SessionRecord::~SessionRecord() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool SessionRecord::open(const std::string& path, std::string& error) {
+bool SessionRecord::open(const std::string& path, Refusal& refusal) {
   file_ = std::fopen(path.c_str(), "ab");
-  if (file_ == nullptr) {
-    error = "cannot record to '" + path + "': " + std::strerror(errno);
-    return false;
-  }
+  if (file_ == nullptr)
+    return refuse(refusal, RefusalCode::unwritable,
+                  "cannot record to '" + path + "': " + std::strerror(errno));
   path_ = path;
   return true;
 }

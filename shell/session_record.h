@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/input/session_text.h"
+#include "base/refusal.h"
 
 namespace agv {
 
@@ -16,8 +17,8 @@ class SessionRecord {
   SessionRecord& operator=(const SessionRecord&) = delete;
   ~SessionRecord();
 
-  // Opens FILE for appending; false with the reason.
-  bool open(const std::string& path, std::string& error);
+  // Opens FILE for appending; false with the refusal.
+  bool open(const std::string& path, Refusal& refusal);
   bool is_open() const { return file_ != nullptr; }
   // Appends the event and flushes; nothing when no file is open. A failed write stops the recording
   // with a message on stderr rather than ending the session.

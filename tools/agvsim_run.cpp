@@ -176,26 +176,25 @@ std::optional<std::vector<KeyText>> read_key_texts(const CLI::App& cli, RunOptio
   std::size_t next_file = 0;
   const auto ignore_key = [](const ScriptKey&) {};
   for (const CLI::Option* opt : cli.parse_order()) {
-    std::string error;
+    Refusal refusal;
     if (opt == o.keys_opt) {
       std::string& text = o.key_strings[next_string++];
-      if (!for_each_script_key(text, false, ignore_key, error)) {
-        fail("--keys: " + error);
+      if (!for_each_script_key(text, false, ignore_key, refusal)) {
+        fail("--keys: " + refusal.message);
         return std::nullopt;
       }
       key_texts.push_back({std::move(text), false});
     } else if (opt == o.file_opt) {
       const std::string& path = o.key_files[next_file++];
       std::string text;
-      Refusal unread;
-      if (!read_file_bounded(path, MAX_KEY_FILE_BYTES - key_file_bytes, text, unread)) {
-        fail("--keys-file: " + unread.message +
+      if (!read_file_bounded(path, MAX_KEY_FILE_BYTES - key_file_bytes, text, refusal)) {
+        fail("--keys-file: " + refusal.message +
              (key_file_bytes > 0 ? " (with the key files before it)" : ""));
         return std::nullopt;
       }
       key_file_bytes += text.size();
-      if (!for_each_script_key(text, true, ignore_key, error)) {
-        fail("key file '" + path + "': " + error);
+      if (!for_each_script_key(text, true, ignore_key, refusal)) {
+        fail("key file '" + path + "': " + refusal.message);
         return std::nullopt;
       }
       key_texts.push_back({std::move(text), true});
@@ -207,8 +206,8 @@ std::optional<std::vector<KeyText>> read_key_texts(const CLI::App& cli, RunOptio
 // The code of the one key that answers the console's prompts.
 std::optional<int> read_console_key(const std::string& console_key) {
   std::vector<ScriptKey> keys;
-  std::string error;
-  if (!parse_key_script(console_key, false, keys, error) || keys.size() != 1 || keys[0].special ||
+  Refusal refusal;
+  if (!parse_key_script(console_key, false, keys, refusal) || keys.size() != 1 || keys[0].special ||
       keys[0].pointer) {
     fail("--console-key needs exactly one key (a character or an escape such as \\n)");
     return std::nullopt;
@@ -293,9 +292,9 @@ RunRecord run_keys(AppState& app, CaptureConsole& console, const std::vector<Key
     ended = r.quit;
   };
   for (const KeyText& k : key_texts) {
-    std::string error;  // every text parsed once already
+    Refusal refusal;  // every text parsed once already
     if (ended) break;
-    for_each_script_key(k.text, k.skip_line_breaks, replay_key, error);
+    for_each_script_key(k.text, k.skip_line_breaks, replay_key, refusal);
   }
   frames.finish(app);
   RunRecord run;

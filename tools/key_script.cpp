@@ -128,7 +128,7 @@ std::string shown(std::string_view name) {
 }  // namespace
 
 bool for_each_script_key(std::string_view text, bool skip_line_breaks,
-                         const std::function<void(const ScriptKey&)>& on_key, std::string& error) {
+                         const std::function<void(const ScriptKey&)>& on_key, Refusal& refusal) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (skip_line_breaks && (c == '\n' || c == '\r')) continue;
@@ -137,8 +137,8 @@ bool for_each_script_key(std::string_view text, bool skip_line_breaks,
       continue;
     }
     if (i + 1 >= text.size()) {
-      error = "key string ends in a lone backslash (write \\\\ for a backslash key)";
-      return false;
+      return refuse(refusal, RefusalCode::malformed,
+                    "key string ends in a lone backslash (write \\\\ for a backslash key)");
     }
     const char e = text[++i];
     switch (e) {
@@ -164,8 +164,7 @@ bool for_each_script_key(std::string_view text, bool skip_line_breaks,
         const int hi = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
         const int lo = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
         if (hi < 0 || lo < 0) {
-          error = "\\x needs two hexadecimal digits";
-          return false;
+          return refuse(refusal, RefusalCode::malformed, "\\x needs two hexadecimal digits");
         }
         on_key(byte_key(hi * 16 + lo));
         i += 2;
@@ -178,28 +177,28 @@ bool for_each_script_key(std::string_view text, bool skip_line_breaks,
           const std::string what = is_pointer_name(rest)          ? "broken pointer event"
                                    : starts_word(rest, "Reshape") ? "broken reshape event"
                                                                   : "broken special key";
-          error = what + " \\<" + shown(rest.substr(0, rest.find('\n'))) + " (no closing >)";
-          return false;
+          return refuse(refusal, RefusalCode::malformed,
+                        what + " \\<" + shown(rest.substr(0, rest.find('\n'))) + " (no closing >)");
         }
         const std::string_view name = text.substr(i + 1, close - i - 1);
         ScriptKey key;
         if (is_pointer_name(name)) {
           key.pointer = true;
           if (!parse_pointer(name, key.event)) {
-            error = "broken pointer event \\<" + shown(name) +
-                    "> (write \\<Press L 400 300>, \\<Drag 420 310>, \\<Release L 420 310>, "
-                    "\\<Move 420 310> or \\<Wheel +1 400 300>)";
-            return false;
+            return refuse(refusal, RefusalCode::malformed,
+                          "broken pointer event \\<" + shown(name) +
+                              "> (write \\<Press L 400 300>, \\<Drag 420 310>, \\<Release L 420 310>, "
+                              "\\<Move 420 310> or \\<Wheel +1 400 300>)");
           }
         } else if (starts_word(name, "Reshape")) {
           if (!parse_reshape(name, key)) {
-            error = "broken reshape event \\<" + shown(name) + "> (write \\<Reshape 400 800>)";
-            return false;
+            return refuse(refusal, RefusalCode::malformed,
+                          "broken reshape event \\<" + shown(name) + "> (write \\<Reshape 400 800>)");
           }
         } else if (starts_word(name, "Special")) {
           if (!parse_special_number(name, key.code)) {
-            error = "broken special key \\<" + shown(name) + "> (write \\<Special 120>)";
-            return false;
+            return refuse(refusal, RefusalCode::malformed,
+                          "broken special key \\<" + shown(name) + "> (write \\<Special 120>)");
           }
           key.special = true;
         } else {
@@ -207,10 +206,11 @@ bool for_each_script_key(std::string_view text, bool skip_line_breaks,
             if (k.name == name) key = special_key(k.code);
           }
           if (!key.special) {
-            error = "unknown special key \\<" + shown(name) +
+            return refuse(
+                refusal, RefusalCode::malformed,
+                "unknown special key \\<" + shown(name) +
                     "> (known: F1..F12, Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, "
-                    "Delete, ShiftL, CtrlL, AltL and the others, Special N)";
-            return false;
+                    "Delete, ShiftL, CtrlL, AltL and the others, Special N)");
           }
         }
         on_key(key);
@@ -218,17 +218,16 @@ bool for_each_script_key(std::string_view text, bool skip_line_breaks,
         break;
       }
       default:
-        error = std::string("unknown escape \\") + e;
-        return false;
+        return refuse(refusal, RefusalCode::malformed, std::string("unknown escape \\") + e);
     }
   }
   return true;
 }
 
 bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<ScriptKey>& keys,
-                      std::string& error) {
+                      Refusal& refusal) {
   return for_each_script_key(
-      text, skip_line_breaks, [&keys](const ScriptKey& k) { keys.push_back(k); }, error);
+      text, skip_line_breaks, [&keys](const ScriptKey& k) { keys.push_back(k); }, refusal);
 }
 
 }  // namespace agv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/records.h"
+#include "base/refusal.h"
 
 namespace agv {
 
@@ -26,12 +27,12 @@ struct ScriptKey {
 // \<Release L 400 300> (buttons L, M, R), \<Drag 420 310> (the held button), \<Move 420 310> (no button),
 // \<Wheel +1 400 300> (+ zooms in); a window reshape \<Reshape 400 800> (width, height).
 // With skip_line_breaks, raw line feeds and carriage returns only lay the text out (key files).
-// Returns false with a message in error when the string holds an unknown or broken escape.
+// Returns false, the refusal saying why, when the string holds an unknown or broken escape.
 bool parse_key_script(std::string_view text, bool skip_line_breaks, std::vector<ScriptKey>& keys,
-                      std::string& error);
+                      Refusal& refusal);
 // The same, handing each key to on_key as it is read instead of keeping them: a long key file then
 // costs its text, not a list of keys. Keys before a broken escape have been handed on.
 bool for_each_script_key(std::string_view text, bool skip_line_breaks,
-                         const std::function<void(const ScriptKey&)>& on_key, std::string& error);
+                         const std::function<void(const ScriptKey&)>& on_key, Refusal& refusal);
 
 }  // namespace agv

@@ -109,8 +109,8 @@ TEST(BatchCsv, RowsReadBackToTheSameValuesAndBytes) {
   text += '\n';
   for (const VariantRow& r : rows) text += csv_row(r);
   std::vector<VariantRow> back;
-  std::string error;
-  ASSERT_TRUE(parse_csv(text, back, error)) << error;
+  Refusal error;
+  ASSERT_TRUE(parse_csv(text, back, error)) << error.message;
   EXPECT_EQ(back, rows);
 }
 
@@ -132,9 +132,9 @@ TEST(BatchCsv, RefusesWhatItDidNotWrite) {
   };
   for (const Case& c : cases) {
     std::vector<VariantRow> rows;
-    std::string error;
+    Refusal error;
     EXPECT_FALSE(parse_csv(c.text, rows, error)) << c.what;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.message.find(c.says), std::string::npos) << c.what << ": " << error.message;
   }
 }
 

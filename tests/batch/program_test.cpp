@@ -51,8 +51,8 @@ std::vector<std::string> run_args(const fs::path& out, const std::string& extra_
 
 std::vector<VariantRow> rows_of(const fs::path& csv) {
   std::vector<VariantRow> rows;
-  std::string error;
-  EXPECT_TRUE(parse_csv(read_file(csv), rows, error)) << error;
+  Refusal error;
+  EXPECT_TRUE(parse_csv(read_file(csv), rows, error)) << error.message;
   return rows;
 }
 
@@ -185,8 +185,8 @@ TEST(BatchProgram, AVariantWithoutAFeasibleRouteIsARow) {
   const RunResult r = batch(dir, {(dir / "body.json").string(), DEFAULT, "--csv", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<VariantRow> rows;
-  std::string error;
-  ASSERT_TRUE(parse_csv(r.out, rows, error)) << error << r.out;
+  Refusal error;
+  ASSERT_TRUE(parse_csv(r.out, rows, error)) << error.message << r.out;
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].status, "no_feasible_route");
   EXPECT_EQ(rows[0].reason, "No feasible route: every route passes 0.00 m from obstacle 1 with the body");
@@ -244,8 +244,8 @@ TEST(BatchProgram, BadVariantsAreRowsAndTheStatusSaysSo) {
       batch(dir, {(dir / "walled.json").string(), DEFAULT, (dir / "missing.json").string(), "--csv", "-"});
   EXPECT_EQ(r.status, 3) << r.err;  // one could not be evaluated
   std::vector<VariantRow> rows;
-  std::string error;
-  ASSERT_TRUE(parse_csv(r.out, rows, error)) << error << r.out;
+  Refusal error;
+  ASSERT_TRUE(parse_csv(r.out, rows, error)) << error.message << r.out;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].status, "no_route");
   EXPECT_EQ(rows[0].reason, "No collision-free route: Pf lies inside the limit contour of obstacle 1");
@@ -261,7 +261,7 @@ TEST(BatchProgram, BadVariantsAreRowsAndTheStatusSaysSo) {
                   (dir / "scenes").string()});
   EXPECT_EQ(r.status, 3);
   rows.clear();
-  ASSERT_TRUE(parse_csv(r.out, rows, error)) << error;
+  ASSERT_TRUE(parse_csv(r.out, rows, error)) << error.message;
   ASSERT_EQ(rows.size(), 3u);
   for (const VariantRow& row : rows) {
     EXPECT_EQ(row.status, "refused");

@@ -36,8 +36,8 @@ TEST(KeyScript, Escapes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<ScriptKey> keys;
-    std::string error;
-    ASSERT_TRUE(parse_key_script(c.text, c.file, keys, error)) << error;
+    Refusal error;
+    ASSERT_TRUE(parse_key_script(c.text, c.file, keys, error)) << error.message;
     EXPECT_EQ(codes(keys), c.want);
   }
 }
@@ -45,9 +45,10 @@ TEST(KeyScript, Escapes) {
 TEST(KeyScript, BrokenEscapesAreErrors) {
   for (const char* text : {"\\", "ab\\", "\\q", "\\x4", "\\xg0", "\\<F13>", "\\<Up", "\\<>"}) {
     std::vector<ScriptKey> keys;
-    std::string error;
+    Refusal error;
     EXPECT_FALSE(parse_key_script(text, false, keys, error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_FALSE(error.message.empty()) << text;
+    EXPECT_EQ(error.code, RefusalCode::malformed) << text;
   }
 }
 
@@ -72,8 +73,8 @@ TEST(KeyScript, PointerEventsBetweenKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<ScriptKey> keys;
-    std::string error;
-    ASSERT_TRUE(parse_key_script("a" + c.text + "\\<F1>", false, keys, error)) << error;
+    Refusal error;
+    ASSERT_TRUE(parse_key_script("a" + c.text + "\\<F1>", false, keys, error)) << error.message;
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(codes({keys[0]}), std::vector<int>{'a'});
     EXPECT_EQ(codes({keys[2]}), std::vector<int>{-1});
@@ -89,7 +90,7 @@ TEST(KeyScript, PointerEventsBetweenKeys) {
     const std::string written(pointer_event_text(k.event, buffer));
     EXPECT_EQ(written, c.text);
     std::vector<ScriptKey> again;
-    ASSERT_TRUE(parse_key_script(written, false, again, error)) << error;
+    ASSERT_TRUE(parse_key_script(written, false, again, error)) << error.message;
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].event.kind, k.event.kind);
     EXPECT_EQ(again[0].event.button, k.event.button);
@@ -106,9 +107,9 @@ TEST(KeyScript, BrokenPointerEventsAreErrors) {
         "\\<Wheel 1 400 300>", "\\<Wheel +0 400 300>", "\\<Wheel + 400 300>", "\\<Move 1 2",
         "\\<Release L 1000000 0>", "\\<Release L 400 300 >"}) {
     std::vector<ScriptKey> keys;
-    std::string error;
+    Refusal error;
     EXPECT_FALSE(parse_key_script(text, false, keys, error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_FALSE(error.message.empty()) << text;
   }
 }
 
@@ -129,18 +130,18 @@ TEST(KeyScript, BrokenEventsAreNamedAsWhatTheyAre) {
   };
   for (const auto& [text, message] : cases) {
     std::vector<ScriptKey> keys;
-    std::string error;
+    Refusal error;
     EXPECT_FALSE(parse_key_script(text, false, keys, error)) << text;
-    EXPECT_EQ(error.rfind(message, 0), 0u) << error.substr(0, 200);
-    EXPECT_LT(error.size(), 200u);
+    EXPECT_EQ(error.message.rfind(message, 0), 0u) << error.message.substr(0, 200);
+    EXPECT_LT(error.message.size(), 200u);
   }
 }
 
 TEST(KeyScript, ReshapesAndSpecialKeysByNumber) {
   std::vector<ScriptKey> keys;
-  std::string error;
+  Refusal error;
   ASSERT_TRUE(parse_key_script("a\\<Reshape 400 800>\\<Special 300>\\<Home>\\<ShiftL>", false, keys, error))
-      << error;
+      << error.message;
   ASSERT_EQ(keys.size(), 5u);
   EXPECT_TRUE(keys[1].reshape);
   EXPECT_EQ(keys[1].width, 400);

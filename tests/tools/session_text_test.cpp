@@ -43,8 +43,8 @@ TEST(SessionText, EveryEventReadsBackAsItself) {
     file += event_text(e, text);
   }
   std::vector<ScriptKey> keys;
-  std::string error;
-  ASSERT_TRUE(parse_key_script(file, true, keys, error)) << error;
+  Refusal error;
+  ASSERT_TRUE(parse_key_script(file, true, keys, error)) << error.message;
   ASSERT_EQ(keys.size(), events.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
     const InputEvent& e = events[i];
