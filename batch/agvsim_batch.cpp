@@ -127,7 +127,7 @@ std::string scene_name(const std::string& dir, long variant) {
 std::string with_vehicle(const std::string& text, const VehicleProfile* vehicle) {
   if (vehicle == nullptr) return text;
   nlohmann::json j;
-  SceneRefusal refusal;
+  Refusal refusal;
   if (!parse_scene_text(text, j, refusal) || !j.is_object()) return text;
   nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text);  // in the file's member order
   doc["vehicle"] = vehicle_json(*vehicle);

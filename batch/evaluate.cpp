@@ -33,7 +33,7 @@ VariantRow Evaluator::evaluate(std::string_view scene, std::string* saved) {
   if (saved) saved->clear();
   if (!load.loaded) {
     row.status = STATUS_REFUSED;
-    row.reason = refusal_message(load.refusal);
+    row.reason = refusal_text(load.refusal);
     return row;
   }
   handle_special_key(app, console, SPECIAL_KEY_F2);

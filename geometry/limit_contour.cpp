@@ -257,13 +257,10 @@ struct Resampled {
 
 // Evenly spaced samples along the outer ring from its lowest point (the leftmost of the lowest), with
 // the direction of travel of the ring there, unwrapped so that it grows by a full turn around.
-bool resample(const BPolygon& region, int max_count, Resampled& out, std::string& why) {
+bool resample(const BPolygon& region, int max_count, Resampled& out, Refusal& refusal) {
   const auto& ring = region.outer();
   const std::size_t m = ring.size() - 1;  // distinct vertices
-  if (m < 3) {
-    why = "the contour degenerates";
-    return false;
-  }
+  if (m < 3) return refuse(refusal, RefusalCode::not_buildable, "the contour degenerates");
   std::size_t start = 0;
   for (std::size_t i = 1; i < m; ++i) {
     const BPoint& a = ring[i];
@@ -280,14 +277,11 @@ bool resample(const BPolygon& region, int max_count, Resampled& out, std::string
     along[i] = along[i - 1] + std::hypot(v[i].x - v[i - 1].x, v[i].y - v[i - 1].y);
   const double length = along[m];
   const int n = static_cast<int>((length + COUNT_EPSILON) / SAMPLE_STEP);
-  if (n < 3) {
-    why = "the contour degenerates";
-    return false;
-  }
+  if (n < 3) return refuse(refusal, RefusalCode::not_buildable, "the contour degenerates");
   if (n > max_count) {
-    why = "the limit contour needs " + std::to_string(n) + " points, more than the " +
-          std::to_string(max_count) + " a contour holds";
-    return false;
+    return refuse(refusal, RefusalCode::too_large,
+                  "the limit contour needs " + std::to_string(n) + " points, more than the " +
+                      std::to_string(max_count) + " a contour holds");
   }
   out.points.assign(static_cast<std::size_t>(n) + 1, Vec2{});
   out.angles.assign(static_cast<std::size_t>(n) + 1, 0.0);
@@ -360,12 +354,9 @@ double sharpest_turn(const Resampled& r) {
   return sharpest;
 }
 
-bool sampled_region(const BMulti& region, int max_count, Resampled& out, std::string& why) {
-  if (region.size() != 1) {
-    why = "the contour falls apart";
-    return false;
-  }
-  return resample(region.front(), max_count, out, why);
+bool sampled_region(const BMulti& region, int max_count, Resampled& out, Refusal& refusal) {
+  if (region.size() != 1) return refuse(refusal, RefusalCode::not_buildable, "the contour falls apart");
+  return resample(region.front(), max_count, out, refusal);
 }
 
 void store(const Resampled& r, ContourTable& out) {
@@ -386,11 +377,8 @@ double rounding_radius(const VehicleProfile& v) {
 }  // namespace
 
 bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& vehicle, int max_count,
-                         ContourTable& out, std::string& why) {
-  if (outline.size() < 3) {
-    why = "an outline needs three points";
-    return false;
-  }
+                         ContourTable& out, Refusal& refusal) {
+  if (outline.size() < 3) return refuse(refusal, RefusalCode::malformed, "an outline needs three points");
   const BMulti shape = as_multi(outline);
   const double c = vehicle.clearance;
   const double r = rounding_radius(vehicle);
@@ -400,7 +388,7 @@ bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& ve
     // the clearance.
     double growth = 0.0;
     for (int attempt = 0; attempt < GROWTH_ATTEMPTS; ++attempt) {
-      if (!sampled_region(grown(shape, c + growth), max_count, best, why)) return false;
+      if (!sampled_region(grown(shape, c + growth), max_count, best, refusal)) return false;
       const double missing = c + CLEARANCE_SLACK - nearest_approach(best, shape);
       if (missing <= 0.0) {
         store(best, out);
@@ -408,37 +396,33 @@ bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& ve
       }
       growth += 2 * missing;
     }
-    why = "the contour does not keep the clearance";
-    return false;
+    return refuse(refusal, RefusalCode::not_buildable, "the contour does not keep the clearance");
   }
   // The smallest growth (to a few tenths of a millimetre per metre of rounding) that keeps the clearance;
   // growing by the whole difference always does, the region then holding the outline grown by r.
   const double tightest = 1 / vehicle.min_turning_radius;
-  const auto fits = [&](double growth, bool hull, Resampled& sampled, std::string& reason) {
+  const auto fits = [&](double growth, bool hull, Resampled& sampled, Refusal& reason) {
     if (!sampled_region(rounded_region(shape, c, r, growth, hull), max_count, sampled, reason)) return false;
-    if (!keeps_clearance(sampled, shape, c)) {
-      reason = "the contour does not keep the clearance";
-      return false;
-    }
-    if (sharpest_turn(sampled) > tightest) {
-      reason = "the contour turns tighter than the min turning radius";
-      return false;
-    }
+    if (!keeps_clearance(sampled, shape, c))
+      return refuse(reason, RefusalCode::not_buildable, "the contour does not keep the clearance");
+    if (sharpest_turn(sampled) > tightest)
+      return refuse(reason, RefusalCode::not_buildable,
+                    "the contour turns tighter than the min turning radius");
     return true;
   };
   const double widest = (r - c) * 1.01;
   bool hull = false;
-  if (!fits(widest, hull, best, why)) {
+  if (!fits(widest, hull, best, refusal)) {
     hull = true;
-    if (!fits(widest, hull, best, why)) return false;
+    if (!fits(widest, hull, best, refusal)) return false;
   }
   double lo = 0.0;
   double hi = widest;
   Resampled trial;
   for (int step = 0; step < GROWTH_STEPS; ++step) {
     const double mid = (lo + hi) / 2;
-    std::string trial_why;
-    if (fits(mid, hull, trial, trial_why)) {
+    Refusal trial_refusal;
+    if (fits(mid, hull, trial, trial_refusal)) {
       hi = mid;
       best = trial;
     } else {
@@ -463,16 +447,15 @@ bool is_simple_polygon(std::span<const Vec2> vertices) {
 }
 
 bool build_frame_contour(double width, double height, const VehicleProfile& vehicle, int max_count,
-                         ContourTable& out, std::string& why) {
+                         ContourTable& out, Refusal& refusal) {
   const double c = vehicle.clearance;
   const double r = rounding_radius(vehicle);
   // Half the free space's sides; the rounding must leave a straight stretch on the shorter one.
   const double hx = width / 2 - c;
   const double hy = height / 2 - c;
-  if (std::min(hx, hy) <= r) {
-    why = "the field is too small for the clearance and the turning radius";
-    return false;
-  }
+  if (std::min(hx, hy) <= r)
+    return refuse(refusal, RefusalCode::not_buildable,
+                  "the field is too small for the clearance and the turning radius");
   BPolygon square;
   for (const BPoint& p :
        {BPoint(-hx, -hy), BPoint(hx, -hy), BPoint(hx, hy), BPoint(-hx, hy), BPoint(-hx, -hy)})
@@ -480,7 +463,7 @@ bool build_frame_contour(double width, double height, const VehicleProfile& vehi
   BMulti region{square};
   if (r > c) region = grown(grown(region, -r), r);
   Resampled sampled;
-  if (!sampled_region(region, max_count, sampled, why)) return false;
+  if (!sampled_region(region, max_count, sampled, refusal)) return false;
   store(sampled, out);
   return true;
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <span>
-#include <string>
 
+#include "base/refusal.h"
 #include "base/vehicle_profile.h"
 #include "geometry/tables.h"
 
@@ -22,16 +22,16 @@ inline constexpr double LIMIT_ROUNDING_MARGIN = 1.05;
 // clearance, convex corners turn on arcs of at least that radius, and concave corners and notches
 // narrower than it are bridged, so following the contour never turns tighter than the vehicle can;
 // otherwise the contour is the outline grown by the clearance, with sharp concave corners.
-// Returns false, out untouched, with why filled, when the contour needs more than max_count intervals
-// (or the outline is degenerate); it never truncates.
+// Returns false, out untouched, with the refusal filled (no pointer), when the contour needs more than
+// max_count intervals (too_large) or the outline is degenerate; it never truncates.
 bool build_limit_contour(std::span<const Vec2> outline, const VehicleProfile& vehicle, int max_count,
-                         ContourTable& out, std::string& why);
+                         ContourTable& out, Refusal& refusal);
 
 // The contour of the free space inside the wall frame (width by height, centred at the origin) for the
 // profile: its sides at the clearance from the walls, its corners rounded on arcs of the min turning
 // radius when that exceeds the clearance. Closed form, counter-clockwise from the bottom side's left end.
 bool build_frame_contour(double width, double height, const VehicleProfile& vehicle, int max_count,
-                         ContourTable& out, std::string& why);
+                         ContourTable& out, Refusal& refusal);
 
 // True for a simple polygon with an area (vertices in either order, not repeated at the end): no edge
 // crosses or touches another but its neighbours at their shared vertex.

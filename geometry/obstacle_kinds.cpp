@@ -115,43 +115,41 @@ bool trapezoids(const std::vector<Vec2>& v, FillPolygons& out) {
   return true;
 }
 
-bool check_polygon(const ObstacleSize& s, std::string& member, std::string& why) {
+bool check_polygon(const ObstacleSize& s, Refusal& refusal) {
   if (s.count < MIN_POLYGON_VERTICES || s.count > MAX_POLYGON_VERTICES) {
-    member = "points";
-    why = "a polygon has " + std::to_string(MIN_POLYGON_VERTICES) + " to " +
-          std::to_string(MAX_POLYGON_VERTICES) + " points, not " + std::to_string(s.count);
-    return false;
+    return refuse(refusal, RefusalCode::out_of_range,
+                  "a polygon has " + std::to_string(MIN_POLYGON_VERTICES) + " to " +
+                      std::to_string(MAX_POLYGON_VERTICES) + " points, not " + std::to_string(s.count),
+                  "points");
   }
   for (int i = 0; i < s.count; ++i) {
     const Vec2 p = s.points[static_cast<std::size_t>(i)];
     if (!(std::fabs(p.x) <= MAX_POLYGON_EXTENT && std::fabs(p.y) <= MAX_POLYGON_EXTENT)) {
-      member = "points/" + std::to_string(i);
-      why = "outside -" + number_text(MAX_POLYGON_EXTENT) + " to " + number_text(MAX_POLYGON_EXTENT) + " m";
-      return false;
+      return refuse(
+          refusal, RefusalCode::out_of_range,
+          "outside -" + number_text(MAX_POLYGON_EXTENT) + " to " + number_text(MAX_POLYGON_EXTENT) + " m",
+          "points/" + std::to_string(i));
     }
   }
   for (int i = 0; i < s.count; ++i) {
     const Vec2 a = s.points[static_cast<std::size_t>(i)];
     const Vec2 b = s.points[static_cast<std::size_t>((i + 1) % s.count)];
     if (!(std::hypot(b.x - a.x, b.y - a.y) >= MIN_POLYGON_SIDE)) {
-      member = "points/" + std::to_string(i);
-      why = "the side to the next point is shorter than " + number_text(MIN_POLYGON_SIDE) + " m";
-      return false;
+      return refuse(refusal, RefusalCode::out_of_range,
+                    "the side to the next point is shorter than " + number_text(MIN_POLYGON_SIDE) + " m",
+                    "points/" + std::to_string(i));
     }
   }
-  if (!is_simple_polygon(std::span<const Vec2>(s.points.data(), static_cast<std::size_t>(s.count)))) {
-    member = "points";
-    why = "not a simple polygon (its sides cross or touch)";
-    return false;
-  }
+  if (!is_simple_polygon(std::span<const Vec2>(s.points.data(), static_cast<std::size_t>(s.count))))
+    return refuse(refusal, RefusalCode::not_buildable, "not a simple polygon (its sides cross or touch)",
+                  "points");
   return true;
 }
 
-bool within(double v, double lo, double hi, const char* name, std::string& member, std::string& why) {
+bool within(double v, double lo, double hi, const char* name, Refusal& refusal) {
   if (v >= lo && v <= hi) return true;
-  member = name;
-  why = "outside " + number_text(lo) + " to " + number_text(hi) + " m";
-  return false;
+  return refuse(refusal, RefusalCode::out_of_range,
+                "outside " + number_text(lo) + " to " + number_text(hi) + " m", name);
 }
 
 // Turn from chord (a, b) to chord (b, c), counter-clockwise positive.
@@ -161,19 +159,17 @@ double turn_at(Vec2 a, Vec2 b, Vec2 c) {
 
 }  // namespace
 
-bool check_obstacle_size(const ObstacleSize& size, std::string& member, std::string& why) {
+bool check_obstacle_size(const ObstacleSize& size, Refusal& refusal) {
   switch (size.kind) {
     case KIND_RECTANGLE:
-      return within(size.length, MIN_KIND_SIZE, MAX_KIND_SIDE, "length", member, why) &&
-             within(size.width, MIN_KIND_SIZE, MAX_KIND_SIDE, "width", member, why);
+      return within(size.length, MIN_KIND_SIZE, MAX_KIND_SIDE, "length", refusal) &&
+             within(size.width, MIN_KIND_SIZE, MAX_KIND_SIDE, "width", refusal);
     case KIND_CIRCLE:
-      return within(size.radius, MIN_KIND_SIZE, MAX_CIRCLE_RADIUS, "radius", member, why);
+      return within(size.radius, MIN_KIND_SIZE, MAX_CIRCLE_RADIUS, "radius", refusal);
     case KIND_POLYGON:
-      return check_polygon(size, member, why);
+      return check_polygon(size, refusal);
     default:
-      member = "kind";
-      why = "not rectangle, circle or polygon";
-      return false;
+      return refuse(refusal, RefusalCode::malformed, "not rectangle, circle or polygon", "kind");
   }
 }
 
@@ -249,8 +245,8 @@ void describe_contour(const ContourTable& c, SmallList<StraightRun, MAX_PIECES>&
 }
 
 bool build_kind_shape(const ObstacleSize& size, const VehicleProfile& vehicle, KindShape& out,
-                      std::string& member, std::string& why) {
-  if (!check_obstacle_size(size, member, why)) return false;
+                      Refusal& refusal) {
+  if (!check_obstacle_size(size, refusal)) return false;
   std::vector<Vec2> outline = outline_of(size);
   if (size.kind == KIND_POLYGON) {
     // Counter-clockwise like every outline, so the fill and the label read it one way.
@@ -266,18 +262,16 @@ bool build_kind_shape(const ObstacleSize& size, const VehicleProfile& vehicle, K
                                                       : "points";
   KindShape& s = out;
   s.built = false;
-  std::string contour_why;
-  if (!build_limit_contour(outline, vehicle, MAX_OBSTACLE_CONTOUR, s.limit, contour_why)) {
-    member = dimension;
-    why = contour_why;
+  if (!build_limit_contour(outline, vehicle, MAX_OBSTACLE_CONTOUR, s.limit, refusal)) {
+    refusal.pointer = dimension;
     return false;
   }
   const bool convex = is_convex(outline);
   s.fills.count = 0;
   if (!convex && !trapezoids(outline, s.fills)) {
-    member = "points";
-    why = "the polygon's fill needs more than " + std::to_string(MAX_FILL_POLYGONS) + " pieces";
-    return false;
+    return refuse(refusal, RefusalCode::too_large,
+                  "the polygon's fill needs more than " + std::to_string(MAX_FILL_POLYGONS) + " pieces",
+                  "points");
   }
   const int n = static_cast<int>(outline.size());
   for (int i = 0; i < n; ++i)
@@ -303,11 +297,11 @@ bool build_kind_shape(const ObstacleSize& size, const VehicleProfile& vehicle, K
 }
 
 bool build_library_kind(const ShapeEntry& shape, int t, const VehicleProfile& vehicle, KindShape& out,
-                        std::string& why) {
+                        Refusal& refusal) {
   out.built = false;
   const int n = shape.outline.count;
   if (!build_limit_contour(std::span<const Vec2>(shape.outline.points.data(), static_cast<std::size_t>(n)),
-                           vehicle, MAX_OBSTACLE_CONTOUR, out.limit, why))
+                           vehicle, MAX_OBSTACLE_CONTOUR, out.limit, refusal))
     return false;
   for (int i = 0; i <= n; ++i)
     out.outline.points[static_cast<std::size_t>(i)] = shape.outline.points[static_cast<std::size_t>(i)];

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "base/refusal.h"
 #include "base/vehicle_profile.h"
 #include "geometry/tables.h"
 
@@ -99,20 +100,22 @@ inline bool has_library_contours(const VehicleProfile& vehicle) {
   return vehicle.clearance == DEFAULT_CLEARANCE && vehicle.min_turning_radius == DEFAULT_MIN_TURNING_RADIUS;
 }
 
-// Checks the dimensions: false with member (the offending member's name: "length", "radius", "points",
-// "points/3") and why.
-bool check_obstacle_size(const ObstacleSize& size, std::string& member, std::string& why);
+// Checks the dimensions: false with the refusal, its pointer the offending member relative to the
+// obstacle's entry ("length", "radius", "points", "points/3").
+bool check_obstacle_size(const ObstacleSize& size, Refusal& refusal);
 
 // Builds outline, fill, limit contour (build_limit_contour), straight runs, concave corners and bridges.
-// Refuses with member and why as check_obstacle_size does, also when the contour needs more points than
-// a placed obstacle's table holds; out is then not built (a refused size never reaches its tables).
+// Refuses as check_obstacle_size does, also when the contour needs more points than a placed obstacle's
+// table holds (pointing at the dimension); out is then not built (a refused size never reaches its
+// tables).
 bool build_kind_shape(const ObstacleSize& size, const VehicleProfile& vehicle, KindShape& out,
-                      std::string& member, std::string& why);
+                      Refusal& refusal);
 
 // The library's shape t for a vehicle whose contours are not the library's: its outline, fill and label
-// as they are, its limit contour by build_limit_contour. False with why when that contour cannot be built.
+// as they are, its limit contour by build_limit_contour. False with the refusal when that contour cannot
+// be built.
 bool build_library_kind(const ShapeEntry& shape, int t, const VehicleProfile& vehicle, KindShape& out,
-                        std::string& why);
+                        Refusal& refusal);
 
 // Straight runs, concave corners and bridges of a contour in closed form (for contours that were not
 // built piece by piece): runs are stretches of one direction over at least MIN_RUN_SAMPLES intervals,

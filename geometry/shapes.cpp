@@ -439,17 +439,18 @@ void build_shape_library(ShapeLibrary& lib, WorldContours& world, Console& conso
 }
 
 void build_frame(WorldContours& world, const FieldSize& field) {
-  std::string why;
-  build_frame(world, field, VehicleProfile{}, why);
+  Refusal refusal;
+  build_frame(world, field, VehicleProfile{}, refusal);
 }
 
 bool build_frame(WorldContours& world, const FieldSize& field, const VehicleProfile& vehicle,
-                 std::string& why) {
+                 Refusal& refusal) {
   WorldSlot& slot = world.slots[FRAME_SLOT];
   if (vehicle.clearance == DEFAULT_CLEARANCE && vehicle.min_turning_radius == DEFAULT_MIN_TURNING_RADIUS) {
     build_frame_limit(slot, field);
   } else {
-    if (!build_frame_contour(field.width, field.height, vehicle, MAX_CONTOUR_POINTS - 1, slot.contour, why))
+    if (!build_frame_contour(field.width, field.height, vehicle, MAX_CONTOUR_POINTS - 1, slot.contour,
+                             refusal))
       return false;
     slot.runs.count = 0;
     slot.pinned_points.count = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/console.h"
+#include "base/refusal.h"
 #include "base/vehicle_profile.h"
 #include "geometry/tables.h"
 
@@ -33,9 +34,9 @@ void build_shape_library(ShapeLibrary& lib, WorldContours& world, Console& conso
 void build_frame(WorldContours& world, const FieldSize& field);
 // The same for a vehicle: the default's contour as above, another's by build_frame_contour (corners
 // rounded at its min turning radius where that exceeds the clearance). False, the slot unchanged, with
-// why, when that contour cannot be built.
+// the refusal, when that contour cannot be built.
 bool build_frame(WorldContours& world, const FieldSize& field, const VehicleProfile& vehicle,
-                 std::string& why);
+                 Refusal& refusal);
 
 // Fills the limit contours, runs, pinned points and bridges of shapes 1..6, then the frame contour of
 // slot 8 (closed form, 2920 points), then prints "\n".

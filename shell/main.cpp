@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       const agv::SceneLoad load = agv::load_scene_text(*app, console, text);
       if (!load.loaded) {
         std::fprintf(stderr, "agvsim: scene '%s' refused: %s\n", scene_path.c_str(),
-                     agv::refusal_message(load.refusal).c_str());
+                     agv::refusal_text(load.refusal).c_str());
         return EXIT_USAGE;
       }
       for (const std::string& w : load.warnings)

@@ -255,7 +255,7 @@ bool open_scene(AppState& app, Console& console, const RunOptions& o, const Vehi
     load = load_scene(app, console, doc);
   }
   if (!load.loaded) {
-    fail("scene '" + o.scene_path + "' refused: " + refusal_message(load.refusal));
+    fail("scene '" + o.scene_path + "' refused: " + refusal_text(load.refusal));
     return false;
   }
   for (const std::string& w : load.warnings) tell("scene '" + o.scene_path + "': " + w);
@@ -309,14 +309,14 @@ SceneSave save_scene_text(AppState& app, const std::string& save_scene_path) {
   SceneSave scene = prepare_scene_save(app);
   if (scene.refused) {
     tell("--save-scene '" + save_scene_path +
-         "': not saved: the loader would refuse it: " + refusal_message(scene.refusal));
+         "': not saved: the loader would refuse it: " + refusal_text(scene.refusal));
     return scene;
   }
   if (!scene.left_out.empty()) {
     set_status(app.session.ui.status, saved_message(scene, save_scene_path));
     tell("--save-scene '" + save_scene_path + "': " + left_out_note(scene));
     for (std::size_t i = 0; i < scene.left_out.size(); ++i)
-      tell("path " + std::to_string(scene.left_out[i]) + ": " + refusal_message(scene.reasons[i]));
+      tell("path " + std::to_string(scene.left_out[i]) + ": " + refusal_text(scene.reasons[i]));
   }
   if (!scene.rebuilt.empty()) set_status(app.session.ui.status, saved_message(scene, save_scene_path));
   for (const std::string& r : scene.rebuilt) tell("--save-scene '" + save_scene_path + "': " + r);

@@ -261,10 +261,9 @@ void size_key(AppState& app, unsigned char key) {
   const ObstacleSize size = rectangle ? rectangle_size(values[0], values[1]) : circle_size(values[0]);
   const int k = free_obstacle_slot_or_say(app);
   if (k == 0) return;
-  std::string member;
-  std::string why;
-  if (!set_obstacle_size(app, k, size, &member, &why)) {
-    set_status(ui.status, (rectangle ? "Rectangle " : "Circle ") + member + ": " + why);
+  Refusal refusal;
+  if (!set_obstacle_size(app, k, size, &refusal)) {
+    set_status(ui.status, (rectangle ? "Rectangle " : "Circle ") + refusal_text(refusal));
     return;
   }
   e = SizeEntry{};

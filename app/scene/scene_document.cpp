@@ -121,15 +121,16 @@ void capture_path(const AppState& app, int p, ScenePath& out, std::array<StepEnd
   }
 }
 
-// Refusals carry text only when asked for one, so that undo (which asks for none) allocates nothing:
-// reason is called only then.
+// The builder's refusals carry text only when asked for one, so that undo (which asks for none)
+// allocates nothing: reason is called only then.
 template <typename Reason>
-bool refuse(SceneRefusal* refusal, int path, int step, const char* member, Reason reason) {
+bool refuse_step(Refusal* refusal, int path, int step, const char* member, Reason reason) {
   if (refusal == nullptr) return false;
+  refusal->code = RefusalCode::not_buildable;
   refusal->pointer = "/paths/" + std::to_string(path);
   if (step >= 0) refusal->pointer += "/steps/" + std::to_string(step);
   if (member != nullptr) refusal->pointer += member;
-  refusal->reason = reason();
+  refusal->message = reason();
   return false;
 }
 
@@ -215,24 +216,26 @@ std::string step_warning(int path, int step, const SceneStep& s, int stored, int
          "; candidate " + std::to_string(taken) + " taken";
 }
 
-bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusal,
+bool apply_path(AppState& app, const ScenePath& doc, int i, Refusal* refusal,
                 const std::array<StepEnds, MAX_CHAIN_STEPS>* ends, std::vector<std::string>* warnings) {
   InteractionState& ui = app.session.ui;
   for (int j = 0; j < doc.step_count; ++j) {
     const SceneStep& step = doc.steps[j];
     if (j > 0 && ends_at_final(app))
-      return refuse(refusal, i, j, nullptr, [] { return std::string("the path has already reached F"); });
+      return refuse_step(refusal, i, j, nullptr,
+                         [] { return std::string("the path has already reached F"); });
     const bool taken = choose_pair(app, step.first_slot, step.second_slot) == PairRefusal::None;
     echo_pair(app.session.entry, step.first_slot, step.second_slot, taken);
     if (is_direct(step) && j == 0 && ui.tangent_state == STEP_CONFIRMED) {
       if (step.candidate != DIRECT_CANDIDATE) {
-        return refuse(refusal, i, j, "/candidate",
-                      [] { return std::string("the pair S F has no candidates to choose from; write 0"); });
+        return refuse_step(refusal, i, j, "/candidate", [] {
+          return std::string("the pair S F has no candidates to choose from; write 0");
+        });
       }
       continue;
     }
     if (ui.tangent_state != CHOOSING_CANDIDATE) {
-      return refuse(refusal, i, j, "/pair", [&] { return pair_refusal_reason(app, step, j); });
+      return refuse_step(refusal, i, j, "/pair", [&] { return pair_refusal_reason(app, step, j); });
     }
     const TangentPair& pair = app.scene().tangents.at(ui.pair_first, ui.pair_second);
     const int count = pair.count;
@@ -246,7 +249,7 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
       candidate = m;
     }
     if (candidate >= count) {
-      return refuse(refusal, i, j, "/candidate", [&] {
+      return refuse_step(refusal, i, j, "/candidate", [&] {
         return count == 0 ? std::string("the pair has no common tangent")
                           : "candidate " + std::to_string(step.candidate) + " is past the pair's list of " +
                                 std::to_string(count);
@@ -262,7 +265,7 @@ bool apply_path(AppState& app, const ScenePath& doc, int i, SceneRefusal* refusa
       note_ends(app, note);
     }
     if (ui.tangent_state != STEP_CONFIRMED) {
-      return refuse(refusal, i, j, nullptr, [] {
+      return refuse_step(refusal, i, j, nullptr, [] {
         return "the path would pass the limit of " + std::to_string(MAX_PATH_SAMPLES) + " samples";
       });
     }
@@ -309,7 +312,7 @@ void capture_scene(const AppState& app, SceneDocument& doc, SceneEnds* ends) {
   doc.vehicle = app.scene().vehicle;
 }
 
-bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Refusal* refusal,
                  const SceneEnds* ends, std::vector<std::string>* warnings) {
   InteractionState& ui = app.session.ui;
   // Before the wall, the circles, the obstacles and the plan, which are made for it.
@@ -317,9 +320,10 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
   // The wall follows the field and the vehicle (set before this): its contour is the vehicle's.
   const FrameSource frame{doc.field, app.scene().vehicle.clearance, app.scene().vehicle.min_turning_radius};
   if (!(app.scene().frame_source == frame)) {
-    std::string why;
-    if (!build_frame(app.scene().world, doc.field, app.scene().vehicle, why)) {
-      if (refusal != nullptr) *refusal = SceneRefusal{"/field", "the wall's limit contour: " + why};
+    Refusal wall;
+    if (!build_frame(app.scene().world, doc.field, app.scene().vehicle, wall)) {
+      if (refusal != nullptr)
+        *refusal = Refusal{wall.code, "/field", "the wall's limit contour: " + wall.message};
       return false;
     }
     app.scene().frame_source = frame;
@@ -336,12 +340,13 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
   for (int k = 1; k <= app.scene().obstacle_count; ++k) {
     const SceneObstacle& o = doc.obstacles[k - 1];
     if (o.shape == SHAPE_OF_REAL_SIZE) {
-      std::string member;
-      std::string why;
+      Refusal size;
       const bool asked = refusal != nullptr;
-      if (!set_obstacle_size(app, k, o.size, asked ? &member : nullptr, asked ? &why : nullptr)) {
+      if (!set_obstacle_size(app, k, o.size, asked ? &size : nullptr)) {
         place_scene_obstacle(app, k, NO_OBSTACLE, Pose{});
-        if (asked) *refusal = SceneRefusal{"/obstacles/" + std::to_string(k - 1) + "/" + member, why};
+        if (asked)
+          *refusal =
+              Refusal{size.code, "/obstacles/" + std::to_string(k - 1) + "/" + size.pointer, size.message};
         return false;
       }
     }
@@ -357,8 +362,8 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
   for (int i = 0; i < doc.path_count && applied; ++i) {
     if (i > 0) {
       if (!ends_at_final(app)) {
-        applied = refuse(refusal, i - 1, -1, nullptr,
-                         [] { return std::string("a path before the last has to end at F"); });
+        applied = refuse_step(refusal, i - 1, -1, nullptr,
+                              [] { return std::string("a path before the last has to end at F"); });
         break;
       }
       start_next_path(app);
@@ -376,7 +381,7 @@ bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Scen
   return applied;
 }
 
-bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, Refusal* refusal,
                           bool keep, const SceneEnds* ends, std::vector<std::string>* warnings) {
   // The spare starts as a copy of the scene the first time (the frame, the start-up tables); after that
   // it holds the scene before the last load, which applying overwrites wherever the document defines it.
@@ -410,10 +415,10 @@ void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose) {
   const VehicleProfile& vehicle = app.scene().vehicle;
   KindShape& own = app.scene().kind_shapes[k];
   if (!has_library_contours(vehicle)) {
-    std::string why;
+    Refusal unbuilt;
     if (built_for_library(own, shape, vehicle) ||
         build_library_kind(app.assets.shapes.shapes[static_cast<std::size_t>(shape)], shape, vehicle, own,
-                           why)) {
+                           unbuilt)) {
       place_kind_obstacle(app.scene().world, app.scene().tangents, own, k, Vec2{pose.x, pose.y}, pose.theta);
       return;
     }
@@ -422,16 +427,13 @@ void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose) {
                  pose.theta);
 }
 
-bool set_obstacle_size(AppState& app, int k, const ObstacleSize& size, std::string* member,
-                       std::string* why) {
+bool set_obstacle_size(AppState& app, int k, const ObstacleSize& size, Refusal* refusal) {
   Scene& scene = app.scene();
   KindShape& own = scene.kind_shapes[k];
   if (built_for(own, size, scene.vehicle)) return true;
-  std::string m;
-  std::string w;
-  if (build_kind_shape(size, scene.vehicle, own, m, w)) return true;
-  if (member != nullptr) *member = m;
-  if (why != nullptr) *why = w;
+  Refusal refused;
+  if (build_kind_shape(size, scene.vehicle, own, refused)) return true;
+  if (refusal != nullptr) *refusal = std::move(refused);
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "base/console.h"
 #include "base/constants.h"
 #include "base/pose.h"
+#include "base/refusal.h"
 #include "base/vehicle_profile.h"
 #include "geometry/obstacle_kinds.h"
 #include "geometry/shapes.h"
@@ -109,28 +110,23 @@ bool same_obstacles_and_paths(const SceneDocument& a, const SceneDocument& b);
 // With ends given, also each captured step's tangent ends as accepted.
 void capture_scene(const AppState& app, SceneDocument& doc, SceneEnds* ends = nullptr);
 
-// Where and why applying a document stopped: a JSON pointer into its file form and the reason.
-struct SceneRefusal {
-  std::string pointer;
-  std::string reason;
-};
-
 // Applies a document through the code the keys run: P0's circles and the confirmation of Pf (circles,
 // free-space path, step plan), placement of each obstacle, then the paths rebuilt in mode 'T' from a fresh
 // start by typing each pair and accepting its candidate, as the route of F2 is stored. Ends in mode 'T'
 // as the builder leaves it; the view and the derived marks are the caller's (app/refresh.h). Returns
-// false at the first step the builder refuses, with refusal filled; the scene is then partly changed
+// false at the first step the builder refuses, with refusal filled (its pointer into the document's file
+// form, the builder's refusals not_buildable); the scene is then partly changed
 // (load_scene applies to the spare scene). Without a refusal pointer given, allocates nothing.
 // With ends given, a step whose ends are given takes, among its pair's candidates, the one whose ends
 // lie nearest them; where that is not the stored index or lies beyond SCENE_TANGENT_TOLERANCE, warnings
 // (when given) receive "path 2, step 3 (3 F): the stored tangent moved 0.84 m; nearest candidate taken".
-bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+bool apply_scene(AppState& app, Console& console, const SceneDocument& doc, Refusal* refusal,
                  const SceneEnds* ends = nullptr, std::vector<std::string>* warnings = nullptr);
 
 // Applies doc to the spare scene with a copy of the cursor. When it applies and keep is set, the spare
 // becomes the scene and the cursor is the builder's; otherwise the scene and the cursor stay as they
 // were. Returns whether the document applied.
-bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, SceneRefusal* refusal,
+bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& doc, Refusal* refusal,
                           bool keep, const SceneEnds* ends = nullptr,
                           std::vector<std::string>* warnings = nullptr);
 
@@ -139,9 +135,9 @@ bool apply_to_spare_scene(AppState& app, Console& console, const SceneDocument& 
 // places the slot's own shape, which set_obstacle_size has built.
 void place_scene_obstacle(AppState& app, int k, int shape, const Pose& pose);
 // Gives slot k an obstacle of real size, built for the scene's vehicle (nothing is built when the slot
-// already holds it, as after an undo). False when refused, with the member of the obstacle's entry that
-// is at fault ("length", "points/3") and why, when asked for; the slot is then not to be placed.
-bool set_obstacle_size(AppState& app, int k, const ObstacleSize& size, std::string* member, std::string* why);
+// already holds it, as after an undo). False when refused, with the refusal when asked for (its pointer
+// the member of the obstacle's entry at fault: "length", "points/3"); the slot is then not to be placed.
+bool set_obstacle_size(AppState& app, int k, const ObstacleSize& size, Refusal* refusal);
 // obstacle_count down to the last number that holds an obstacle.
 void trim_obstacle_count(AppState& app);
 

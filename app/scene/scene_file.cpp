@@ -35,26 +35,28 @@ OJson pose_json(const Pose& p) { return OJson{{"x", p.x}, {"y", p.y}, {"heading"
 // Member checks: each returns false with the refusal filled; pointer is the member's JSON pointer.
 class Reader {
  public:
-  explicit Reader(SceneRefusal& refusal) : refusal_(refusal) {}
+  explicit Reader(Refusal& refusal) : refusal_(refusal) {}
 
-  bool fail(const std::string& pointer, const std::string& reason) {
-    refusal_.pointer = pointer;
-    refusal_.reason = reason;
-    return false;
+  bool fail(RefusalCode code, const std::string& pointer, const std::string& reason) {
+    return refuse(refusal_, code, reason, pointer);
   }
 
   const Json* member(const Json& object, const std::string& at, const char* name) {
     const auto it = object.find(name);
     if (it == object.end()) {
-      fail(at + "/" + name, "missing");
+      fail(RefusalCode::malformed, at + "/" + name, "missing");
       return nullptr;
     }
     return &*it;
   }
 
-  bool object(const Json& j, const std::string& at) { return j.is_object() || fail(at, "not an object"); }
+  bool object(const Json& j, const std::string& at) {
+    return j.is_object() || fail(RefusalCode::malformed, at, "not an object");
+  }
 
-  bool array(const Json& j, const std::string& at) { return j.is_array() || fail(at, "not an array"); }
+  bool array(const Json& j, const std::string& at) {
+    return j.is_array() || fail(RefusalCode::malformed, at, "not an array");
+  }
 
   bool number(const Json& object, const std::string& at, const char* name, double bound, double& out) {
     const Json* j = member(object, at, name);
@@ -62,11 +64,12 @@ class Reader {
   }
 
   bool value(const Json& j, const std::string& where, double bound, double& out) {
-    if (!j.is_number()) return fail(where, "not a number");
+    if (!j.is_number()) return fail(RefusalCode::malformed, where, "not a number");
     const double v = j.get<double>();
-    if (!std::isfinite(v)) return fail(where, "not a finite number");
+    if (!std::isfinite(v)) return fail(RefusalCode::out_of_range, where, "not a finite number");
     if (std::fabs(v) > bound)
-      return fail(where, "outside -" + bound_text(bound) + " to " + bound_text(bound));
+      return fail(RefusalCode::out_of_range, where,
+                  "outside -" + bound_text(bound) + " to " + bound_text(bound));
     out = v;
     return true;
   }
@@ -75,14 +78,14 @@ class Reader {
     const Json* j = member(object, at, name);
     if (j == nullptr) return false;
     const std::string where = at + "/" + name;
-    if (!j->is_number_integer()) return fail(where, "not an integer");
+    if (!j->is_number_integer()) return fail(RefusalCode::malformed, where, "not an integer");
     // A non-negative integer is held unsigned: beyond hi it may not fit a signed one, and below hi it
     // must still meet lo (a shape of 0 is as wrong as one of -1).
     const std::string outside = "outside " + std::to_string(lo) + " to " + std::to_string(hi);
     if (j->is_number_unsigned() && j->get<std::uint64_t>() > static_cast<std::uint64_t>(hi))
-      return fail(where, outside);
+      return fail(RefusalCode::out_of_range, where, outside);
     const std::int64_t v = j->get<std::int64_t>();
-    if (v < lo || v > hi) return fail(where, outside);
+    if (v < lo || v > hi) return fail(RefusalCode::out_of_range, where, outside);
     out = static_cast<long>(v);
     return true;
   }
@@ -99,22 +102,25 @@ class Reader {
   bool heading(const Json& object, const std::string& at, double& out) {
     const bool radians = object.contains("heading");
     if (object.contains("heading_deg")) {
-      if (radians) return fail(at + "/heading_deg", "given with heading: give one of them");
+      if (radians)
+        return fail(RefusalCode::malformed, at + "/heading_deg", "given with heading: give one of them");
       const double bound = SCENE_HEADING_BOUND / SCENE_RADIANS_PER_DEGREE;
       double degrees = 0.0;
       if (!number(object, at, "heading_deg", bound, degrees)) return false;
       out = degrees * SCENE_RADIANS_PER_DEGREE;
       // Within the radian bound too, which a rounding at the very bound could pass.
       return std::fabs(out) <= SCENE_HEADING_BOUND ||
-             fail(at + "/heading_deg", "outside -" + bound_text(bound) + " to " + bound_text(bound));
+             fail(RefusalCode::out_of_range, at + "/heading_deg",
+                  "outside -" + bound_text(bound) + " to " + bound_text(bound));
     }
-    if (!radians) return fail(at + "/heading", "missing (radians; or heading_deg in degrees)");
+    if (!radians)
+      return fail(RefusalCode::malformed, at + "/heading", "missing (radians; or heading_deg in degrees)");
     return number(object, at, "heading", SCENE_HEADING_BOUND, out);
   }
 
  private:
   static std::string bound_text(double bound) { return notice_number(bound); }
-  SceneRefusal& refusal_;
+  Refusal& refusal_;
 };
 
 // A slot code as the user types it in a pair: S, F or a digit 1 to 8.
@@ -146,7 +152,8 @@ const char* kind_name(ObstacleKind kind) {
 bool parse_kind(Reader& r, const Json& o, const std::string& at, ObstacleSize& out) {
   const Json& kind = o["kind"];
   const std::string where = at + "/kind";
-  if (o.contains("shape")) return r.fail(at + "/shape", "given with kind: give one of them");
+  if (o.contains("shape"))
+    return r.fail(RefusalCode::malformed, at + "/shape", "given with kind: give one of them");
   out = ObstacleSize{};
   if (kind == "rectangle") {
     out.kind = KIND_RECTANGLE;
@@ -162,13 +169,14 @@ bool parse_kind(Reader& r, const Json& o, const std::string& at, ObstacleSize& o
     if (points == nullptr || !r.array(*points, at + "/points")) return false;
     if (points->size() < static_cast<std::size_t>(MIN_POLYGON_VERTICES) ||
         points->size() > static_cast<std::size_t>(MAX_POLYGON_VERTICES)) {
-      return r.fail(at + "/points", "a polygon has " + std::to_string(MIN_POLYGON_VERTICES) + " to " +
-                                        std::to_string(MAX_POLYGON_VERTICES) + " points");
+      return r.fail(RefusalCode::out_of_range, at + "/points",
+                    "a polygon has " + std::to_string(MIN_POLYGON_VERTICES) + " to " +
+                        std::to_string(MAX_POLYGON_VERTICES) + " points");
     }
     for (std::size_t i = 0; i < points->size(); ++i) {
       const Json& p = (*points)[i];
       const std::string pw = at + "/points/" + std::to_string(i);
-      if (!p.is_array() || p.size() != 2) return r.fail(pw, "not a point [x, y]");
+      if (!p.is_array() || p.size() != 2) return r.fail(RefusalCode::malformed, pw, "not a point [x, y]");
       Vec2& v = out.points[i];
       if (!r.value(p[0], pw + "/0", MAX_POLYGON_EXTENT, v.x) ||
           !r.value(p[1], pw + "/1", MAX_POLYGON_EXTENT, v.y))
@@ -176,11 +184,10 @@ bool parse_kind(Reader& r, const Json& o, const std::string& at, ObstacleSize& o
     }
     out.count = static_cast<int>(points->size());
   } else {
-    return r.fail(where, "not \"rectangle\", \"circle\" or \"polygon\"");
+    return r.fail(RefusalCode::malformed, where, "not \"rectangle\", \"circle\" or \"polygon\"");
   }
-  std::string member;
-  std::string why;
-  if (!check_obstacle_size(out, member, why)) return r.fail(at + "/" + member, why);
+  Refusal size;
+  if (!check_obstacle_size(out, size)) return r.fail(size.code, at + "/" + size.pointer, size.message);
   return true;
 }
 
@@ -220,12 +227,14 @@ bool parse_ends(Reader& r, const Json& step, const std::string& where, StepEnds&
   const bool from = step.contains("from");
   const bool to = step.contains("to");
   if (!from && !to) return true;
-  if (!from || !to) return r.fail(where + (from ? "/to" : "/from"), "missing (from and to come together)");
+  if (!from || !to)
+    return r.fail(RefusalCode::malformed, where + (from ? "/to" : "/from"),
+                  "missing (from and to come together)");
   for (auto [name, point] : {std::pair{"from", &out.from}, std::pair{"to", &out.to}}) {
     const Json& e = step[name];
     const std::string at = where + "/" + name;
     if (!r.array(e, at)) return false;
-    if (e.size() != 2) return r.fail(at, "not two numbers [x, y]");
+    if (e.size() != 2) return r.fail(RefusalCode::malformed, at, "not two numbers [x, y]");
     if (!r.value(e[0], at + "/0", SCENE_POSITION_BOUND, point->x) ||
         !r.value(e[1], at + "/1", SCENE_POSITION_BOUND, point->y))
       return false;
@@ -240,7 +249,8 @@ bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out,
   const Json* steps = r.member(j, at, "steps");
   if (steps == nullptr || !r.array(*steps, at + "/steps")) return false;
   if (steps->size() > static_cast<std::size_t>(MAX_CHAIN_STEPS)) {
-    return r.fail(at + "/steps", "more than " + std::to_string(MAX_CHAIN_STEPS) + " steps");
+    return r.fail(RefusalCode::too_large, at + "/steps",
+                  "more than " + std::to_string(MAX_CHAIN_STEPS) + " steps");
   }
   out = ScenePath{};
   for (std::size_t s = 0; s < steps->size(); ++s) {
@@ -249,12 +259,14 @@ bool parse_path(Reader& r, const Json& j, const std::string& at, ScenePath& out,
     if (!r.object(step, where)) return false;
     const Json* pair = r.member(step, where, "pair");
     if (pair == nullptr || !r.array(*pair, where + "/pair")) return false;
-    if (pair->size() != 2) return r.fail(where + "/pair", "not a pair of two slot codes");
+    if (pair->size() != 2)
+      return r.fail(RefusalCode::malformed, where + "/pair", "not a pair of two slot codes");
     int codes[2];
     for (int e = 0; e < 2; ++e) {
       codes[e] = slot_code((*pair)[static_cast<std::size_t>(e)]);
       if (codes[e] < 0)
-        return r.fail(where + "/pair/" + std::to_string(e), "not a slot code (S, F or 1 to 8)");
+        return r.fail(RefusalCode::malformed, where + "/pair/" + std::to_string(e),
+                      "not a slot code (S, F or 1 to 8)");
     }
     long candidate = 0;
     if (!r.integer(step, where, "candidate", 0, MAX_PAIR_TANGENTS - 1, candidate)) return false;
@@ -386,20 +398,22 @@ std::string dump_scene(const OJson& doc) {
   return out + "\n";
 }
 
-bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal, SceneEnds* ends) {
+bool parse_scene(const Json& j, SceneDocument& doc, Refusal& refusal, SceneEnds* ends) {
   Reader r(refusal);
   if (!r.object(j, "")) return false;
   const Json* format = r.member(j, "", "format");
   if (format == nullptr) return false;
   if (!format->is_string() || format->get_ref<const std::string&>() != SCENE_FORMAT) {
-    return r.fail("/format", std::string("not \"") + SCENE_FORMAT + "\"");
+    return r.fail(RefusalCode::malformed, "/format", std::string("not \"") + SCENE_FORMAT + "\"");
   }
   const Json* v = r.member(j, "", "version");
   if (v == nullptr) return false;
   // The value itself only when it is an integer: otherwise it is the file's, of any size or depth.
-  if (!v->is_number_integer()) return r.fail("/version", "not a version number (this program reads 1)");
+  if (!v->is_number_integer())
+    return r.fail(RefusalCode::malformed, "/version", "not a version number (this program reads 1)");
   if (v->get<long long>() != SCENE_VERSION) {
-    return r.fail("/version", "version " + v->dump() + " is not read by this program (it reads 1)");
+    return r.fail(RefusalCode::out_of_range, "/version",
+                  "version " + v->dump() + " is not read by this program (it reads 1)");
   }
   doc = SceneDocument{};
   // A field of its own size: {"width": W, "height": H}, each within 4 to 60 m (absent: 16 by 16).
@@ -409,20 +423,23 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal, Scene
     for (auto [name, out] : {std::pair{"width", &doc.field.width}, std::pair{"height", &doc.field.height}}) {
       if (!r.number(f, "/field", name, MAX_FIELD_SIZE, *out)) return false;
       if (*out < MIN_FIELD_SIZE) {
-        return r.fail(std::string("/field/") + name, "below " + Json(MIN_FIELD_SIZE).dump() + " m");
+        return r.fail(RefusalCode::out_of_range, std::string("/field/") + name,
+                      "below " + Json(MIN_FIELD_SIZE).dump() + " m");
       }
     }
   }
   if (!r.pose(j, "", "start", doc.start) || !r.pose(j, "", "final", doc.final)) return false;
   const Json* confirmed = r.member(j, "", "final_confirmed");
   if (confirmed == nullptr) return false;
-  if (!confirmed->is_boolean()) return r.fail("/final_confirmed", "not true or false");
+  if (!confirmed->is_boolean())
+    return r.fail(RefusalCode::malformed, "/final_confirmed", "not true or false");
   doc.final_confirmed = confirmed->get<bool>();
 
   const Json* obstacles = r.member(j, "", "obstacles");
   if (obstacles == nullptr || !r.array(*obstacles, "/obstacles")) return false;
   if (obstacles->size() > static_cast<std::size_t>(MAX_OBSTACLES)) {
-    return r.fail("/obstacles", "more than " + std::to_string(MAX_OBSTACLES) + " obstacles");
+    return r.fail(RefusalCode::too_large, "/obstacles",
+                  "more than " + std::to_string(MAX_OBSTACLES) + " obstacles");
   }
   for (std::size_t k = 0; k < obstacles->size(); ++k) {
     const Json& o = (*obstacles)[k];
@@ -453,7 +470,7 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal, Scene
   const Json* paths = r.member(j, "", "paths");
   if (paths == nullptr || !r.array(*paths, "/paths")) return false;
   if (paths->size() > static_cast<std::size_t>(SCENE_PATHS)) {
-    return r.fail("/paths", "more than " + std::to_string(SCENE_PATHS) + " paths");
+    return r.fail(RefusalCode::too_large, "/paths", "more than " + std::to_string(SCENE_PATHS) + " paths");
   }
   for (std::size_t p = 0; p < paths->size(); ++p) {
     if (!parse_path(r, (*paths)[p], "/paths/" + std::to_string(p), doc.paths[p],
@@ -472,10 +489,11 @@ bool parse_scene(const Json& j, SceneDocument& doc, SceneRefusal& refusal, Scene
   const Json* view = r.member(j, "", "view");
   if (view == nullptr || !r.object(*view, "/view")) return false;
   if (!r.number(*view, "/view", "zoom", SCENE_ZOOM_MAX, doc.zoom)) return false;
-  if (doc.zoom < SCENE_ZOOM_MIN) return r.fail("/view/zoom", "below " + notice_number(SCENE_ZOOM_MIN));
+  if (doc.zoom < SCENE_ZOOM_MIN)
+    return r.fail(RefusalCode::out_of_range, "/view/zoom", "below " + notice_number(SCENE_ZOOM_MIN));
   const Json* pan = r.member(*view, "/view", "pan");
   if (pan == nullptr || !r.array(*pan, "/view/pan")) return false;
-  if (pan->size() != 2) return r.fail("/view/pan", "not two numbers");
+  if (pan->size() != 2) return r.fail(RefusalCode::malformed, "/view/pan", "not two numbers");
   return r.value((*pan)[0], "/view/pan/0", SCENE_PAN_BOUND, doc.pan_x) &&
          r.value((*pan)[1], "/view/pan/1", SCENE_PAN_BOUND, doc.pan_y);
 }
@@ -486,7 +504,7 @@ namespace {
 // the scene stays out of. The builder's own refusals (a pair, a candidate, the sample limit) are only
 // known by building.
 bool build_trial(AppState& app, Console& console, const Json& j, SceneDocument& doc, SceneEnds& ends,
-                 SceneRefusal& refusal) {
+                 Refusal& refusal) {
   return parse_scene(j, doc, refusal, &ends) &&
          apply_to_spare_scene(app, console, doc, &refusal, false, &ends);
 }
@@ -537,7 +555,7 @@ SceneSave prepare_scene_save(AppState& app) {
   auto ends = std::make_unique<SceneEnds>();
   for (;;) {
     CaptureConsole console(' ');
-    SceneRefusal refusal;
+    Refusal refusal;
     // The file's bytes as the loader will read them.
     Json j;
     if (parse_scene_text(save.text, j, refusal) && build_trial(app, console, j, *parsed, *ends, refusal))
@@ -621,7 +639,7 @@ SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
   for (;;) {
     trial_console = std::make_unique<CaptureConsole>(' ');
     steps.clear();
-    SceneRefusal refusal;
+    Refusal refusal;
     if (apply_to_spare_scene(app, *trial_console, *doc, &refusal, true, ends.get(), &steps)) break;
     const int k = refused_path(refusal.pointer);
     if (k < 0 || k >= doc->path_count) {
@@ -630,7 +648,7 @@ SceneLoad load_scene(AppState& app, Console& console, const Json& j) {
     }
     const int number = numbers[static_cast<std::size_t>(k)];
     left_out.push_back(number);
-    reasons.push_back("path " + std::to_string(number) + ": " + refusal_message(refusal));
+    reasons.push_back("path " + std::to_string(number) + ": " + refusal_text(refusal));
     leave_out_path(*doc, *ends, numbers, k);
   }
   app.session.view = ViewTransform{doc->zoom, doc->pan_x, doc->pan_y};
@@ -666,7 +684,7 @@ SceneLoad load_scene_text(AppState& app, Console& console, std::string_view text
 
 void report_scene_load(StatusLine& status, const SceneLoad& load, std::string_view name) {
   if (!load.loaded) {
-    set_status(status, "Not loaded: " + refusal_message(load.refusal));
+    set_status(status, "Not loaded: " + refusal_text(load.refusal));
   } else if (load.warnings.empty()) {
     set_status(status, "Loaded " + std::string(name));
   } else {
@@ -683,17 +701,12 @@ bool save_scene_file(AppState& app, const std::string& path, Refusal& refusal, S
   SceneSave save = prepare_scene_save(app);
   bool written = false;
   if (save.refused) {
-    refuse(refusal, RefusalCode::unwritable, "the loader would refuse it: " + refusal_message(save.refusal));
+    refuse(refusal, RefusalCode::unwritable, "the loader would refuse it: " + refusal_text(save.refusal));
   } else {
     written = write_output(path, save.text, refusal);
   }
   if (saved != nullptr) *saved = std::move(save);
   return written;
-}
-
-std::string refusal_message(const SceneRefusal& refusal) {
-  if (refusal.pointer.empty()) return refusal.reason;
-  return refusal.pointer + ": " + refusal.reason;
 }
 
 }  // namespace agv

@@ -49,12 +49,11 @@ std::string dump_scene(const nlohmann::ordered_json& doc);
 // Reads the document's members into doc, checking each: false with the first refused member's pointer.
 // With ends given, also each step's "from" and "to" (both or neither; a document without them loads by
 // the candidate index alone).
-bool parse_scene(const nlohmann::json& j, SceneDocument& doc, SceneRefusal& refusal,
-                 SceneEnds* ends = nullptr);
+bool parse_scene(const nlohmann::json& j, SceneDocument& doc, Refusal& refusal, SceneEnds* ends = nullptr);
 
 struct SceneLoad {
   bool loaded = false;
-  SceneRefusal refusal;  // when not loaded
+  Refusal refusal;  // when not loaded
   // When loaded, in this order: the paths left out ("path 2 left out: it no longer builds on this
   // scene", then each one's refusal), P0 or Pf inside a limit contour or outside the wall's, steps whose
   // stored tangent moved or is another candidate now, paths whose rebuilt length differs from the file's.
@@ -81,13 +80,13 @@ bool read_scene_file(const std::string& path, std::string& text, Refusal& refusa
 // session stay as they are); while it is refused at a member of path K, path K is left out and the rest
 // tried again. A document that loads is written as save_scene gives it.
 struct SceneSave {
-  std::string text;                   // the file's bytes (dump_scene)
-  std::vector<int> left_out;          // the paths left out, by their number (1..19), in the order found
-  std::vector<SceneRefusal> reasons;  // the loader's refusal of each, pointing into the document tried
+  std::string text;              // the file's bytes (dump_scene)
+  std::vector<int> left_out;     // the paths left out, by their number (1..19), in the order found
+  std::vector<Refusal> reasons;  // the loader's refusal of each, pointing into the document tried
   // The loader refuses the document for what is not a path's (a pose or obstacle the keys took beyond
   // its bounds): it is not to be written.
   bool refused = false;
-  SceneRefusal refusal;
+  Refusal refusal;
   // Paths kept after what they pass moved rebuild otherwise than they stand: each is written with the
   // length it rebuilds to, and said ("path 2 saved as it rebuilds: 35.712 m, not 20.145 m") when the two
   // differ at the three decimals shown.
@@ -104,8 +103,5 @@ std::string saved_message(const SceneSave& save, std::string_view name);
 // document the loader would refuse is not written ("the loader would refuse it: /start/x: outside -1000
 // to 1000"). With saved given, it receives what was written (and which paths were left out).
 bool save_scene_file(AppState& app, const std::string& path, Refusal& refusal, SceneSave* saved = nullptr);
-
-// "/paths/1/steps/0/candidate: candidate 5 is past the pair's list of 3" (the whole document: no pointer).
-std::string refusal_message(const SceneRefusal& refusal);
 
 }  // namespace agv

@@ -26,14 +26,14 @@ std::string where(std::string_view text, std::size_t b) {
 
 // One pass over the bytes, outside strings counting brackets: the first NUL byte (which the JSON
 // reader takes for the end of its input) and the first bracket past the depth limit.
-bool scan_bytes(std::string_view text, SceneRefusal& refusal) {
+bool scan_bytes(std::string_view text, Refusal& refusal) {
   int depth = 0;
   bool in_string = false;
   bool escaped = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\0') {
-      refusal = {"", "not JSON: a NUL byte at " + where(text, i)};
+      refusal = {RefusalCode::malformed, "", "not JSON: a NUL byte at " + where(text, i)};
       return false;
     }
     if (in_string) {
@@ -48,8 +48,9 @@ bool scan_bytes(std::string_view text, SceneRefusal& refusal) {
       in_string = true;
     } else if (c == '[' || c == '{') {
       if (++depth > SCENE_DEPTH_LIMIT) {
-        refusal = {"", "nested deeper than " + std::to_string(SCENE_DEPTH_LIMIT) + " arrays and objects at " +
-                           where(text, i)};
+        refusal = {RefusalCode::too_large, "",
+                   "nested deeper than " + std::to_string(SCENE_DEPTH_LIMIT) + " arrays and objects at " +
+                       where(text, i)};
         return false;
       }
     } else if (c == ']' || c == '}') {
@@ -90,7 +91,7 @@ std::string syntax_error(const std::string& what) {
 // a member given twice and anything after the document.
 class DocumentBuilder {
  public:
-  DocumentBuilder(std::string_view text, Json& root, SceneRefusal& refusal)
+  DocumentBuilder(std::string_view text, Json& root, Refusal& refusal)
       : text_(text), root_(root), refusal_(refusal) {}
 
   bool null() { return put(Json(nullptr)); }
@@ -118,7 +119,7 @@ class DocumentBuilder {
         }
         pointer.insert(0, "/" + open_[i].token);
       }
-      refusal_ = {pointer, "given twice"};
+      refusal_ = {RefusalCode::malformed, pointer, "given twice"};
       return false;
     }
     key_token_ = pointer_token(k);
@@ -128,7 +129,7 @@ class DocumentBuilder {
 
   bool parse_error(std::size_t position, const std::string& last_token,
                    const nlohmann::detail::exception& e) {
-    if (!refusal_.reason.empty()) return false;
+    if (!refusal_.message.empty()) return false;
     const std::string what = e.what();
     // A token the reader could not read is reported at the byte that spoiled it; a whole token (a
     // number too large, a value after the document) at its start.
@@ -136,11 +137,11 @@ class DocumentBuilder {
     const std::size_t at = spoiled ? position - std::min<std::size_t>(position, 1)
                                    : position - std::min(position, last_token.size());
     if (done_) {
-      refusal_ = {"", "not JSON: bytes after the document at " + where(text_, at)};
+      refusal_ = {RefusalCode::malformed, "", "not JSON: bytes after the document at " + where(text_, at)};
     } else if (e.id == 406) {
-      refusal_ = {"", "not JSON: number too large at " + where(text_, at)};
+      refusal_ = {RefusalCode::malformed, "", "not JSON: number too large at " + where(text_, at)};
     } else {
-      refusal_ = {"", "not JSON: " + syntax_error(what) + " at " + where(text_, at)};
+      refusal_ = {RefusalCode::malformed, "", "not JSON: " + syntax_error(what) + " at " + where(text_, at)};
     }
     return false;
   }
@@ -177,7 +178,8 @@ class DocumentBuilder {
 
   bool open(Json&& v) {
     if (open_.size() >= static_cast<std::size_t>(SCENE_DEPTH_LIMIT)) {  // scan_bytes stops it first
-      refusal_ = {"", "nested deeper than " + std::to_string(SCENE_DEPTH_LIMIT) + " arrays and objects"};
+      refusal_ = {RefusalCode::too_large, "",
+                  "nested deeper than " + std::to_string(SCENE_DEPTH_LIMIT) + " arrays and objects"};
       return false;
     }
     std::string token;
@@ -194,7 +196,7 @@ class DocumentBuilder {
 
   std::string_view text_;
   Json& root_;
-  SceneRefusal& refusal_;
+  Refusal& refusal_;
   std::vector<Open> open_;
   Json* slot_ = nullptr;
   std::string key_token_;
@@ -218,13 +220,13 @@ std::string quoted_part(std::string_view s) {
   return out;
 }
 
-bool parse_scene_text(std::string_view text, Json& out, SceneRefusal& refusal) {
-  refusal = SceneRefusal{};
+bool parse_scene_text(std::string_view text, Json& out, Refusal& refusal) {
+  refusal = Refusal{};
   if (!scan_bytes(text, refusal)) return false;
   out = Json();
   DocumentBuilder builder(text, out, refusal);
   if (Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true)) return true;
-  if (refusal.reason.empty()) refusal = {"", "not JSON"};
+  if (refusal.message.empty()) refusal = {RefusalCode::malformed, "", "not JSON"};
   out = Json();
   return false;
 }

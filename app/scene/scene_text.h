@@ -20,7 +20,7 @@ inline constexpr std::size_t SCENE_QUOTE_LIMIT = 32;
 // Parses text into out; false with the refusal: "not JSON: number too large at line 4, column 12",
 // "nested deeper than 16 arrays and objects at line 1, column 17", or a duplicate member by its
 // pointer ("/start/x": "given twice"). Neither the parse nor the refusal recurses on the file's depth.
-bool parse_scene_text(std::string_view text, nlohmann::json& out, SceneRefusal& refusal);
+bool parse_scene_text(std::string_view text, nlohmann::json& out, Refusal& refusal);
 
 // At most SCENE_QUOTE_LIMIT bytes of s (whole UTF-8 sequences), control characters as '?', and "..."
 // when cut: what of a file's value a message may show.

@@ -29,8 +29,7 @@ nlohmann::ordered_json vehicle_json(const VehicleProfile& v);
 // Reads a profile object at JSON pointer `at` ("/vehicle" in a document, "" for a file of its own). A
 // member left out keeps the default profile's value; a member the profile does not have is refused (a
 // misspelt one would otherwise be the default without a word). False with the first refused member.
-bool parse_vehicle(const nlohmann::json& j, const std::string& at, VehicleProfile& out,
-                   SceneRefusal& refusal);
+bool parse_vehicle(const nlohmann::json& j, const std::string& at, VehicleProfile& out, Refusal& refusal);
 
 // A profile file for --vehicle: read through the bounded reader and the scene file's JSON rules; on
 // false, refusal says why ("'v.json': /clearance: outside 0.1 to 2"), the file named in its message.

@@ -43,7 +43,7 @@ TEST(Field, FortyByThirtyWithSevenRectangles) {
   Scene s;
   AppState& app = s.app();
   const SceneLoad load = load_scene(app, s.console(), field_document(40.0, 30.0));
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   // The walls and their contour: 38.6 by 28.6 m at the clearance, 6720 samples of 0.02 m.
   const WorldSlot& frame = app.scene().world.slots[FRAME_SLOT];
   EXPECT_EQ(frame.outline.points[1].x, -20.0);
@@ -122,7 +122,7 @@ TEST(Field, RefusalsNameTheMember) {
     Scene s;
     const SceneLoad load = load_scene(s.app(), s.console(), doc);
     EXPECT_FALSE(load.loaded) << c.name;
-    EXPECT_EQ(refusal_message(load.refusal), c.message) << c.name;
+    EXPECT_EQ(refusal_text(load.refusal), c.message) << c.name;
     EXPECT_EQ(s.app().scene().world.slots[FRAME_SLOT].contour.count, 2920) << c.name;
   }
 }

@@ -104,7 +104,7 @@ TEST(ObstacleKinds, OutlinesAndContoursAsStated) {
       o["heading"] = heading;
       Scene s;
       const SceneLoad load = load_scene(s.app(), s.console(), document(json::array({o})));
-      ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+      ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
       const WorldSlot& slot = s.app().scene().world.slots[1];
       const int n = slot.outline.count;
       std::vector<Vec2> outline(slot.outline.points.begin(), slot.outline.points.begin() + n);
@@ -227,7 +227,7 @@ TEST(ObstacleKinds, RefusalsNameTheMember) {
     Scene s;
     const SceneLoad load = load_scene(s.app(), s.console(), document(json::array({c.obstacle})));
     EXPECT_FALSE(load.loaded) << c.name;
-    EXPECT_EQ(refusal_message(load.refusal), c.message) << c.name;
+    EXPECT_EQ(refusal_text(load.refusal), c.message) << c.name;
     // Refused whole: the start-up scene stands.
     EXPECT_EQ(s.app().scene().obstacle_count, 3) << c.name;
   }
@@ -256,7 +256,7 @@ TEST(ObstacleKinds, SavedDocumentsRoundTrip) {
   EXPECT_EQ(saved["paths"].size(), 1u);
   Scene again;
   const SceneLoad load = load_scene_text(again.app(), again.console(), text);
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   EXPECT_TRUE(load.warnings.empty());
   EXPECT_EQ(dump_scene(save_scene(again.app())), text);
   for (int k = 1; k <= 6; ++k) {
@@ -334,7 +334,7 @@ TEST(ObstacleKinds, FortyByThirtyFieldWithSevenRacks) {
   Scene s;
   AppState& app = s.app();
   const SceneLoad load = load_scene(app, s.console(), doc);
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   handle_key(app, s.console(), 'T');
   handle_special_key(app, s.console(), SPECIAL_KEY_F2);
   ASSERT_FALSE(app.session.ui.no_route_found) << status_text(app.session.ui.status);
@@ -455,7 +455,7 @@ TEST(ObstacleKinds, LibraryShapesAndWallFollowAnotherVehicle) {
   Scene s;
   AppState& app = s.app();
   const SceneLoad load = load_scene(app, s.console(), doc);
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   for (int k = 1; k <= 7; ++k) {
     SCOPED_TRACE(k);
     const WorldSlot& slot = app.scene().world.slots[k];

@@ -229,7 +229,7 @@ TEST(ObstacleSelection, AVacantNumberSurvivesSaveAndLoadAndItsPathsAreLeftOut) {
   EXPECT_EQ(save.left_out, std::vector<int>{1});
   Scene loaded;
   const SceneLoad load = load_scene_text(loaded.app(), loaded.console(), save.text);
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   EXPECT_EQ(loaded.app().scene().obstacle_count, 3);
   EXPECT_FALSE(obstacle_placed(loaded.app(), 2));
   EXPECT_TRUE(

@@ -122,10 +122,10 @@ TEST(SceneBounds, TheKeysAndThePointerStopAtTheLoadersBounds) {
     EXPECT_EQ(outside_bounds(s.app()), "");
     EXPECT_EQ(status_text(s.app().session.ui.status), c.notice);
     const SceneSave save = prepare_scene_save(s.app());
-    ASSERT_FALSE(save.refused) << refusal_message(save.refusal);
+    ASSERT_FALSE(save.refused) << refusal_text(save.refusal);
     testing::Scene loaded;
     const SceneLoad load = load_scene_text(loaded.app(), console, save.text);
-    EXPECT_TRUE(load.loaded) << refusal_message(load.refusal);
+    EXPECT_TRUE(load.loaded) << refusal_text(load.refusal);
   }
 }
 
@@ -202,11 +202,11 @@ TEST(SceneBounds, EveryStateOfRandomSessionsSavesToADocumentThatLoads) {
       if (pick(30) != 0) continue;
       // Ctrl+S.
       const SceneSave save = prepare_scene_save(*app);
-      ASSERT_FALSE(save.refused) << refusal_message(save.refusal);
+      ASSERT_FALSE(save.refused) << refusal_text(save.refusal);
       ++saves;
       restart_from(*loaded, *started);
       const SceneLoad load = load_scene_text(*loaded, console, save.text);
-      ASSERT_TRUE(load.loaded) << refusal_message(load.refusal) << "\n" << save.text;
+      ASSERT_TRUE(load.loaded) << refusal_text(load.refusal) << "\n" << save.text;
       nlohmann::json doc = nlohmann::json::parse(save.text);
       std::vector<std::size_t> placed;
       for (std::size_t k = 0; k < doc["obstacles"].size(); ++k) {
@@ -221,7 +221,7 @@ TEST(SceneBounds, EveryStateOfRandomSessionsSavesToADocumentThatLoads) {
       o["y"] = std::clamp(o["y"].get<double>() + shift(rng), -SCENE_POSITION_BOUND, SCENE_POSITION_BOUND);
       restart_from(*loaded, *started);
       const SceneLoad moved = load_scene(*loaded, console, doc);
-      ASSERT_TRUE(moved.loaded) << refusal_message(moved.refusal);
+      ASSERT_TRUE(moved.loaded) << refusal_text(moved.refusal);
       ++edited;
     }
     far += reached_far;

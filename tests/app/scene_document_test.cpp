@@ -60,7 +60,7 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
     const SceneLoad load = load_scene_text(*loaded, console, saved);
     if (session.settled) {
       ++settled;
-      ASSERT_TRUE(load.loaded) << "seed " << seed << ": " << refusal_message(load.refusal) << "\n" << saved;
+      ASSERT_TRUE(load.loaded) << "seed " << seed << ": " << refusal_text(load.refusal) << "\n" << saved;
       // Only what the keys would say of the poses where the session left them.
       EXPECT_EQ(load.warnings, pose_warnings(*original)) << "seed " << seed;
       const std::string d = testing::scene_difference(*original, *loaded);
@@ -69,7 +69,7 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
     }
     // Every document the program writes loads: paths kept after their obstacles moved that no longer
     // build are left out with a warning.
-    ASSERT_TRUE(load.loaded) << "seed " << seed << ": " << refusal_message(load.refusal);
+    ASSERT_TRUE(load.loaded) << "seed " << seed << ": " << refusal_text(load.refusal);
     if (!load.warnings.empty() && load.warnings[0].find("left out") != std::string::npos) {
       ++refused;
       EXPECT_FALSE(session.settled);
@@ -81,7 +81,7 @@ TEST(SceneDocument, RandomSessionsSurviveSaveAndLoad) {
     }
     restart_from(*twice, started());
     const SceneLoad second = load_scene_text(*twice, console, again);
-    ASSERT_TRUE(second.loaded) << "seed " << seed << ": " << refusal_message(second.refusal);
+    ASSERT_TRUE(second.loaded) << "seed " << seed << ": " << refusal_text(second.refusal);
     EXPECT_EQ(testing::scene_difference(*loaded, *twice), "") << "seed " << seed;
     EXPECT_EQ(dump_scene(save_scene(*twice)), again) << "seed " << seed;
   }
@@ -117,31 +117,40 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
     std::function<void(json&)> edit;
     const char* pointer;
     const char* reason;  // start of the reason
+    RefusalCode code;
   };
   const Case cases[] = {
-      {"another format", [](json& j) { j["format"] = "svg"; }, "/format", "not \"agvsim-scene\""},
-      {"another version", [](json& j) { j["version"] = 2; }, "/version", "version 2"},
-      {"missing member", [](json& j) { j.erase("final"); }, "/final", "missing"},
-      {"mistyped member", [](json& j) { j["final_confirmed"] = 1; }, "/final_confirmed", "not true or false"},
-      {"mistyped number", [](json& j) { j["start"]["x"] = "1"; }, "/start/x", "not a number"},
-      {"position out of bounds", [](json& j) { j["obstacles"][1]["y"] = 1e4; }, "/obstacles/1/y", "outside"},
+      {"another format", [](json& j) { j["format"] = "svg"; }, "/format", "not \"agvsim-scene\"",
+       RefusalCode::malformed},
+      {"another version", [](json& j) { j["version"] = 2; }, "/version", "version 2",
+       RefusalCode::out_of_range},
+      {"missing member", [](json& j) { j.erase("final"); }, "/final", "missing", RefusalCode::malformed},
+      {"mistyped member", [](json& j) { j["final_confirmed"] = 1; }, "/final_confirmed", "not true or false",
+       RefusalCode::malformed},
+      {"mistyped number", [](json& j) { j["start"]["x"] = "1"; }, "/start/x", "not a number",
+       RefusalCode::malformed},
+      {"position out of bounds", [](json& j) { j["obstacles"][1]["y"] = 1e4; }, "/obstacles/1/y", "outside",
+       RefusalCode::out_of_range},
       {"non-finite number", [](json& j) { j["final"]["heading"] = 1e308 * 10; }, "/final/heading",
-       "not a finite number"},
+       "not a finite number", RefusalCode::out_of_range},
       {"shape outside 1 to 6", [](json& j) { j["obstacles"][0]["shape"] = 7; }, "/obstacles/0/shape",
-       "outside 1 to 6"},
+       "outside 1 to 6", RefusalCode::out_of_range},
       // A non-negative integer below the range is refused like a negative one: no obstacle without a shape.
-      {"shape 0", [](json& j) { j["obstacles"][2]["shape"] = 0; }, "/obstacles/2/shape", "outside 1 to 6"},
-      {"shape -1", [](json& j) { j["obstacles"][1]["shape"] = -1; }, "/obstacles/1/shape", "outside 1 to 6"},
+      {"shape 0", [](json& j) { j["obstacles"][2]["shape"] = 0; }, "/obstacles/2/shape", "outside 1 to 6",
+       RefusalCode::out_of_range},
+      {"shape -1", [](json& j) { j["obstacles"][1]["shape"] = -1; }, "/obstacles/1/shape", "outside 1 to 6",
+       RefusalCode::out_of_range},
       {"more than 7 obstacles",
        [](json& j) {
          for (int k = 0; k < 5; ++k) j["obstacles"].push_back(j["obstacles"][0]);
        },
-       "/obstacles", "more than 7"},
+       "/obstacles", "more than 7", RefusalCode::too_large},
       {"not a slot code", [](json& j) { j["paths"][0]["steps"][0]["pair"][1] = "9"; },
-       "/paths/0/steps/0/pair/1", "not a slot code"},
+       "/paths/0/steps/0/pair/1", "not a slot code", RefusalCode::malformed},
       {"negative candidate", [](json& j) { j["paths"][1]["steps"][0]["candidate"] = -1; },
-       "/paths/1/steps/0/candidate", "outside 0 to 19"},
-      {"zoom out of bounds", [](json& j) { j["view"]["zoom"] = 0.0; }, "/view/zoom", "below"},
+       "/paths/1/steps/0/candidate", "outside 0 to 19", RefusalCode::out_of_range},
+      {"zoom out of bounds", [](json& j) { j["view"]["zoom"] = 0.0; }, "/view/zoom", "below",
+       RefusalCode::out_of_range},
   };
   NullConsole console;
   for (const Case& c : cases) {
@@ -153,7 +162,8 @@ TEST(SceneDocument, RefusedDocumentsNameTheMemberAndLeaveTheSceneAsItWas) {
     const SceneLoad load = load_scene(*s.app, console, doc);
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.refusal.pointer.rfind(c.pointer, 0), 0u) << load.refusal.pointer;
-    EXPECT_EQ(load.refusal.reason.rfind(c.reason, 0), 0u) << load.refusal.reason;
+    EXPECT_EQ(load.refusal.message.rfind(c.reason, 0), 0u) << load.refusal.message;
+    EXPECT_EQ(load.refusal.code, c.code);
     EXPECT_TRUE(testing::same_scene_and_session(*before, *s.app)) << "the scene changed";
   }
 }
@@ -207,7 +217,7 @@ TEST(SceneDocument, PathsThatNoLongerBuildAreLeftOutAsASaveLeavesThem) {
     }
     c.edit(doc);
     const SceneLoad load = load_scene(*s.app, console, doc);
-    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
     ASSERT_GE(load.warnings.size(), 2u);
     EXPECT_EQ(load.warnings[0],
               "path " + std::to_string(c.path) + " left out: it no longer builds on this scene");
@@ -218,7 +228,7 @@ TEST(SceneDocument, PathsThatNoLongerBuildAreLeftOutAsASaveLeavesThem) {
     without["paths"].erase(static_cast<std::size_t>(c.path - 1));
     Saved other;
     const SceneLoad direct = load_scene(*other.app, console, without);
-    ASSERT_TRUE(direct.loaded) << refusal_message(direct.refusal);
+    ASSERT_TRUE(direct.loaded) << refusal_text(direct.refusal);
     EXPECT_EQ(dump_scene(save_scene(*s.app)), dump_scene(save_scene(*other.app)));
     EXPECT_EQ(s.app->scene().path_number, 1);
   }
@@ -227,7 +237,7 @@ TEST(SceneDocument, PathsThatNoLongerBuildAreLeftOutAsASaveLeavesThem) {
   json doc = s.doc;
   doc["paths"][1]["steps"][0]["candidate"] = 19;
   const SceneLoad load = load_scene(*s.app, console, doc);
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   ASSERT_EQ(load.warnings.size(), 1u);
   EXPECT_EQ(load.warnings[0].rfind("path 2, step 1 (S 2): the stored tangent is candidate ", 0), 0u)
       << load.warnings[0];
@@ -267,7 +277,7 @@ TEST(SceneDocument, APoseInsideALimitContourIsSaidAtLoad) {
     json doc = s.doc;
     c.edit(doc);
     const SceneLoad load = load_scene(*s.app, console, doc);
-    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
     EXPECT_EQ(load.warnings, c.warnings);
     report_scene_load(s.app->session.ui.status, load, "aisle.json");
     EXPECT_EQ(status_text(s.app->session.ui.status),
@@ -289,7 +299,7 @@ TEST(SceneDocument, AnEmptyPathListRoundTripsAsItself) {
     doc["paths"] = nlohmann::json::parse(paths);
     testing::Scene loaded;
     const SceneLoad load = load_scene(loaded.app(), console, doc);
-    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
     const std::string saved = dump_scene(save_scene(loaded.app()));
     EXPECT_EQ(saved, dump_scene(save_scene(keyed.app())));
     testing::Scene again;
@@ -305,7 +315,7 @@ TEST(SceneDocument, BytesThatAreNoDocumentAreRefusedWhole) {
        {"", "{", "[1,2]", "{\"format\": \"agvsim-scene\",", "\xff\xfe", "null", "{\"format\": 1e999}"}) {
     const SceneLoad load = load_scene_text(*s.app, console, text);
     EXPECT_FALSE(load.loaded) << text;
-    EXPECT_FALSE(load.refusal.reason.empty());
+    EXPECT_FALSE(load.refusal.message.empty());
   }
 }
 
@@ -337,6 +347,7 @@ TEST(SceneDocument, ASaveTheLoaderWouldRefuseIsNotWritten) {
   SceneSave saved;
   EXPECT_FALSE(save_scene_file(far.app(), dir + "/scene.json", error, &saved));
   EXPECT_TRUE(saved.refused);
+  EXPECT_EQ(saved.refusal.code, RefusalCode::out_of_range);
   EXPECT_EQ(error.message, "the loader would refuse it: /start/x: outside -1000 to 1000");
   EXPECT_FALSE(std::filesystem::exists(dir + "/scene.json"));
   // Back within the bounds it saves, and loads.
@@ -356,7 +367,7 @@ TEST(SceneDocument, ALengthThatDiffersIsLoadedWithAWarning) {
   doc["paths"][1]["length"] = 99.0;
   auto fresh = std::make_unique<AppState>(started());
   const SceneLoad load = load_scene(*fresh, console, doc);
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   ASSERT_EQ(load.warnings.size(), 1u);
   EXPECT_EQ(load.warnings[0],
             "path 2: the file says 99 m, rebuilt " + notice_number(fresh->scene().paths[2].length) + " m");
@@ -413,7 +424,10 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
     EXPECT_EQ(save.left_out, c.left_out);
     EXPECT_EQ(saved_message(save, "scene.agvsim.json"), c.message);
     ASSERT_EQ(save.reasons.size(), c.left_out.size());
-    for (const SceneRefusal& r : save.reasons) EXPECT_EQ(r.pointer.rfind("/paths/", 0), 0u) << r.pointer;
+    for (const Refusal& r : save.reasons) {
+      EXPECT_EQ(r.pointer.rfind("/paths/", 0), 0u) << r.pointer;
+      EXPECT_EQ(r.code, RefusalCode::not_buildable) << r.message;  // the builder's, not a member's
+    }
 
     // The whole document loads with the same paths left out, saying the same (or, with nothing stale,
     // is exactly what is written).
@@ -438,7 +452,7 @@ TEST(SceneDocument, ASaveLeavesOutPathsThatNoLongerBuildAndLoadsBack) {
     const nlohmann::ordered_json written = nlohmann::ordered_json::parse(save.text);
     ASSERT_EQ(written["paths"].size(), kept.size());
     const SceneLoad load = load_scene_text(*fresh, console, save.text);
-    ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+    ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
     for (const std::string& w : load.warnings) EXPECT_EQ(w.find(" m, rebuilt "), std::string::npos) << w;
     for (std::size_t i = 0; i < kept.size(); ++i) {
       SCOPED_TRACE("path " + std::to_string(kept[i]));

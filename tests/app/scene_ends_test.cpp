@@ -114,7 +114,7 @@ TEST(SceneEnds, EditedDocumentsLoadTheTangentNearestTheStoredOne) {
     json edited = original;
     c.edit(edited);
     const Loaded by_ends = load(edited);
-    ASSERT_TRUE(by_ends.load.loaded) << refusal_message(by_ends.load.refusal);
+    ASSERT_TRUE(by_ends.load.loaded) << refusal_text(by_ends.load.refusal);
     const std::vector<std::string>& w = by_ends.load.warnings;
     EXPECT_EQ(step_warnings(w), static_cast<int>(c.moved.size()));
     for (const auto& [step, bounds] : c.moved) {
@@ -144,7 +144,7 @@ TEST(SceneEnds, EditedDocumentsLoadTheTangentNearestTheStoredOne) {
   swapped["paths"][0]["steps"][0]["candidate"] = BUILT_CANDIDATES[1];
   swapped["paths"][0]["steps"][1]["candidate"] = BUILT_CANDIDATES[0];
   const Loaded by_ends = load(swapped);
-  ASSERT_TRUE(by_ends.load.loaded) << refusal_message(by_ends.load.refusal);
+  ASSERT_TRUE(by_ends.load.loaded) << refusal_text(by_ends.load.refusal);
   EXPECT_EQ(by_ends.candidates, BUILT_CANDIDATES);
   EXPECT_EQ(by_ends.load.warnings,
             (std::vector<std::string>{
@@ -183,7 +183,7 @@ TEST(SceneEnds, EndsComeTogetherAsTwoNumbersEach) {
     NullConsole console;
     const SceneLoad l = load_scene(scene.app(), console, doc);
     EXPECT_FALSE(l.loaded);
-    EXPECT_EQ(refusal_message(l.refusal), c.message);
+    EXPECT_EQ(refusal_text(l.refusal), c.message);
     EXPECT_EQ(dump_scene(save_scene(scene.app())), before);  // the session as it was
   }
 }

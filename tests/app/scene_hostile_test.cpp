@@ -102,7 +102,7 @@ TEST(HostileScene, RefusedWholeWithShortMessagesThatEchoNothing) {
     SCOPED_TRACE(c.name);
     const SceneLoad load = load_scene_text(scene.app(), console, c.text);
     ASSERT_FALSE(load.loaded);
-    const std::string message = refusal_message(load.refusal);
+    const std::string message = refusal_text(load.refusal);
     EXPECT_LE(message.size(), SHORT_MESSAGE) << message.substr(0, 400);
     EXPECT_EQ(message.find("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), std::string::npos);  // never 33 of them
     if (!c.message.empty()) {

@@ -46,8 +46,8 @@ TEST(SceneUnits, DegreesLoadToTheSameStateAsTheEquivalentRadians) {
   testing::Scene by_degrees;
   const SceneLoad a = load_scene(by_radians.app(), console, radians_doc);
   const SceneLoad b = load_scene(by_degrees.app(), console, in_degrees(radians_doc, degrees));
-  ASSERT_TRUE(a.loaded) << refusal_message(a.refusal);
-  ASSERT_TRUE(b.loaded) << refusal_message(b.refusal);
+  ASSERT_TRUE(a.loaded) << refusal_text(a.refusal);
+  ASSERT_TRUE(b.loaded) << refusal_text(b.refusal);
   const AppState& r = by_radians.app();
   const AppState& d = by_degrees.app();
   EXPECT_NEAR(d.scene().P0.theta, r.scene().P0.theta, 1e-12);
@@ -100,7 +100,7 @@ TEST(SceneUnits, OneHeadingPerPoseOrObstacle) {
     const SceneLoad load = load_scene(fresh.app(), console, d);
     ASSERT_FALSE(load.loaded);
     EXPECT_EQ(load.refusal.pointer, c.pointer);
-    EXPECT_EQ(load.refusal.reason.rfind(c.reason, 0), 0u) << load.refusal.reason;
+    EXPECT_EQ(load.refusal.message.rfind(c.reason, 0), 0u) << load.refusal.message;
   }
 }
 

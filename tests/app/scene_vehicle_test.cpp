@@ -135,7 +135,7 @@ TEST(SceneVehicle, BadProfilesAreRefusedNamingTheMember) {
     const SceneLoad load = load_scene(*s.app, console, doc);
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.refusal.pointer, c.pointer);
-    EXPECT_EQ(load.refusal.reason.rfind(c.reason, 0), 0u) << load.refusal.reason;
+    EXPECT_EQ(load.refusal.message.rfind(c.reason, 0), 0u) << load.refusal.message;
     EXPECT_TRUE(testing::same_scene_and_session(*before, *s.app)) << "the scene changed";
 
     // The same profile as a file of its own: the pointer within that file.
@@ -158,7 +158,7 @@ TEST(SceneVehicle, AProfileSurvivesSaveAndLoadAndTheSceneIsPlannedForIt) {
   doc["vehicle"] = tugger();
   auto app = std::make_unique<AppState>(started());
   const SceneLoad load = load_scene(*app, console, doc);
-  ASSERT_TRUE(load.loaded) << refusal_message(load.refusal);
+  ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   const VehicleProfile& v = app->scene().vehicle;
   EXPECT_EQ(v.name.view(), "tugger \u00fc");
   EXPECT_EQ(v.turning_radius, 1.5);

@@ -114,9 +114,9 @@ TEST(LimitContour, KeepsTheClearanceAndTurnsNoTighterThanTheVehicle) {
   for (const ProfileCase& p : profiles()) {
     for (const Outline& o : outlines) {
       SCOPED_TRACE(std::string(p.name) + ", " + o.name);
-      std::string why;
+      Refusal why;
       if (!build_limit_contour(o.points, p.vehicle, (MAX_CONTOUR_POINTS - 1) / 2, *contour, why)) {
-        ADD_FAILURE() << why;
+        ADD_FAILURE() << why.message;
         continue;
       }
       const ContourTable& c = *contour;
@@ -154,8 +154,9 @@ TEST(LimitContour, FrameContour) {
   for (const ProfileCase& p : profiles()) {
     for (const auto& f : fields) {
       SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(f[0]) + " x " + std::to_string(f[1]));
-      std::string why;
-      ASSERT_TRUE(build_frame_contour(f[0], f[1], p.vehicle, MAX_CONTOUR_POINTS - 1, *contour, why)) << why;
+      Refusal why;
+      ASSERT_TRUE(build_frame_contour(f[0], f[1], p.vehicle, MAX_CONTOUR_POINTS - 1, *contour, why))
+          << why.message;
       const ContourTable& c = *contour;
       const double wx = f[0] / 2, wy = f[1] / 2;
       const double clearance = p.vehicle.clearance;
@@ -192,11 +193,13 @@ TEST(LimitContour, RefusesWhatDoesNotFit) {
   auto contour = std::make_unique<ContourTable>();
   contour->count = 7;
   const std::vector<Vec2> hall = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
-  std::string why;
+  Refusal why;
   EXPECT_FALSE(build_limit_contour(hall, VehicleProfile{}, (MAX_CONTOUR_POINTS - 1) / 2, *contour, why));
-  EXPECT_NE(why.find("more than the 5999"), std::string::npos) << why;
+  EXPECT_NE(why.message.find("more than the 5999"), std::string::npos) << why.message;
+  EXPECT_EQ(why.code, RefusalCode::too_large);
   EXPECT_EQ(contour->count, 7);
   EXPECT_FALSE(build_limit_contour(std::vector<Vec2>{{0, 0}, {1, 0}}, VehicleProfile{}, 1499, *contour, why));
+  EXPECT_EQ(why.code, RefusalCode::malformed);
   EXPECT_EQ(contour->count, 7);
 }
 

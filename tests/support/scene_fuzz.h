@@ -27,9 +27,9 @@ inline std::string check_scene_bytes(const AppState& start, AppState& app, AppSt
   app = start;
   const SceneLoad load = load_scene_text(app, console, bytes);
   if (!load.loaded) {
-    if (load.refusal.reason.empty()) return "a refusal without a reason";
+    if (load.refusal.message.empty()) return "a refusal without a reason";
     // Short whatever the file holds: a refusal quotes a few dozen characters of it at most.
-    if (refusal_message(load.refusal).size() > 200) return "a refusal of more than 200 characters";
+    if (refusal_text(load.refusal).size() > 200) return "a refusal of more than 200 characters";
     if (!same_scene_and_session(app, start)) return "a refused document changed the state";
     return "";
   }
@@ -39,7 +39,7 @@ inline std::string check_scene_bytes(const AppState& start, AppState& app, AppSt
   const std::string saved = dump_scene(save_scene(app));
   again = start;
   const SceneLoad second = load_scene_text(again, console, saved);
-  if (!second.loaded) return "a saved scene is refused: " + refusal_message(second.refusal);
+  if (!second.loaded) return "a saved scene is refused: " + refusal_text(second.refusal);
   if (dump_scene(save_scene(again)) != saved) return "a saved scene loads to another document";
   return "";
 }
