@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/input/keys.h"
 #include "app/paths/cusps.h"
 #include "app/paths/path_profile.h"
 #include "app/refresh.h"
+#include "app/scene/scene_file.h"
 #include "tests/support/invariants.h"
 #include "tests/support/scene_fixture.h"
 
@@ -156,6 +162,105 @@ TEST(PathSpeed, KeptFiguresFollowEveryChangeOfWhatTheyAreMeasuredFrom) {
                 app.session.run_profile.s != profile_before.s ||
                 app.session.run_profile.heading != profile_before.heading)
         << "the change leaves the run path's figures as they were";
+  }
+}
+
+// FNV-1a over the bytes of rows 0..last of model q's four tables: any change of any bit shows.
+std::uint64_t table_bits(const TrackTables& t, int q, int last) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto add = [&](const void* data, std::size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const auto rows = static_cast<std::size_t>(last) + 1;
+  add(t.reference_track[q].data(), rows * sizeof(TrackRow));
+  add(t.vehicle_track[q].data(), rows * sizeof(TrackRow));
+  add(t.wheel_track[q].data(), rows * sizeof(WheelRow));
+  add(t.track_deviation[q].data(), rows * sizeof(TrackRow));
+  return h;
+}
+
+std::string hex(std::uint64_t h) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// A 24 by 18 m hall, the poses beside its side walls: the path along the wall has 2975 samples.
+nlohmann::json hall(const nlohmann::json& vehicle) {
+  nlohmann::json doc{{"format", "agvsim-scene"},
+                     {"version", 1},
+                     {"field", {{"width", 24.0}, {"height", 18.0}}},
+                     {"start", {{"x", -11.0}, {"y", -7.0}, {"heading", HALF_PI}}},
+                     {"final", {{"x", 11.0}, {"y", -7.0}, {"heading", -HALF_PI}}},
+                     {"final_confirmed", true},
+                     {"obstacles", nlohmann::json::array()},
+                     {"paths", nlohmann::json::array()}};
+  if (!vehicle.is_null()) doc["vehicle"] = vehicle;
+  return doc;
+}
+
+// The models' tables on built run paths and the free-space path's trajectory tables, to the bit, as
+// they were computed before the integrator was made faster: any reordering of their floating-point
+// operations changes these figures.
+TEST(PathSpeed, TheModelsTablesKeepTheirBits) {
+  struct Case {
+    const char* name;
+    nlohmann::json doc;  // loaded first unless null
+    const char* keys;
+    int run_rows;
+    std::array<const char*, VEHICLE_MODELS> run, free_space;
+  };
+  const Case cases[] = {
+      {"a path with a cusp",
+       nullptr,
+       "\r\rTS 3\r   y3 F\ryf",
+       1463,
+       {"2182e58e5e7fc417", "9e612f2fe0f1c4ea", "17bc61e7d9bac3ca"},
+       {"00cc2f8f921d1206", "e2922ac967630d82", "57ba1b1b9d943288"}},
+      {"along the wall frame",
+       nullptr,
+       "\r\rTS 8\ry8 F\ryf",
+       1900,
+       {"ca978817bb718845", "5a367866631cdba8", "ab7a226351e70d6a"},
+       {"00cc2f8f921d1206", "e2922ac967630d82", "57ba1b1b9d943288"}},
+      {"the hall's long path",
+       hall(nullptr),
+       "TS 8\ry8 F\ryf",
+       2974,
+       {"298c6a1a9d95cd83", "a7d31e76c0ef9fbd", "7192ed4e42d5850a"},
+       {"6ec3d63140e905cf", "ea20a92d3c57ac87", "2fc7c316da5f5025"}},
+      {"the hall under another vehicle",
+       hall({{"wheelbase", 0.6},
+             {"max_speed", 0.8},
+             {"max_accel", 0.3},
+             {"max_decel", 0.7},
+             {"max_lateral_accel", 0.25}}),
+       "TS 8\ry8 F\ryf",
+       2974,
+       {"9cf13a029f4b40da", "cfa501be4cb664e4", "a88f94b4dcf1ea15"},
+       {"28b8518da2417aaa", "fd07192cf6700727", "ddca5510a67041c3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    AppState& app = scene.app();
+    if (!c.doc.is_null()) {
+      ASSERT_TRUE(load_scene(app, scene.console(), c.doc).loaded);
+    }
+    scene.type(c.keys);
+    ASSERT_EQ(app.session.ui.mode, MODE_RUN);
+    ASSERT_EQ(app.session.ui.run_path, 1);
+    handle_special_key(app, scene.console(), SPECIAL_KEY_F3);
+    ASSERT_TRUE(run_tracks_current(app));
+    EXPECT_EQ(app.session.travel.run_rows, c.run_rows);
+    for (int q = 0; q < VEHICLE_MODELS; ++q) {
+      SCOPED_TRACE(q);
+      EXPECT_EQ(hex(table_bits(app.session.travel.run_tracks, q, app.session.travel.run_rows)), c.run[q]);
+      const int rows = current_track_rows(app.scene().free_steps, q);
+      ASSERT_GE(rows, 0);
+      EXPECT_EQ(hex(table_bits(app.scene().tracks, q, rows)), c.free_space[q]);
+    }
   }
 }
 

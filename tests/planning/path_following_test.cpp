@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "planning/speed_profile.h"
@@ -146,6 +149,76 @@ TEST(FollowTimedPath, OnAPoolTheTablesAreTheSameBits) {
       EXPECT_EQ(std::memcmp(shared->track_deviation[q].data(), alone->track_deviation[q].data(),
                             rows * sizeof(TrackRow)),
                 0);
+    }
+  }
+}
+
+// 3000 samples 0.02 m apart: straights, arcs of 1.5 m and 0.7 m, a kink every 700 samples (a corner
+// of curvature 70), a cusp half way.
+Built long_path(const VehicleProfile& vehicle) {
+  Built b;
+  Pose p{-7.0, -7.0, 0.0};
+  b.cusps = {1500};
+  for (int j = 0; j < MAX_PATH_SAMPLES; ++j) {
+    const int piece = (j / 150) % 4;
+    const double k = piece == 1 ? 1 / 1.5 : piece == 3 ? -1 / 0.7 : 0.0;
+    b.poses.push_back(p);
+    b.s.push_back(0.02 * j);
+    b.k.push_back(j % 700 == 699 ? 70.0 : k);
+    p.theta += k * 0.02 + (j % 700 == 699 ? 1.4 : 0.0) + (j == 1499 ? PI : 0.0);
+    p.x += 0.02 * std::cos(p.theta);
+    p.y += 0.02 * std::sin(p.theta);
+  }
+  auto speed = std::make_unique<SpeedProfile>();
+  speed_profile(b.s, b.k, b.cusps, vehicle, *speed);
+  b.t.assign(speed->t.begin(), speed->t.begin() + static_cast<long>(b.s.size()));
+  return b;
+}
+
+// FNV-1a over the bytes of rows 0..last of model q's four tables.
+std::string table_bits(const TrackTables& t, int q, int last) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto add = [&](const void* data, std::size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const auto rows = static_cast<std::size_t>(last) + 1;
+  add(t.reference_track[q].data(), rows * sizeof(TrackRow));
+  add(t.vehicle_track[q].data(), rows * sizeof(TrackRow));
+  add(t.wheel_track[q].data(), rows * sizeof(WheelRow));
+  add(t.track_deviation[q].data(), rows * sizeof(TrackRow));
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// The tables as they were computed before the integrator was made faster, alone and on a pool, for the
+// default vehicle and one of a shorter wheelbase and lower limits: any reordering of the models'
+// floating-point operations changes these figures.
+TEST(FollowTimedPath, TheTablesOfALongPathKeepTheirBits) {
+  struct Case {
+    const char* name;
+    VehicleProfile vehicle;
+    std::array<const char*, VEHICLE_MODELS> bits;
+  };
+  VehicleProfile other;
+  other.wheelbase = 0.6;
+  other.max_speed = 0.8;
+  other.max_accel = 0.3;
+  other.max_lateral_accel = 0.25;
+  const Case cases[] = {
+      {"default vehicle", VehicleProfile{}, {"0130d89d2288928f", "4aaba0bd8617156c", "fbf52b2f081c6c85"}},
+      {"another vehicle", other, {"9cace3e41a3056fa", "6bf15a5a5588c1a5", "d094a3fd2b01e2bf"}},
+  };
+  JobPool pool(VEHICLE_MODELS - 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Built b = long_path(c.vehicle);
+    for (JobPool* p : {static_cast<JobPool*>(nullptr), &pool}) {
+      auto tables = std::make_unique<TrackTables>();
+      const int last = follow_timed_path(b.timed(), c.vehicle.wheelbase, *tables, p);
+      ASSERT_EQ(last, MAX_PATH_SAMPLES - 1);
+      for (int q = 0; q < VEHICLE_MODELS; ++q) EXPECT_EQ(table_bits(*tables, q, last), c.bits[q]) << q;
     }
   }
 }
