@@ -1,6 +1,7 @@
 #include "planning/motion.h"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 #include "base/constants.h"
@@ -234,6 +235,143 @@ void scaled_derivatives(double h, int model, int kind, const SegmentTargets& tar
   vehicle_derivatives(h, model, targets, s, k, memo);
 }
 
+// One component through a Gill step, its stage derivatives (h times) given as they are formed. The
+// operations are gill_step's for that component, in its order.
+struct GillComponent {
+  double y;  // the stage's value, then the step's result
+  double q = 0.0;
+  void stage1(double k) {
+    const double half = GILL_HALF * k;
+    y = y + half;
+    q = GILL_THREE * half - half;
+  }
+  void stage2(double k) {
+    const double r = (k - q) * GILL_A;
+    y = y + r;
+    q = (GILL_THREE * r + q) - GILL_A * k;
+  }
+  void stage3(double k) {
+    const double r = (k - q) * GILL_B;
+    y = y + r;
+    q = (GILL_THREE * r + q) - GILL_B * k;
+  }
+  void stage4(double k) { y = y + (k - GILL_TWO * q) * GILL_SIXTH; }
+};
+
+// The four increments a Gill step adds to a component whose derivative is k at every stage: the step is
+// then (((y + c[0]) + c[1]) + c[2]) + c[3], the same bits.
+std::array<double, 4> fixed_increments(double k) {
+  const double half = GILL_HALF * k;
+  double q = GILL_THREE * half - half;
+  std::array<double, 4> c{};
+  c[0] = half;
+  double r = (k - q) * GILL_A;
+  c[1] = r;
+  q = (GILL_THREE * r + q) - GILL_A * k;
+  r = (k - q) * GILL_B;
+  c[2] = r;
+  q = (GILL_THREE * r + q) - GILL_B * k;
+  c[3] = (k - GILL_TWO * q) * GILL_SIXTH;
+  return c;
+}
+
+double add_fixed(double y, const std::array<double, 4>& c) { return (((y + c[0]) + c[1]) + c[2]) + c[3]; }
+
+// Model 1: heading, distance, wheels and steering advance by constants; only x and y read the stages'
+// headings. The steering is set to its target at each stage before the stage's value is formed.
+void differential_steps(double h, int n, const SegmentTargets& targets, double kappa_ref, double phi_ref,
+                        MotionState& s, TrigMemo& memo) {
+  const double v = targets.speed;
+  const double b = WHEEL_TREAD;
+  const auto distance = fixed_increments(h * v);
+  const auto heading = fixed_increments(h * (v * kappa_ref));
+  const auto first = fixed_increments(h * (v * (1.0 - b * kappa_ref / 2.0)));
+  const auto second = fixed_increments(h * (v * (1.0 + b * kappa_ref / 2.0)));
+  const auto steer = fixed_increments(h * 0.0);
+  double theta = s[VEH_HEADING];
+  double x = s[VEH_X];
+  double y = s[VEH_Y];
+  for (int step = 0; step < n; ++step) {
+    GillComponent cx{x};
+    GillComponent cy{y};
+    const auto stage = [&](double th, auto&& apply) {
+      heading_trig(th, memo);
+      apply(cx, h * (v * memo.cos_heading));
+      apply(cy, h * (v * memo.sin_heading));
+    };
+    const double t1 = theta + heading[0];
+    const double t2 = t1 + heading[1];
+    const double t3 = t2 + heading[2];
+    stage(theta, [](GillComponent& c, double k) { c.stage1(k); });
+    stage(t1, [](GillComponent& c, double k) { c.stage2(k); });
+    stage(t2, [](GillComponent& c, double k) { c.stage3(k); });
+    stage(t3, [](GillComponent& c, double k) { c.stage4(k); });
+    theta = t3 + heading[3];
+    x = cx.y;
+    y = cy.y;
+    s[VEH_DISTANCE] = add_fixed(s[VEH_DISTANCE], distance);
+    s[WHEEL_FIRST_TRAVEL] = add_fixed(s[WHEEL_FIRST_TRAVEL], first);
+    s[WHEEL_SECOND_TRAVEL] = add_fixed(s[WHEEL_SECOND_TRAVEL], second);
+  }
+  s[STEER_ANGLE] = phi_ref + steer[3];
+  s[VEH_HEADING] = theta;
+  s[VEH_X] = x;
+  s[VEH_Y] = y;
+}
+
+// Models 2 and 3: the steering slews, and the stages' steering angles drive the heading (and for model
+// 2 the distance and the first wheel's travel).
+template <int MODEL>
+void steered_steps(double h, int n, const SegmentTargets& targets, double phi_ref, MotionState& s,
+                   TrigMemo& memo) {
+  const double v = targets.speed;
+  const double l = targets.wheelbase;
+  const auto fixed = fixed_increments(h * v);  // model 3's distance and wheels, model 2's second wheel
+  for (int step = 0; step < n; ++step) {
+    GillComponent theta{s[VEH_HEADING]};
+    GillComponent phi{s[STEER_ANGLE]};
+    GillComponent x{s[VEH_X]};
+    GillComponent y{s[VEH_Y]};
+    GillComponent distance{s[VEH_DISTANCE]};
+    GillComponent first{s[WHEEL_FIRST_TRAVEL]};
+    const auto stage = [&](auto&& apply) {
+      heading_trig(theta.y, memo);
+      const double p = phi.y;
+      const double k_phi = h * steering_rate(p, phi_ref);
+      if constexpr (MODEL == FRONT_STEER_FRONT_DRIVE) {
+        phi_trig(p, memo);
+        const double k_distance = h * (v * memo.cos_phi);
+        apply(distance, k_distance);
+        apply(first, k_distance);
+        apply(x, h * (v * memo.cos_phi * memo.cos_heading));
+        apply(y, h * (v * memo.cos_phi * memo.sin_heading));
+        apply(theta, h * (v * memo.sin_phi / l));
+      } else {
+        apply(x, h * (v * memo.cos_heading));
+        apply(y, h * (v * memo.sin_heading));
+        apply(theta, h * (v * tangent(p, memo) / l));
+      }
+      apply(phi, k_phi);
+    };
+    stage([](GillComponent& c, double k) { c.stage1(k); });
+    stage([](GillComponent& c, double k) { c.stage2(k); });
+    stage([](GillComponent& c, double k) { c.stage3(k); });
+    stage([](GillComponent& c, double k) { c.stage4(k); });
+    s[VEH_HEADING] = theta.y;
+    s[STEER_ANGLE] = phi.y;
+    s[VEH_X] = x.y;
+    s[VEH_Y] = y.y;
+    if constexpr (MODEL == FRONT_STEER_FRONT_DRIVE) {
+      s[VEH_DISTANCE] = distance.y;
+      s[WHEEL_FIRST_TRAVEL] = first.y;
+    } else {
+      s[VEH_DISTANCE] = add_fixed(s[VEH_DISTANCE], fixed);
+      s[WHEEL_FIRST_TRAVEL] = add_fixed(s[WHEEL_FIRST_TRAVEL], fixed);
+    }
+    s[WHEEL_SECOND_TRAVEL] = add_fixed(s[WHEEL_SECOND_TRAVEL], fixed);
+  }
+}
+
 }  // namespace
 
 double compute_motion_derivative(int i, int model, int kind, const SegmentTargets& targets,
@@ -300,6 +438,31 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
   out[STEER_TARGET] = y3[STEER_TARGET];
   out[CURVATURE_TARGET] = y3[CURVATURE_TARGET];
   out[VEH_CURVATURE] = tangent(out[STEER_ANGLE], memo) / targets.wheelbase;
+}
+
+void gill_steps(double h, int n, int model, int kind, const SegmentTargets& targets, MotionState& state,
+                TrigMemo& memo) {
+  assert(!targets.integrate_reference);
+  if (n <= 0) return;
+  const double phi_ref = kind * targets.path_steer_angle;
+  const double kappa_ref = kind * targets.path_curvature;
+  state[STEER_TARGET] = phi_ref;
+  state[CURVATURE_TARGET] = kappa_ref;
+  // The carried reference: each step adds zeros to it.
+  for (int i = REF_DISTANCE; i <= REF_Y; ++i) state[static_cast<std::size_t>(i)] += 0.0;
+  switch (model) {
+    case TWO_WHEEL_DIFFERENTIAL:
+      differential_steps(h, n, targets, kappa_ref, phi_ref, state, memo);
+      break;
+    case FRONT_STEER_FRONT_DRIVE:
+      steered_steps<FRONT_STEER_FRONT_DRIVE>(h, n, targets, phi_ref, state, memo);
+      break;
+    default:
+      steered_steps<FRONT_STEER_REAR_DRIVE>(h, n, targets, phi_ref, state, memo);
+      break;
+  }
+  // Only the last step's curvature stays; no stage reads it.
+  state[VEH_CURVATURE] = tangent(state[STEER_ANGLE], memo) / targets.wheelbase;
 }
 
 }  // namespace agv

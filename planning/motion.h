@@ -85,4 +85,11 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
 void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
                MotionState& out, TrigMemo& memo);
 
+// n steps of h under the same targets with the reference carried (integrate_reference off), in place:
+// the bits of n gill_steps, each step's out the next one's in, at a fraction of their cost. The stages'
+// values are formed per component, those whose derivative is the same at every stage (the distance and
+// wheel travels at a fixed speed, model 1's heading and steering) summed from constants per call.
+void gill_steps(double h, int n, int model, int kind, const SegmentTargets& targets, MotionState& state,
+                TrigMemo& memo);
+
 }  // namespace agv

@@ -80,11 +80,7 @@ void follow_model(const TimedPath& path, int last, double wheelbase, int q, Trac
       double speed = ds / dt;
       if (model == FRONT_STEER_FRONT_DRIVE) speed /= std::cos(steer_angle);
       const SegmentTargets targets = step_targets(curvature, steer_angle, speed, wheelbase);
-      MotionState next;
-      for (int k = 0; k < split.n; ++k) {
-        gill_step(split.h, model, 1, targets, state, next, memo);
-        state = next;
-      }
+      gill_steps(split.h, split.n, model, 1, targets, state, memo);
     }
     if (is_cusp(path, j)) {
       // Backing up from here: turn the vehicle with the reference and mirror its steering.

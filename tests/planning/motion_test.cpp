@@ -247,5 +247,54 @@ TEST(GillStep, GivesTheBitsOfThePlainStep) {
   }
 }
 
+// Several steps at once under the same targets, the reference carried: the bits of the single steps,
+// on random states and on the cases where a shortcut could differ (the steering at its target or a hair
+// off it, signed zeros, a straight), with one memo kept across all of them as the path follower keeps
+// it.
+TEST(GillSteps, GiveTheBitsOfTheSingleSteps) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  TrigMemo memo;
+  for (int trial = 0; trial < 6000; ++trial) {
+    SegmentTargets t = targets_for_radius(0.3 + std::fabs(u(rng)));
+    t.integrate_reference = false;
+    if (trial % 2) {
+      t.speed = 0.05 + std::fabs(u(rng));
+      t.wheelbase = 0.3 + std::fabs(u(rng));
+    }
+    if (trial % 7 == 0) t.path_steer_angle = t.path_curvature = trial % 14 == 0 ? 0.0 : -0.0;
+    const int model = 1 + trial % 3;
+    const int kind = trial % 5 == 0 ? 0 : (trial % 4 < 2 ? 1 : -1);
+    const double h = 0.001 + std::fabs(u(rng)) / 10;
+    const int n = 1 + trial % 6;
+    MotionState a{};
+    for (double& c : a) c = u(rng);
+    switch (trial % 9) {
+      case 1:
+        a[STEER_ANGLE] = kind * t.path_steer_angle;
+        break;
+      case 2:
+        a[STEER_ANGLE] = std::nextafter(kind * t.path_steer_angle, 9.0);
+        break;
+      case 3:
+        a[REF_HEADING] = a[VEH_HEADING] = a[VEH_X] = a[REF_X] = -0.0;
+        a[STEER_ANGLE] = 0.0;
+        break;
+      default:
+        break;
+    }
+    MotionState b = a;
+    for (int k = 0; k < n; ++k) {
+      MotionState out{};
+      gill_step(h, model, kind, t, b, out);
+      b = out;
+    }
+    gill_steps(h, n, model, kind, t, a, memo);
+    for (int i = 0; i < MOTION_COMPONENTS; ++i)
+      ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(double)), 0)
+          << "trial " << trial << " model " << model << " component " << i << ": " << a[i] << " vs " << b[i];
+  }
+}
+
 }  // namespace
 }  // namespace agv
