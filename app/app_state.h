@@ -20,6 +20,7 @@
 #include "geometry/tables.h"
 #include "planning/forward_path.h"
 #include "planning/free_space.h"
+#include "planning/path_following.h"
 #include "planning/trajectory.h"
 
 namespace agv {
@@ -114,6 +115,8 @@ struct Scratch {
   TangentTable pair_order;  // a pair's list computed afresh, in the order typing it gives
   // Per path slot, what the refresh measured with what it measured it from (app/paths/path_speed.h).
   PathCache paths;
+  // The passes of the models along the run path (planning/path_following.h).
+  FollowWork follow;
 };
 
 struct AppState {

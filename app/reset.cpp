@@ -1,8 +1,10 @@
 #include "app/reset.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "app/paths/collision_marks.h"
 #include "app/paths/cusps.h"
@@ -141,8 +143,10 @@ void reset_scene(AppState& app, Console& console) {
 }
 
 void start_up(AppState& app, Console& console) {
-  // The three models run side by side: two helpers beside the calling thread.
-  app.workers.start(VEHICLE_MODELS - 1);
+  // The three models run side by side, two helpers beside the calling thread at least; the passes that
+  // follow a run path share their trigonometry among as many as the machine has, up to five.
+  app.workers.start(
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, VEHICLE_MODELS - 1, 5));
   build_libraries(app, console);
   console.print(TITLE);
   reset_scene(app, console);

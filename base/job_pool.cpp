@@ -1,6 +1,7 @@
 #include "base/job_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace agv {
@@ -25,9 +26,20 @@ JobPool::~JobPool() {
   for (int t = 0; t < started_; ++t) threads_[static_cast<std::size_t>(t)].join();
 }
 
+// How long a helper stays awake for the next batch.
+constexpr auto AWAKE = std::chrono::microseconds(100);
+
 void JobPool::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (!stop_ && next_ >= count_) {
+      const unsigned seen = batches_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + AWAKE;
+      while (batches_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until) {
+      }
+      lock.lock();
+    }
     work_.wait(lock, [this] { return stop_ || next_ < count_; });
     if (stop_) return;
     const int i = next_++;
@@ -48,6 +60,7 @@ void JobPool::run_batch(int count, const void* job, Invoke invoke) {
   count_ = count;
   next_ = 0;
   finished_ = 0;
+  batches_.fetch_add(1, std::memory_order_relaxed);
   if (started_ > 0) work_.notify_all();
   // The calling thread claims jobs as the helpers do, so a batch finishes even while they sleep.
   while (next_ < count_) {

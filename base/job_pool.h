@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,9 @@ class JobPool {
   int next_ = 0;   // the next job to claim; claimed under the mutex, so a late helper never runs a stale job
   int finished_ = 0;  // jobs of the current batch that have returned
   bool stop_ = false;
+  // Batches started so far: a helper that has run out of jobs watches it a little while before it
+  // sleeps, so that batches in quick succession (a key's passes) need no wake-up each.
+  std::atomic<unsigned> batches_{0};
   std::array<std::thread, MAX_POOL_HELPERS> threads_;
   int started_ = 0;
 };

@@ -56,13 +56,15 @@ void BM_SpeedProfileAndModels3000(benchmark::State& state) {
   const agv::VehicleProfile vehicle;
   auto speed = std::make_unique<agv::SpeedProfile>();
   auto tables = std::make_unique<agv::TrackTables>();
+  auto work = std::make_unique<agv::FollowWork>();
   agv::PoolSlot pool;
   if (state.range(0) != 0) pool.start(agv::VEHICLE_MODELS - 1);
   for (auto _ : state) {
     agv::speed_profile(path.s, path.curvature, path.cusps, vehicle, *speed);
     const agv::TimedPath timed{path.poses, path.s, std::span<const double>(speed->t).first(path.s.size()),
                                path.cusps};
-    benchmark::DoNotOptimize(agv::follow_timed_path(timed, vehicle.wheelbase, *tables, pool.get()));
+    benchmark::DoNotOptimize(
+        agv::follow_timed_path(timed, vehicle.wheelbase, *tables, pool.get(), work.get()));
   }
   state.counters["samples"] = static_cast<double>(path.s.size());
   state.counters["travel_s"] = speed->travel_time;

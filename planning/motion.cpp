@@ -11,22 +11,7 @@
 namespace agv {
 namespace {
 
-// Runge-Kutta-Gill coefficients as stored (not the exact 1 - 1/sqrt2, 1 + 1/sqrt2, 1/6).
-constexpr double GILL_HALF = 0.5;
-constexpr double GILL_THREE = 3.0;
-constexpr double GILL_A = 0.292893219;
-constexpr double GILL_B = 1.70710678;
-constexpr double GILL_TWO = 2.0;
-constexpr double GILL_SIXTH = 0.16666667;
-
 constexpr int INTEGRATED = STEER_TARGET;  // the components before the carried targets
-
-double steering_rate(double phi, double phi_ref) {
-  const double e = phi - phi_ref;
-  if (e > 0) return -STEER_RATE_MAX;
-  if (e < 0) return STEER_RATE_MAX;
-  return 0.0;
-}
 
 double two_wheel_differential(int i, const SegmentTargets& targets, MotionState& s) {
   const double v = targets.speed;
@@ -235,48 +220,6 @@ void scaled_derivatives(double h, int model, int kind, const SegmentTargets& tar
   vehicle_derivatives(h, model, targets, s, k, memo);
 }
 
-// One component through a Gill step, its stage derivatives (h times) given as they are formed. The
-// operations are gill_step's for that component, in its order.
-struct GillComponent {
-  double y;  // the stage's value, then the step's result
-  double q = 0.0;
-  void stage1(double k) {
-    const double half = GILL_HALF * k;
-    y = y + half;
-    q = GILL_THREE * half - half;
-  }
-  void stage2(double k) {
-    const double r = (k - q) * GILL_A;
-    y = y + r;
-    q = (GILL_THREE * r + q) - GILL_A * k;
-  }
-  void stage3(double k) {
-    const double r = (k - q) * GILL_B;
-    y = y + r;
-    q = (GILL_THREE * r + q) - GILL_B * k;
-  }
-  void stage4(double k) { y = y + (k - GILL_TWO * q) * GILL_SIXTH; }
-};
-
-// The four increments a Gill step adds to a component whose derivative is k at every stage: the step is
-// then (((y + c[0]) + c[1]) + c[2]) + c[3], the same bits.
-std::array<double, 4> fixed_increments(double k) {
-  const double half = GILL_HALF * k;
-  double q = GILL_THREE * half - half;
-  std::array<double, 4> c{};
-  c[0] = half;
-  double r = (k - q) * GILL_A;
-  c[1] = r;
-  q = (GILL_THREE * r + q) - GILL_A * k;
-  r = (k - q) * GILL_B;
-  c[2] = r;
-  q = (GILL_THREE * r + q) - GILL_B * k;
-  c[3] = (k - GILL_TWO * q) * GILL_SIXTH;
-  return c;
-}
-
-double add_fixed(double y, const std::array<double, 4>& c) { return (((y + c[0]) + c[1]) + c[2]) + c[3]; }
-
 // Model 1: heading, distance, wheels and steering advance by constants; only x and y read the stages'
 // headings. The steering is set to its target at each stage before the stage's value is formed.
 void differential_steps(double h, int n, const SegmentTargets& targets, double kappa_ref, double phi_ref,
@@ -309,9 +252,9 @@ void differential_steps(double h, int n, const SegmentTargets& targets, double k
     theta = t3 + heading[3];
     x = cx.y;
     y = cy.y;
-    s[VEH_DISTANCE] = add_fixed(s[VEH_DISTANCE], distance);
-    s[WHEEL_FIRST_TRAVEL] = add_fixed(s[WHEEL_FIRST_TRAVEL], first);
-    s[WHEEL_SECOND_TRAVEL] = add_fixed(s[WHEEL_SECOND_TRAVEL], second);
+    s[VEH_DISTANCE] = add_increments(s[VEH_DISTANCE], distance);
+    s[WHEEL_FIRST_TRAVEL] = add_increments(s[WHEEL_FIRST_TRAVEL], first);
+    s[WHEEL_SECOND_TRAVEL] = add_increments(s[WHEEL_SECOND_TRAVEL], second);
   }
   s[STEER_ANGLE] = phi_ref + steer[3];
   s[VEH_HEADING] = theta;
@@ -365,14 +308,21 @@ void steered_steps(double h, int n, const SegmentTargets& targets, double phi_re
       s[VEH_DISTANCE] = distance.y;
       s[WHEEL_FIRST_TRAVEL] = first.y;
     } else {
-      s[VEH_DISTANCE] = add_fixed(s[VEH_DISTANCE], fixed);
-      s[WHEEL_FIRST_TRAVEL] = add_fixed(s[WHEEL_FIRST_TRAVEL], fixed);
+      s[VEH_DISTANCE] = add_increments(s[VEH_DISTANCE], fixed);
+      s[WHEEL_FIRST_TRAVEL] = add_increments(s[WHEEL_FIRST_TRAVEL], fixed);
     }
-    s[WHEEL_SECOND_TRAVEL] = add_fixed(s[WHEEL_SECOND_TRAVEL], fixed);
+    s[WHEEL_SECOND_TRAVEL] = add_increments(s[WHEEL_SECOND_TRAVEL], fixed);
   }
 }
 
 }  // namespace
+
+double steering_rate(double phi, double phi_ref) {
+  const double e = phi - phi_ref;
+  if (e > 0) return -STEER_RATE_MAX;
+  if (e < 0) return STEER_RATE_MAX;
+  return 0.0;
+}
 
 double compute_motion_derivative(int i, int model, int kind, const SegmentTargets& targets,
                                  MotionState& state) {

@@ -42,6 +42,14 @@ inline constexpr int VEHICLE_MODELS = 3;
 inline constexpr double WHEEL_TREAD = 1.0;
 inline constexpr double STEER_RATE_MAX = 2.0;
 
+// Runge-Kutta-Gill coefficients as stored (not the exact 1 - 1/sqrt2, 1 + 1/sqrt2, 1/6).
+inline constexpr double GILL_HALF = 0.5;
+inline constexpr double GILL_THREE = 3.0;
+inline constexpr double GILL_A = 0.292893219;
+inline constexpr double GILL_B = 1.70710678;
+inline constexpr double GILL_TWO = 2.0;
+inline constexpr double GILL_SIXTH = 0.16666667;
+
 // Segment targets: phi_ref = kind * steer_angle, kappa_ref = kind * curvature; the speed v the models
 // drive at and the front-steer models' wheelbase l. The defaults are the free-space path's.
 struct SegmentTargets {
@@ -84,6 +92,57 @@ void gill_step(double h, int model, int kind, const SegmentTargets& targets, Mot
 // same model.
 void gill_step(double h, int model, int kind, const SegmentTargets& targets, MotionState& in,
                MotionState& out, TrigMemo& memo);
+
+// d phi / dt of the steered models: full rate toward the target, 0 on it.
+double steering_rate(double phi, double phi_ref);
+
+// One component through a Gill step, given its stages' derivatives (times h) in turn: y holds the
+// stage's value, after stage4 the step's result, by gill_step's operations in its order.
+struct GillComponent {
+  double y = 0.0;
+  double q = 0.0;
+  void stage1(double k) {
+    const double half = GILL_HALF * k;
+    y = y + half;
+    q = GILL_THREE * half - half;
+  }
+  void stage2(double k) {
+    const double r = (k - q) * GILL_A;
+    y = y + r;
+    q = (GILL_THREE * r + q) - GILL_A * k;
+  }
+  void stage3(double k) {
+    const double r = (k - q) * GILL_B;
+    y = y + r;
+    q = (GILL_THREE * r + q) - GILL_B * k;
+  }
+  void stage4(double k) { y = y + (k - GILL_TWO * q) * GILL_SIXTH; }
+};
+
+// What the four stages of a Gill step add to a component with stage derivatives (times h) k1..k4: the
+// stages' values are y, y + c[0], (y + c[0]) + c[1], ... and the step's result adds c[3] last, the bits
+// of GillComponent. The increments depend on the derivatives alone, so they can be formed apart from
+// the sum.
+using GillIncrements = std::array<double, 4>;
+inline GillIncrements gill_increments(double k1, double k2, double k3, double k4) {
+  const double half = GILL_HALF * k1;
+  double q = GILL_THREE * half - half;
+  GillIncrements c{};
+  c[0] = half;
+  double r = (k2 - q) * GILL_A;
+  c[1] = r;
+  q = (GILL_THREE * r + q) - GILL_A * k2;
+  r = (k3 - q) * GILL_B;
+  c[2] = r;
+  q = (GILL_THREE * r + q) - GILL_B * k3;
+  c[3] = (k4 - GILL_TWO * q) * GILL_SIXTH;
+  return c;
+}
+// A component whose derivative is k at every stage.
+inline GillIncrements fixed_increments(double k) { return gill_increments(k, k, k, k); }
+inline double add_increments(double y, const GillIncrements& c) {
+  return (((y + c[0]) + c[1]) + c[2]) + c[3];
+}
 
 // n steps of h under the same targets with the reference carried (integrate_reference off), in place:
 // the bits of n gill_steps, each step's out the next one's in, at a fraction of their cost. The stages'

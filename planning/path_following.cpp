@@ -1,9 +1,11 @@
 #include "planning/path_following.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace agv {
 namespace {
@@ -93,14 +95,347 @@ void follow_model(const TimedPath& path, int last, double wheelbase, int q, Trac
   }
 }
 
+// Samples from..to - 1: the targets of the step that starts at each and of the segment that ends there,
+// as follow_model forms them.
+void segment_targets(const TimedPath& path, int from, int to, double wheelbase, FollowWork& w) {
+  for (int j = from; j < to; ++j) {
+    const double curvature = step_curvature(path, j);
+    w.curvature[at(j)] = curvature;
+    w.steer[at(j)] = std::atan(wheelbase * curvature);
+    w.n[at(j)] = 0;
+    w.cusp[at(j)] = j > 0 && is_cusp(path, j);
+    if (j == 0) continue;
+    const double ds = path.s[at(j)] - path.s[at(j - 1)];
+    const double dt = path.t[at(j)] - path.t[at(j - 1)];
+    const StepSplit split = split_duration(dt, TIME_STEP);
+    if (!(split.n > 0 && ds > 0.0)) continue;
+    w.n[at(j)] = split.n;
+    w.h[at(j)] = split.h;
+    const double speed = ds / dt;
+    w.speed[at(j)] = speed;  // model 2's is formed in steering_trig, where steer[j - 1] is known
+  }
+}
+
+// Numbers the time steps; false when the path has more than the passes hold.
+bool number_steps(int last, FollowWork& w) {
+  int steps = 0;
+  for (int j = 0; j <= last; ++j) {
+    w.first_step[at(j)] = steps;
+    if (w.n[at(j)] > FollowWork::STEPS - steps) return false;
+    steps += w.n[at(j)];
+  }
+  return true;
+}
+
+double model_speed(const FollowWork& w, int model, int j) {
+  return model == FRONT_STEER_FRONT_DRIVE ? w.front_speed[at(j)] : w.speed[at(j)];
+}
+
+// Pass 1, along the path: the steering angle at every stage (models 2 and 3 slew it; model 1 holds the
+// target), the rows' steering, and for their curvature the angle it is the tangent of.
+void steering_pass(int model, int last, FollowWork& w, TrackTables& out) {
+  const int q = model - 1;
+  auto& angle = w.angle[at(q)];
+  double phi = 0.0;
+  double curvature_angle = 0.0;
+  w.curvature_from[at(q)] = last + 1;
+  for (int j = 1; j <= last; ++j) {
+    const int n = w.n[at(j)];
+    if (n > 0) {
+      const double h = w.h[at(j)];
+      const double phi_ref = w.steer[at(j - 1)];
+      if (model == TWO_WHEEL_DIFFERENTIAL) {
+        phi = phi_ref + fixed_increments(h * 0.0)[3];
+      } else {
+        for (int k = 0; k < n; ++k) {
+          double* stage = &angle[at(4 * (w.first_step[at(j)] + k))];
+          GillComponent c{phi};
+          stage[0] = c.y;
+          c.stage1(h * steering_rate(c.y, phi_ref));
+          stage[1] = c.y;
+          c.stage2(h * steering_rate(c.y, phi_ref));
+          stage[2] = c.y;
+          c.stage3(h * steering_rate(c.y, phi_ref));
+          stage[3] = c.y;
+          c.stage4(h * steering_rate(c.y, phi_ref));
+          phi = c.y;
+        }
+      }
+    }
+    if (w.cusp[at(j)]) phi = -phi;
+    if (n > 0 || w.cusp[at(j)]) {
+      curvature_angle = phi;
+      w.curvature_from[at(q)] = std::min(w.curvature_from[at(q)], j);
+    }
+    out.vehicle_track[at(q)][at(j)][TRACK_PHI] = phi;
+    out.vehicle_track[at(q)][at(j)][TRACK_KAPPA] = curvature_angle;
+  }
+}
+
+// A pure function of an angle, evaluated again only for other bits (along a straight or a steady turn
+// the same angle comes back stage after stage).
+struct Repeat {
+  std::uint64_t bits = 0;
+  bool has = false;
+  bool same(double a) {
+    const auto b = std::bit_cast<std::uint64_t>(a);
+    const bool hit = has && b == bits;
+    bits = b;
+    has = true;
+    return hit;
+  }
+};
+
+// Pass 2, samples from..to - 1: the sines, cosines or tangents of the stages' steering angles, and the
+// increments of the heading (and model 2's distance) they give; the rows' curvature.
+void steering_trig(int model, int from, int to, double wheelbase, FollowWork& w, TrackTables& out) {
+  const int q = model - 1;
+  auto& angle = w.angle[at(q)];
+  auto& heading = w.first[at(q)];
+  auto& cos_phi = w.second[at(q)];
+  Repeat repeat;
+  double sin_p = 0.0, cos_p = 0.0, tan_p = 0.0;
+  for (int j = std::max(from, 1); j < to && model != TWO_WHEEL_DIFFERENTIAL; ++j) {
+    if (w.n[at(j)] == 0) continue;
+    const double h = w.h[at(j)];
+    if (model == FRONT_STEER_FRONT_DRIVE)
+      w.front_speed[at(j)] = w.speed[at(j)] / std::cos(w.steer[at(j - 1)]);
+    const double v = model_speed(w, model, j);
+    for (int k = 0; k < w.n[at(j)]; ++k) {
+      const std::size_t base = at(4 * (w.first_step[at(j)] + k));
+      std::array<double, 4> kh{}, kd{};
+      for (std::size_t m = 0; m < 4; ++m) {
+        const double p = angle[base + m];
+        if (model == FRONT_STEER_FRONT_DRIVE) {
+          if (!repeat.same(p)) {
+            cos_p = std::cos(p);
+            sin_p = std::sin(p);
+          }
+          kd[m] = h * (v * cos_p);
+          kh[m] = h * (v * sin_p / wheelbase);
+          cos_phi[base + m] = cos_p;
+        } else {
+          if (!repeat.same(p)) tan_p = std::tan(p);
+          kh[m] = h * (v * tan_p / wheelbase);
+        }
+      }
+      const GillIncrements c = gill_increments(kh[0], kh[1], kh[2], kh[3]);
+      for (std::size_t m = 0; m < 4; ++m) heading[base + m] = c[m];
+      if (model == FRONT_STEER_FRONT_DRIVE) {
+        const GillIncrements d = gill_increments(kd[0], kd[1], kd[2], kd[3]);
+        for (std::size_t m = 0; m < 4; ++m) w.front_distance[base + m] = d[m];
+      }
+    }
+  }
+  Repeat tangent;
+  double tan_c = 0.0;
+  for (int j = from; j < to; ++j) {
+    double& kappa = out.vehicle_track[at(q)][at(j)][TRACK_KAPPA];
+    if (j < w.curvature_from[at(q)]) {
+      kappa = 0.0;
+      continue;
+    }
+    if (!tangent.same(kappa)) tan_c = std::tan(kappa);
+    kappa = tan_c / wheelbase;
+  }
+}
+
+// Pass 3, along the path: the heading at every stage, the distance and the wheels' travel.
+void heading_pass(const TimedPath& path, int model, int last, FollowWork& w, TrackTables& out) {
+  const int q = model - 1;
+  auto& angle = w.angle[at(q)];
+  const auto& increments = w.first[at(q)];
+  const double b = WHEEL_TREAD;
+  double theta = path.poses[0].theta;
+  double distance = 0.0, first = 0.0, second = 0.0;
+  for (int j = 1; j <= last; ++j) {
+    const int n = w.n[at(j)];
+    if (n > 0) {
+      const double h = w.h[at(j)];
+      const double v = model_speed(w, model, j);
+      const double kappa_ref = w.curvature[at(j - 1)];
+      const GillIncrements fixed = fixed_increments(h * v);
+      GillIncrements turn{}, wheel_first{}, wheel_second{};
+      if (model == TWO_WHEEL_DIFFERENTIAL) {
+        turn = fixed_increments(h * (v * kappa_ref));
+        wheel_first = fixed_increments(h * (v * (1.0 - b * kappa_ref / 2.0)));
+        wheel_second = fixed_increments(h * (v * (1.0 + b * kappa_ref / 2.0)));
+      }
+      for (int k = 0; k < n; ++k) {
+        const std::size_t base = at(4 * (w.first_step[at(j)] + k));
+        const GillIncrements c = model == TWO_WHEEL_DIFFERENTIAL
+                                     ? turn
+                                     : GillIncrements{increments[base], increments[base + 1],
+                                                      increments[base + 2], increments[base + 3]};
+        angle[base] = theta;
+        angle[base + 1] = theta + c[0];
+        angle[base + 2] = angle[base + 1] + c[1];
+        angle[base + 3] = angle[base + 2] + c[2];
+        theta = angle[base + 3] + c[3];
+        switch (model) {
+          case TWO_WHEEL_DIFFERENTIAL:
+            distance = add_increments(distance, fixed);
+            first = add_increments(first, wheel_first);
+            second = add_increments(second, wheel_second);
+            break;
+          case FRONT_STEER_FRONT_DRIVE: {
+            const GillIncrements d{w.front_distance[base], w.front_distance[base + 1],
+                                   w.front_distance[base + 2], w.front_distance[base + 3]};
+            distance = add_increments(distance, d);
+            first = add_increments(first, d);
+            second = add_increments(second, fixed);
+            break;
+          }
+          default:
+            distance = add_increments(distance, fixed);
+            first = add_increments(first, fixed);
+            second = add_increments(second, fixed);
+            break;
+        }
+      }
+    }
+    if (w.cusp[at(j)]) {
+      // The reference heading the single steps carry: plus 0.0 for each segment driven.
+      const double reference = n > 0 ? path.poses[at(j - 1)].theta + 0.0 : path.poses[at(j - 1)].theta;
+      theta += path.poses[at(j)].theta - reference;
+    }
+    TrackRow& veh = out.vehicle_track[at(q)][at(j)];
+    veh[TRACK_DISTANCE] = distance;
+    veh[TRACK_HEADING] = theta;
+    out.wheel_track[at(q)][at(j)] = {first, second, veh[TRACK_PHI]};
+  }
+}
+
+// Pass 4, samples from..to - 1: the sines and cosines of the stages' headings and the increments of x
+// and y they give.
+void position_trig(int model, int from, int to, FollowWork& w) {
+  const int q = model - 1;
+  const auto& angle = w.angle[at(q)];
+  auto& dx = w.first[at(q)];
+  auto& dy = w.second[at(q)];
+  Repeat repeat;
+  double c = 0.0, s = 0.0;
+  for (int j = std::max(from, 1); j < to; ++j) {
+    const double h = w.h[at(j)];
+    const double v = model_speed(w, model, j);
+    for (int k = 0; k < w.n[at(j)]; ++k) {
+      const std::size_t base = at(4 * (w.first_step[at(j)] + k));
+      std::array<double, 4> kx{}, ky{};
+      for (std::size_t m = 0; m < 4; ++m) {
+        if (!repeat.same(angle[base + m])) {
+          c = std::cos(angle[base + m]);
+          s = std::sin(angle[base + m]);
+        }
+        if (model == FRONT_STEER_FRONT_DRIVE) {
+          const double cos_phi = dy[base + m];
+          kx[m] = h * (v * cos_phi * c);
+          ky[m] = h * (v * cos_phi * s);
+        } else {
+          kx[m] = h * (v * c);
+          ky[m] = h * (v * s);
+        }
+      }
+      const GillIncrements ix = gill_increments(kx[0], kx[1], kx[2], kx[3]);
+      const GillIncrements iy = gill_increments(ky[0], ky[1], ky[2], ky[3]);
+      for (std::size_t m = 0; m < 4; ++m) {
+        dx[base + m] = ix[m];
+        dy[base + m] = iy[m];
+      }
+    }
+  }
+}
+
+// Pass 5, along the path: the position, and the rows' reference and deviation columns.
+void position_pass(const TimedPath& path, int model, int last, const FollowWork& w, TrackTables& out) {
+  const int q = model - 1;
+  const auto& dx = w.first[at(q)];
+  const auto& dy = w.second[at(q)];
+  double x = path.poses[0].x;
+  double y = path.poses[0].y;
+  for (int j = 0; j <= last; ++j) {
+    for (int k = 0; k < w.n[at(j)]; ++k) {
+      const std::size_t base = at(4 * (w.first_step[at(j)] + k));
+      x = (((x + dx[base]) + dx[base + 1]) + dx[base + 2]) + dx[base + 3];
+      y = (((y + dy[base]) + dy[base + 1]) + dy[base + 2]) + dy[base + 3];
+    }
+    const Pose& p = path.poses[at(j)];
+    TrackRow& veh = out.vehicle_track[at(q)][at(j)];
+    TrackRow& ref = out.reference_track[at(q)][at(j)];
+    veh[TRACK_X] = x;
+    veh[TRACK_Y] = y;
+    ref = {path.s[at(j)], p.theta, p.x, p.y, w.steer[at(j)], w.curvature[at(j)]};
+    for (int c = 0; c < TRACK_COLUMNS; ++c)
+      out.track_deviation[at(q)][at(j)][at(c)] = veh[at(c)] - ref[at(c)];
+  }
+}
+
+// Row 0 as follow_model writes it.
+void first_row(const TimedPath& path, int q, TrackTables& out) {
+  const Pose& p0 = path.poses[0];
+  out.vehicle_track[at(q)][0] = {0.0, p0.theta, p0.x, p0.y, 0.0, 0.0};
+  out.wheel_track[at(q)][0] = {0.0, 0.0, 0.0};
+}
+
+constexpr int CHUNKS = 8;  // per model in the passes that share the trigonometry
+
+// Sample bounds of CHUNKS pieces with about as many time steps each.
+std::array<int, CHUNKS + 1> chunk_bounds(const FollowWork& w, int last) {
+  std::array<int, CHUNKS + 1> bounds{};
+  const int total = w.first_step[at(last)] + w.n[at(last)];
+  int j = 0;
+  for (int c = 1; c < CHUNKS; ++c) {
+    const long goal = static_cast<long>(total) * c / CHUNKS;
+    while (j < last + 1 && w.first_step[at(j)] < goal) ++j;
+    bounds[at(c)] = j;
+  }
+  bounds[CHUNKS] = last + 1;
+  return bounds;
+}
+
+void follow_in_passes(const TimedPath& path, int last, double wheelbase, TrackTables& out, JobPool& pool,
+                      FollowWork& w) {
+  const auto bounds = chunk_bounds(w, last);
+  // The models whose chunks cost most first, so that the threads finish together.
+  constexpr std::array<int, VEHICLE_MODELS> order{FRONT_STEER_FRONT_DRIVE, FRONT_STEER_REAR_DRIVE,
+                                                  TWO_WHEEL_DIFFERENTIAL};
+  const auto chunk = [&](int i, auto&& pass) {
+    const int model = order[at(i / CHUNKS)];
+    pass(model, bounds[at(i % CHUNKS)], bounds[at(i % CHUNKS + 1)]);
+  };
+  pool.run(VEHICLE_MODELS, [&](int q) {
+    first_row(path, q, out);
+    steering_pass(q + 1, last, w, out);
+  });
+  pool.run(VEHICLE_MODELS * CHUNKS, [&](int i) {
+    chunk(i, [&](int model, int from, int to) { steering_trig(model, from, to, wheelbase, w, out); });
+  });
+  pool.run(VEHICLE_MODELS, [&](int q) { heading_pass(path, q + 1, last, w, out); });
+  pool.run(VEHICLE_MODELS * CHUNKS,
+           [&](int i) { chunk(i, [&](int model, int from, int to) { position_trig(model, from, to, w); }); });
+  pool.run(VEHICLE_MODELS, [&](int q) { position_pass(path, q + 1, last, w, out); });
+}
+
 }  // namespace
 
-int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out, JobPool* pool) {
+int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out, JobPool* pool,
+                      FollowWork* work) {
   assert(path.poses.size() == path.s.size() && path.s.size() == path.t.size());
   assert(path.poses.size() <= static_cast<std::size_t>(MAX_PATH_STEPS));
   const std::size_t n = std::min({path.poses.size(), path.s.size(), path.t.size()});
   if (n == 0) return -1;
   const int last = static_cast<int>(n) - 1;
+  if (work != nullptr) work->in_passes = false;
+  if (pool != nullptr && work != nullptr) {
+    constexpr int pieces = 12;
+    pool->run(pieces, [&](int i) {
+      segment_targets(path, (last + 1) * i / pieces, (last + 1) * (i + 1) / pieces, wheelbase, *work);
+    });
+    if (number_steps(last, *work)) {
+      work->in_passes = true;
+      follow_in_passes(path, last, wheelbase, out, *pool, *work);
+      return last;
+    }
+  }
   const auto job = [&](int q) { follow_model(path, last, wheelbase, q, out); };
   if (pool != nullptr) {
     pool->run(VEHICLE_MODELS, job);

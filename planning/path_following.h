@@ -2,6 +2,7 @@
 // integrator and time step as the free-space path's discretisation, one table row per path sample.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "base/job_pool.h"
@@ -28,8 +29,32 @@ struct TimedPath {
 // v cos phi_ref, so its drive speed is that over cos phi_ref), cut into the free-space path's time steps.
 // At a cusp the vehicle backs up: kinematically the same as driving forward with its heading turned by
 // the reference's turn there and its steering angle mirrored, which is how the models continue.
-// The models are independent: with a pool they run side by side, one job each, to the same bits.
-// Returns last (-1 for no samples).
-int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out, JobPool* pool = nullptr);
+// The models are independent: with a pool they run side by side, one job each, to the same bits. With a
+// pool and work as well, and a path of at most FollowWork::STEPS time steps, each model's steps are taken
+// in passes instead: the steering first, the heading, then the position, each a plain sum over the
+// time steps, and between them the sines, cosines and tangents of the stages' angles, which the pool's
+// threads share in chunks; the same bits again. Returns last (-1 for no samples).
+struct FollowWork;
+int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out, JobPool* pool = nullptr,
+                      FollowWork* work = nullptr);
+
+// What the passes hand on: per sample the step's targets, shared by the models, and per model and stage
+// of a time step the angle and the increments formed from it.
+struct FollowWork {
+  static constexpr int STEPS = 4096;  // time steps of a path followed in passes (82 s at TIME_STEP)
+  static constexpr int STAGES = 4 * STEPS;
+  // Sample j >= 1: the segment from sample j - 1, driven in n[j] steps of h[j] (0: not driven) at speed
+  // (front_speed for model 2), first_step[j] the index of its first step; curvature and steer the targets
+  // of the step that starts at j (and its reference columns).
+  std::array<double, MAX_PATH_STEPS> curvature{}, steer{}, h{}, speed{}, front_speed{};
+  std::array<int, MAX_PATH_STEPS> n{}, first_step{};
+  std::array<bool, MAX_PATH_STEPS> cusp{};
+  // Per model and stage: the steering angle, then the heading; increments of the heading, then of x;
+  // model 2's cos phi, then the increments of y; model 2's increments of distance and the first wheel.
+  std::array<std::array<double, STAGES>, VEHICLE_MODELS> angle{}, first{}, second{};
+  std::array<double, STAGES> front_distance{};
+  std::array<int, VEHICLE_MODELS> curvature_from{};  // rows before it have the vehicle's curvature 0
+  bool in_passes = false;                            // how the last path was followed
+};
 
 }  // namespace agv

@@ -138,7 +138,8 @@ void run_models(AppState& app, int r) {
   const TimedPath timed{std::span<const Pose>(tr.poses).first(n), std::span<const double>(p.s).first(n),
                         std::span<const double>(tr.run_speed.t).first(n),
                         std::span<const int>(tr.cusps).first(static_cast<std::size_t>(cusp_count))};
-  tr.run_rows = follow_timed_path(timed, app.scene().vehicle.wheelbase, tr.run_tracks, app.workers.get());
+  tr.run_rows = follow_timed_path(timed, app.scene().vehicle.wheelbase, tr.run_tracks, app.workers.get(),
+                                  &app.scratch.follow);
 }
 
 }  // namespace

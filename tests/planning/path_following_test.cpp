@@ -153,6 +153,37 @@ TEST(FollowTimedPath, OnAPoolTheTablesAreTheSameBits) {
   }
 }
 
+// Samples 0.02 m apart in the pattern of long_path below, the heading reversed at each of cusps, and a
+// sample at each of repeats where the previous one is (a step of no length).
+Built wiggly_path(const VehicleProfile& vehicle, int samples, std::vector<int> cusps,
+                  std::vector<int> repeats) {
+  Built b;
+  Pose p{-7.0, -7.0, 0.0};
+  b.cusps = cusps;
+  double s = 0.0;
+  const auto listed = [](const std::vector<int>& list, int j) {
+    return std::find(list.begin(), list.end(), j) != list.end();
+  };
+  for (int j = 0; j < samples; ++j) {
+    const int piece = (j / 150) % 4;
+    const double k = piece == 1 ? 1 / 1.5 : piece == 3 ? -1 / 0.7 : 0.0;
+    if (listed(cusps, j)) p.theta += PI;
+    if (j > 0 && !listed(repeats, j)) {
+      p.theta += k * 0.02 + (j % 700 == 0 ? 1.4 : 0.0);
+      p.x += 0.02 * std::cos(p.theta);
+      p.y += 0.02 * std::sin(p.theta);
+      s += 0.02;
+    }
+    b.poses.push_back(p);
+    b.s.push_back(s);
+    b.k.push_back(j % 700 == 699 ? 70.0 : k);
+  }
+  auto speed = std::make_unique<SpeedProfile>();
+  speed_profile(b.s, b.k, b.cusps, vehicle, *speed);
+  b.t.assign(speed->t.begin(), speed->t.begin() + static_cast<long>(b.s.size()));
+  return b;
+}
+
 // 3000 samples 0.02 m apart: straights, arcs of 1.5 m and 0.7 m, a kink every 700 samples (a corner
 // of curvature 70), a cusp half way.
 Built long_path(const VehicleProfile& vehicle) {
@@ -211,14 +242,73 @@ TEST(FollowTimedPath, TheTablesOfALongPathKeepTheirBits) {
       {"another vehicle", other, {"9cace3e41a3056fa", "6bf15a5a5588c1a5", "d094a3fd2b01e2bf"}},
   };
   JobPool pool(VEHICLE_MODELS - 1);
+  auto work = std::make_unique<FollowWork>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Built b = long_path(c.vehicle);
     for (JobPool* p : {static_cast<JobPool*>(nullptr), &pool}) {
       auto tables = std::make_unique<TrackTables>();
-      const int last = follow_timed_path(b.timed(), c.vehicle.wheelbase, *tables, p);
+      const int last = follow_timed_path(b.timed(), c.vehicle.wheelbase, *tables, p, work.get());
       ASSERT_EQ(last, MAX_PATH_SAMPLES - 1);
       for (int q = 0; q < VEHICLE_MODELS; ++q) EXPECT_EQ(table_bits(*tables, q, last), c.bits[q]) << q;
+    }
+  }
+}
+
+// The passes give the tables of the single steps to the bit wherever a path can trip them: steps of no
+// length, a cusp right after the start and cusps one after the other, tight arcs, a vehicle so slow that
+// the path has more time steps than the passes hold (then followed step by step), on pools of every size.
+TEST(FollowTimedPath, InPassesTheTablesAreTheBitsOfTheSingleSteps) {
+  VehicleProfile slow;
+  slow.max_speed = 0.05;
+  VehicleProfile tight;
+  tight.wheelbase = 1.2;
+  tight.max_lateral_accel = 2.0;
+  struct Case {
+    const char* name;
+    Built path;
+    double wheelbase;
+    bool in_passes;
+  };
+  const VehicleProfile v;
+  const Case cases[] = {
+      {"kinks and a cusp", long_path(v), v.wheelbase, true},
+      {"repeated samples", wiggly_path(v, 900, {}, {1, 2, 160, 161, 162, 500, 899}), v.wheelbase, true},
+      {"cusps at the start and in a row", wiggly_path(v, 800, {1, 300, 301, 302, 650}, {303}), v.wheelbase,
+       true},
+      {"tight arcs, long wheelbase",
+       build({{0.5, 0.0}, {1.0, 1 / 0.4}, {1.0, -1 / 0.3}, {0.2, 0.0}, {2.0, 1 / 0.5}}, tight),
+       tight.wheelbase, true},
+      {"too many time steps", wiggly_path(slow, 1200, {600}, {}), slow.wheelbase, false},
+      {"two samples", wiggly_path(v, 2, {}, {}), v.wheelbase, true},
+  };
+  auto work = std::make_unique<FollowWork>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto alone = std::make_unique<TrackTables>();
+    const int last = follow_timed_path(c.path.timed(), c.wheelbase, *alone);
+    ASSERT_EQ(last, static_cast<int>(c.path.s.size()) - 1);
+    const auto rows = static_cast<std::size_t>(last) + 1;
+    for (int helpers : {0, 2, 5}) {
+      SCOPED_TRACE(helpers);
+      JobPool pool(helpers);
+      auto passes = std::make_unique<TrackTables>();
+      ASSERT_EQ(follow_timed_path(c.path.timed(), c.wheelbase, *passes, &pool, work.get()), last);
+      EXPECT_EQ(work->in_passes, c.in_passes);
+      for (int q = 0; q < VEHICLE_MODELS; ++q) {
+        EXPECT_EQ(std::memcmp(passes->reference_track[q].data(), alone->reference_track[q].data(),
+                              rows * sizeof(TrackRow)),
+                  0);
+        EXPECT_EQ(std::memcmp(passes->vehicle_track[q].data(), alone->vehicle_track[q].data(),
+                              rows * sizeof(TrackRow)),
+                  0);
+        EXPECT_EQ(
+            std::memcmp(passes->wheel_track[q].data(), alone->wheel_track[q].data(), rows * sizeof(WheelRow)),
+            0);
+        EXPECT_EQ(std::memcmp(passes->track_deviation[q].data(), alone->track_deviation[q].data(),
+                              rows * sizeof(TrackRow)),
+                  0);
+      }
     }
   }
 }
