@@ -296,6 +296,15 @@ bool leaves_by(double offset, double spread, double sine, double distance2) {
   return ahead > 0.0 && ahead * ahead > sine * sine * distance2;
 }
 
+// std::nearbyint(x) for |x| < 2^51 in the default rounding, inline where nearbyint is a call: adding
+// 1.5 * 2^52 leaves no bits for a fraction, so the sum is x rounded to an integer, ties to even, and the
+// difference is exact. Only a zero result always has the sign +, which the bounds below never see: d
+// minus a zero is d, and a zero d adds nothing to dmin and dmax.
+double nearest_integer(double x) {
+  constexpr double SHIFT = 6755399441055744.0;  // 1.5 * 2^52
+  return (x + SHIFT) - SHIFT;
+}
+
 ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
   ColumnBlock b;
   Vec2 lo = c.points[from], hi = c.points[from];
@@ -312,7 +321,7 @@ ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
   double dmin = 0.0, dmax = 0.0;
   for (int j = from; j < to; ++j) {
     double d = c.angles[j] - ref;
-    d -= PI * std::nearbyint(d / PI);
+    d -= PI * nearest_integer(d / PI);
     dmin = std::min(dmin, d);
     dmax = std::max(dmax, d);
   }
@@ -367,6 +376,7 @@ struct RowBounds {
 
   const std::array<ColumnBlock, MAX_BLOCKS>* blocks = nullptr;  // the row contour's
   std::bitset<MAX_BLOCKS> settled;
+  std::bitset<MAX_BLOCKS> none_open;  // of the settled row blocks
   std::array<OpenBlocks, MAX_BLOCKS> open;
 
   const OpenBlocks& open_blocks(int row_block, const ColumnBounds& cols) {
@@ -376,25 +386,32 @@ struct RowBounds {
       o.fill(0);
       const ColumnBlock& row = (*blocks)[row_block];
       if (!blocks_above(row, cols.whole)) {
-        for (int b = 0; b * BLOCK < cols.columns; ++b) {
-          if (!blocks_above(row, cols.blocks[b])) o[b / 64] |= std::uint64_t{1} << (b % 64);
+        for (int g = 0; g * GROUP < cols.columns; ++g) {
+          if (blocks_above(row, cols.groups[g])) continue;  // and so every block of the group
+          for (int b = g * (GROUP / BLOCK); b < (g + 1) * (GROUP / BLOCK) && b * BLOCK < cols.columns; ++b) {
+            if (!blocks_above(row, cols.blocks[b])) o[b / 64] |= std::uint64_t{1} << (b % 64);
+          }
         }
       }
+      none_open[row_block] = std::all_of(o.begin(), o.end(), [](std::uint64_t w) { return w == 0; });
     }
     return o;
   }
 
   bool all_above(int row_block, const ColumnBounds& cols) {
-    const OpenBlocks& o = open_blocks(row_block, cols);
-    return std::all_of(o.begin(), o.end(), [](std::uint64_t w) { return w == 0; });
+    open_blocks(row_block, cols);
+    return none_open[row_block];
   }
 
-  // The first open column block at or after b, or `none` when there is none.
-  static int next_open(const OpenBlocks& o, int b, int none) {
-    for (int w = b / 64; w < WORDS; ++w) {
+  // The first open column block from b to last_block, or `none` when there is none.
+  static int next_open(const OpenBlocks& o, int b, int last_block, int none) {
+    for (int w = b / 64; w <= last_block / 64; ++w) {
       std::uint64_t bits = o[w];
       if (w == b / 64) bits &= ~std::uint64_t{0} << (b % 64);
-      if (bits != 0) return w * 64 + std::countr_zero(bits);
+      if (bits != 0) {
+        const int open = w * 64 + std::countr_zero(bits);
+        return open <= last_block ? open : none;
+      }
     }
     return none;
   }
@@ -437,7 +454,8 @@ struct LineUnits {
 struct NearColumns {
   std::uint64_t angle = 0;  // the row angle's bits
   std::bitset<MAX_BLOCKS> known;
-  std::array<std::uint32_t, MAX_BLOCKS> near;  // bit t for column b * BLOCK + t; left unset until known
+  std::array<std::uint32_t, MAX_BLOCKS> near;    // bit t for column b * BLOCK + t; left unset until known
+  std::array<double, MAX_BLOCKS * BLOCK> lines;  // the line differences themselves, by column; unset too
 
   void forget() { known.reset(); }
 
@@ -453,13 +471,71 @@ struct NearColumns {
       std::uint32_t n = 0;
       const int end = std::min((b + 1) * BLOCK, MAX_CONTOUR_POINTS);
       for (int j = b * BLOCK; j < end; ++j) {
-        if (!(line_difference(row_angle, columns.angles[j]) > TANGENCY_THRESHOLD)) {
+        lines[static_cast<std::size_t>(j)] = line_difference(row_angle, columns.angles[j]);
+        if (!(lines[static_cast<std::size_t>(j)] > TANGENCY_THRESHOLD))
           n |= std::uint32_t{1} << (j - b * BLOCK);
-        }
       }
       near[b] = n;
     }
     return near[b];
+  }
+
+  // The line difference of column j from the row angle, as block() found it.
+  double line(const ContourTable& columns, double row_angle, int j) {
+    block(columns, row_angle, j / BLOCK);
+    return lines[static_cast<std::size_t>(j)];
+  }
+};
+
+// The columns left to walk for a row block whose rows share one angle (a straight side's): those in a
+// column block open to the row block, near the angle's line (value()'s first test, for every row alike),
+// and not proven above for all the block's rows by the chord bounds from the rows' disc to the column's
+// point. Its rows then walk these columns alone, without testing groups and blocks row by row. Built
+// when the scan first walks a row of the block; rows come in order, so one block is kept.
+struct RowBlockColumns {
+  static constexpr int WORDS = (MAX_CONTOUR_POINTS + 63) / 64;
+  int row_block = -1;
+  bool shared_angle = false;
+  std::array<std::uint64_t, WORDS> open;  // bit j % 64 of word j / 64 for column j; unset until built
+
+  void forget() { row_block = -1; }
+};
+
+// For each column block whose points share one angle (a straight side's), the unit of that angle and how
+// far the points lie from the line through the block's centre along it; each block found when a scan
+// first needs it.
+struct ColumnLines {
+  struct Line {
+    bool shared;
+    double ux, uy, side;  // left unset until known
+  };
+  static_assert(std::is_trivially_default_constructible_v<Line>);
+  std::array<Line, MAX_BLOCKS> lines;
+  std::bitset<MAX_BLOCKS> known;
+
+  void forget() { known.reset(); }
+
+  const Line& at(const ContourTable& c, const ColumnBounds& bounds, LineUnits& units, int b) {
+    Line& l = lines[static_cast<std::size_t>(b)];
+    if (!known[b]) {
+      known[b] = true;
+      const int from = b * BLOCK;
+      const int to = std::min((b + 1) * BLOCK, bounds.columns);
+      const std::uint64_t first = std::bit_cast<std::uint64_t>(c.angles[from]);
+      l.shared = true;
+      for (int j = from + 1; j < to; ++j)
+        l.shared = l.shared && std::bit_cast<std::uint64_t>(c.angles[j]) == first;
+      if (l.shared) {
+        const Vec2 u = units.at(c, from);
+        const Vec2 centre = bounds.blocks[static_cast<std::size_t>(b)].centre;
+        double side = 0.0;
+        for (int j = from; j < to; ++j) side = std::max(side, std::fabs(cross(u, sub(c.points[j], centre))));
+        l.ux = u.x;
+        l.uy = u.y;
+        l.side = side * (1 + DISC_ROUNDING) + DISC_ROUNDING;
+      }
+    }
+    return l;
   }
 };
 
@@ -472,6 +548,8 @@ struct ScanState {
   const ColumnBounds* column_side = nullptr;
   LineUnits column_units;
   NearColumns near_columns;
+  RowBlockColumns block_columns;
+  ColumnLines column_lines;
   std::uint64_t last_row_angle = 0;  // the bits of the last row's angle
 
   // Bounds prepared once for all the route search's scans of the two contours.
@@ -481,6 +559,8 @@ struct ScanState {
     column_side = &column_bounds;
     column_units.known.reset();
     near_columns.forget();
+    block_columns.forget();
+    column_lines.forget();
     rows.settled.reset();
   }
 
@@ -518,13 +598,23 @@ struct ScanCache {
     state.rows.blocks = &own_rows.blocks;
     state.column_side = &own_columns;
     state.near_columns.forget();
+    state.block_columns.forget();
+    state.column_lines.forget();
     state.rows.settled.reset();  // the open blocks depend on both sides
   }
 };
 
+// Whether a scan of contours of these counts runs at all: no table is built this large.
+bool scanned(int nk, int nl) { return nl + 2 <= LAST_ENTRY && nk + 2 <= LAST_ENTRY; }
+
+// The bounds a scan reads of a contour of count n: rows (and columns) up to n + 2, where a descent can
+// resume the walk.
+int bounded_points(int n) { return n + 3; }
+
 // One row of the grid: point i of k with its direction line.
 struct Row {
   ErrorGrid& e;
+  ScanState& state;
   LineUnits& column_units;
   NearColumns* near_columns;  // null unless the row repeats the last row's angle
   int i;
@@ -534,6 +624,7 @@ struct Row {
 
   Row(ErrorGrid& grid, ScanState& cache, int row)
       : e(grid),
+        state(cache),
         column_units(cache.column_units),
         near_columns(cache.repeats(grid.first.angles[row]) ? &cache.near_columns : nullptr),
         i(row),
@@ -545,6 +636,23 @@ struct Row {
   // the near columns of a repeated angle, those alone; else every column.
   std::uint32_t open_columns(int b) {
     return near_columns != nullptr ? near_columns->block(e.second, angle, b) : ~std::uint32_t{0};
+  }
+
+  // Every cell of a block whose points share one angle, with line difference d1 from the row, has an
+  // error above the threshold. Its points q lie along their common line within `side` of it and within
+  // the block's radius of its centre: a chord leaves that line by at least o2, and the row's line by at
+  // least o3 (along their line the points move across the row's by the sine between the lines), and is
+  // at most the radius longer than the centre's. The tests are value()'s, for the whole block.
+  bool line_above(const ColumnLines::Line& line, const ColumnBlock& b, double d1) const {
+    constexpr double K = TANGENCY_THRESHOLD + BOUND_MARGIN;
+    const Vec2 u{line.ux, line.uy};
+    const Vec2 to = sub(b.centre, p);
+    const double distance2 = norm2(to);
+    const double rest = std::min(SINE_LIMIT, K - d1);
+    const double o2 = std::fabs(cross(u, to)) - line.side;
+    if (leaves_by(o2, b.radius, rest, distance2)) return true;
+    const double o3 = std::fabs(cross(unit, to)) - b.radius * std::fabs(cross(unit, u)) - line.side;
+    return leaves_by(o3, b.radius, rest, distance2) || leaves_by(o2 + o3, b.radius, K, distance2);
   }
 
   // Every cell of the block has an error above the threshold: its chords leave the row's line, or meet
@@ -563,8 +671,10 @@ struct Row {
   // to chord) and d3 (chord to row line); each of the last two is at least its sine, s2 = |c2| / L and
   // s3 = |c| / L for the chord's length L. The sums of the bound are compared with K = threshold +
   // margin multiplied out by L and squared, which spares a square root and two divisions per cell.
-  double value(int j) {
-    const double d1 = e.angle_bound(i, j);
+  double value(int j) { return value(j, e.angle_bound(i, j)); }
+
+  // value(j) with d1 = e.angle_bound(i, j) given.
+  double value(int j, double d1) {
     if (d1 > TANGENCY_THRESHOLD) return PROVEN_ABOVE;
     const Vec2 chord = sub(e.second.points[j], p);
     const double c = cross(unit, chord);
@@ -579,6 +689,87 @@ struct Row {
     return e(i, j);
   }
 
+  // The columns left to walk for this row's block, built when the scan first walks one of its rows; for
+  // a block whose rows do not share the row's angle, only that answer.
+  const RowBlockColumns& block_columns(const ColumnBounds& bounds, RowBounds& rows) {
+    RowBlockColumns& out = state.block_columns;
+    const int rb = i / BLOCK;
+    if (out.row_block == rb) return out;
+    out.row_block = rb;
+    const ContourTable& c = e.first;
+    const int rows_end = std::min((rb + 1) * BLOCK, bounded_points(c.count));
+    out.shared_angle = true;
+    for (int r = rb * BLOCK; r < rows_end; ++r) {
+      if (std::bit_cast<std::uint64_t>(c.angles[r]) != std::bit_cast<std::uint64_t>(angle)) {
+        out.shared_angle = false;
+        return out;
+      }
+    }
+    // The rows lie within `side` of the line through the disc's centre along their shared direction and
+    // within the disc's radius along it: every row's line is that line within `side`.
+    const ColumnBlock& disc = (*rows.blocks)[rb];
+    double side = 0.0;
+    for (int r = rb * BLOCK; r < rows_end; ++r)
+      side = std::max(side, std::fabs(cross(unit, sub(c.points[r], disc.centre))));
+    side = side * (1 + DISC_ROUNDING) + DISC_ROUNDING;
+    const RowBounds::OpenBlocks& open_blocks = rows.open_blocks(rb, bounds);
+    const int words = (bounds.columns + 63) / 64;
+    std::fill(out.open.begin(), out.open.begin() + words, std::uint64_t{0});
+    constexpr double K = TANGENCY_THRESHOLD + BOUND_MARGIN;
+    for (int b = 0; b * BLOCK < bounds.columns; ++b) {
+      if ((open_blocks[b / 64] >> (b % 64) & 1) == 0) continue;
+      std::uint32_t near = state.near_columns.block(e.second, angle, b);
+      while (near != 0) {
+        const int j = b * BLOCK + std::countr_zero(near);
+        near &= near - 1;
+        if (j >= bounds.columns) break;
+        // For every row p of the block, the chord to q is at most |q - centre| + radius long; it leaves
+        // the row's line by at least o3 and q's line by at least o2 (the rows run along their line, so
+        // q's line sees them move by the sine between the lines over the radius). As in value(): s3 or
+        // s2 above the sine limit, or with d1 (the same for all rows) above K, or their sum above K.
+        const Vec2 q = e.second.points[j];
+        const Vec2 to = sub(q, disc.centre);
+        const double distance2 = norm2(to);
+        const double o3 = std::fabs(cross(unit, to)) - side;
+        const double rest = std::min(SINE_LIMIT, K - state.near_columns.lines[static_cast<std::size_t>(j)]);
+        if (leaves_by(o3, disc.radius, rest, distance2)) continue;
+        const Vec2 column_unit = column_units.at(e.second, j);
+        const double o2 =
+            std::fabs(cross(column_unit, to)) - disc.radius * std::fabs(cross(column_unit, unit)) - side;
+        if (leaves_by(o2, disc.radius, rest, distance2) || leaves_by(o2 + o3, disc.radius, K, distance2))
+          continue;
+        out.open[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
+      }
+    }
+    return out;
+  }
+
+  // walk() over the columns left to walk of a row block with a shared angle, skipping the others as
+  // walk() skips proven columns.
+  int walk_open(const RowBlockColumns& open, int from, int last, double prev, double cur) {
+    int j = from;
+    for (int w = from / 64; w <= last / 64; ++w) {
+      std::uint64_t bits = open.open[static_cast<std::size_t>(w)];
+      if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+      while (bits != 0) {
+        const int c = w * 64 + std::countr_zero(bits);
+        if (c > last) return -1;
+        bits &= bits - 1;
+        if (c > j) {  // as skipping in walk()
+          prev = c - j >= 2 ? PROVEN_ABOVE : cur;
+          cur = PROVEN_ABOVE;
+          j = c;
+        }
+        const double next = value(j, state.near_columns.line(e.second, angle, j));
+        if (prev > cur && cur < next && next <= TANGENCY_THRESHOLD) return j - 1;
+        prev = cur;
+        cur = next;
+        ++j;
+      }
+    }
+    return -1;
+  }
+
   // Walks columns from..last with the window (prev, cur) of the two values before `from`; returns the
   // column of the first row minimum that starts a descent, or -1.
   int walk(const ColumnBounds& bounds, RowBounds& rows, int from, int last, double prev, double cur) {
@@ -589,9 +780,18 @@ struct Row {
       cur = PROVEN_ABOVE;
       j = end;
     };
+    if (const RowBlockColumns& shared = block_columns(bounds, rows); shared.shared_angle) {
+      return walk_open(shared, from, last, prev, cur);
+    }
     const RowBounds::OpenBlocks& open_blocks = rows.open_blocks(i / BLOCK, bounds);
     int checked_group = -1;
     while (j <= last) {
+      const int b = j / BLOCK;
+      const int open = RowBounds::next_open(open_blocks, b, last / BLOCK, MAX_BLOCKS);
+      if (open != b) {  // the blocks up to the open one are proven above for this row's block
+        skip_to(std::min(open * BLOCK, last + 1));
+        continue;
+      }
       const int g = j / GROUP;
       if (g != checked_group) {
         checked_group = g;
@@ -600,14 +800,15 @@ struct Row {
           continue;
         }
       }
-      const int b = j / BLOCK;
-      const int open = RowBounds::next_open(open_blocks, b, MAX_BLOCKS);
-      if (open != b) {  // the blocks up to the open one are proven above for this row's block
-        skip_to(std::min(open * BLOCK, last + 1));
-        continue;
-      }
       const int end = std::min((b + 1) * BLOCK, last + 1);
       if (block_above(bounds.blocks[b])) {
+        skip_to(end);
+        continue;
+      }
+      // A block of one angle has one line difference from the row, and a line of its own.
+      const ColumnLines::Line& line = state.column_lines.at(e.second, bounds, column_units, b);
+      const double block_d1 = line.shared ? e.angle_bound(i, b * BLOCK) : 0.0;
+      if (line.shared && (block_d1 > TANGENCY_THRESHOLD || line_above(line, bounds.blocks[b], block_d1))) {
         skip_to(end);
         continue;
       }
@@ -621,7 +822,10 @@ struct Row {
         }
         const int c = j + std::countr_zero(ahead);
         if (c > j) skip_to(c);
-        const double next = value(j);
+        const double next = near_columns != nullptr
+                                ? value(j, near_columns->lines[static_cast<std::size_t>(j)])
+                            : line.shared ? value(j, block_d1)
+                                          : value(j);
         if (prev > cur && cur < next && next <= TANGENCY_THRESHOLD) return j - 1;
         prev = cur;
         cur = next;
@@ -631,13 +835,6 @@ struct Row {
     return -1;
   }
 };
-
-// Whether a scan of contours of these counts runs at all: no table is built this large.
-bool scanned(int nk, int nl) { return nl + 2 <= LAST_ENTRY && nk + 2 <= LAST_ENTRY; }
-
-// The bounds a scan reads of a contour of count n: rows (and columns) up to n + 2, where a descent can
-// resume the walk.
-int bounded_points(int n) { return n + 3; }
 
 void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid& e, ScanState& cache) {
   const ContourTable& ck = world.slots[k].contour;
