@@ -1,6 +1,7 @@
 // Common tangents on the default scene: the program's scan against the plain scan, pair by pair, in one
 // run. Counters give each scan's tangency_error evaluations; the closing table gives the ratios of the
-// evaluations and of the median times, and the slowest pair of the program's scan.
+// evaluations and of the median times, and the worst pair: the slowest median of the program's scan over
+// all the pairs above, and beside it the frame with the merged final circles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -175,7 +176,12 @@ int main(int argc, char** argv) {
         "(target >= 5)\n",
         least_eval_ratio, least_time_ratio);
   }
-  std::printf("slowest pair of the program's scan: %s, median %.1f us (target < 2000 us)\n", worst.c_str(),
+  std::printf("slowest pair of the program's scan: %s, median %.1f us (target < 500 us)\n", worst.c_str(),
               worst_us);
+  if (const auto it = measured.find(Pair{Kind::FinalMerge, FRAME_SLOT, FINAL_CIRCLES_SLOT}.name());
+      it != measured.end() && it->second.fast_us > 0) {
+    std::printf("the frame with the merged final circles %s (two frame scans): median %.1f us\n",
+                it->first.c_str(), it->second.fast_us);
+  }
   return 0;
 }
