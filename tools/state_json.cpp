@@ -156,7 +156,7 @@ Json world_json(const Scene& scene) {
     const OutlineTable& o = world.slots[k].outline;
     if (o.count > 0 && (k == FRAME_SLOT || obstacle_placed(scene, k))) {
       Json outline = Json::array();
-      for (int i = 0; i <= o.count && i < MAX_CONTOUR_POINTS; ++i)
+      for (int i = 0; i <= o.count && i < static_cast<int>(o.points.size()); ++i)
         outline.push_back(Json::array({o.points[i].x, o.points[i].y}));
       slot["outline"] = std::move(outline);
     }
