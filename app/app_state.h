@@ -123,8 +123,10 @@ struct AppState {
   Assets assets;
   Session session;
   Scratch scratch;
-  // Threads for the vehicle models along a run path, started by start_up (app/reset.h), shared by copies.
+  // Threads for the vehicle models along a run path, and for F2's scans, checks and verdicts (sized to the
+  // cores), started by start_up (app/reset.h), shared by copies.
   PoolSlot workers;
+  PoolSlot route_workers;
 
   Scene& scene() { return scenes_[live_]; }
   const Scene& scene() const { return scenes_[live_]; }

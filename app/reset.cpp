@@ -12,6 +12,7 @@
 #include "app/paths/path_profile.h"
 #include "app/refresh.h"
 #include "app/scene/scene_document.h"
+#include "base/parallel_jobs.h"
 #include "geometry/placement.h"
 #include "geometry/shapes.h"
 #include "planning/free_space.h"
@@ -147,6 +148,10 @@ void start_up(AppState& app, Console& console) {
   // follow a run path share their trigonometry among as many as the machine has, up to five.
   app.workers.start(
       std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, VEHICLE_MODELS - 1, 5));
+  // F2's scans, checks and verdicts on as many threads as the route search asks for (every core unless the
+  // caller set fewer before start-up), on a pool of their own so that the models' passes keep theirs.
+  const int route_helpers = job_thread_count(app.scratch.route.threads, MAX_JOB_THREADS) - 1;
+  if (route_helpers > 0) app.route_workers.start(route_helpers);
   build_libraries(app, console);
   console.print(TITLE);
   reset_scene(app, console);

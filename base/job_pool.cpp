@@ -10,7 +10,8 @@ JobPool::JobPool(int helpers) {
   const int wanted = std::clamp(helpers, 0, MAX_POOL_HELPERS);
   for (; started_ < wanted; ++started_) {
     try {
-      threads_[static_cast<std::size_t>(started_)] = std::thread([this] { serve(); });
+      const int worker = started_ + 1;
+      threads_[static_cast<std::size_t>(started_)] = std::thread([this, worker] { serve(worker); });
     } catch (const std::system_error&) {
       break;
     }
@@ -26,54 +27,62 @@ JobPool::~JobPool() {
   for (int t = 0; t < started_; ++t) threads_[static_cast<std::size_t>(t)].join();
 }
 
+void JobPool::claim(const void* job, Invoke invoke, int count, int worker) {
+  for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+       i = next_.fetch_add(1, std::memory_order_relaxed)) {
+    invoke(job, i, worker);
+  }
+}
+
 // How long a helper stays awake for the next batch.
 constexpr auto AWAKE = std::chrono::microseconds(100);
 
-void JobPool::serve() {
+void JobPool::serve(int worker) {
+  unsigned seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!stop_ && next_ >= count_) {
-      const unsigned seen = batches_.load(std::memory_order_relaxed);
+    if (!stop_ && batches_.load(std::memory_order_relaxed) == seen) {
       lock.unlock();
       const auto until = std::chrono::steady_clock::now() + AWAKE;
       while (batches_.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until) {
       }
       lock.lock();
     }
-    work_.wait(lock, [this] { return stop_ || next_ < count_; });
+    work_.wait(lock, [&] { return stop_ || batches_.load(std::memory_order_relaxed) != seen; });
     if (stop_) return;
-    const int i = next_++;
+    seen = batches_.load(std::memory_order_relaxed);
+    if (!open_ || worker > helpers_) continue;
     const void* job = job_;
     const Invoke invoke = invoke_;
+    const int count = count_;
+    ++active_;
     lock.unlock();
-    invoke(job, i);
+    claim(job, invoke, count, worker);
     lock.lock();
-    if (++finished_ == count_) done_.notify_one();
+    if (--active_ == 0) done_.notify_one();
   }
 }
 
-void JobPool::run_batch(int count, const void* job, Invoke invoke) {
-  if (count <= 0) return;
-  std::unique_lock lock(mutex_);
-  job_ = job;
-  invoke_ = invoke;
-  count_ = count;
-  next_ = 0;
-  finished_ = 0;
-  batches_.fetch_add(1, std::memory_order_relaxed);
-  if (started_ > 0) work_.notify_all();
-  // The calling thread claims jobs as the helpers do, so a batch finishes even while they sleep.
-  while (next_ < count_) {
-    const int i = next_++;
-    lock.unlock();
-    invoke(job, i);
-    lock.lock();
-    ++finished_;
+int JobPool::run_batch(int count, int helpers, const void* job, Invoke invoke) {
+  const int joined = std::min({helpers, started_, count - 1});
+  {
+    const std::lock_guard lock(mutex_);
+    job_ = job;
+    invoke_ = invoke;
+    count_ = count;
+    helpers_ = joined;
+    next_.store(0, std::memory_order_relaxed);
+    open_ = true;
+    batches_.fetch_add(1, std::memory_order_relaxed);
   }
-  done_.wait(lock, [this] { return finished_ == count_; });
-  count_ = 0;
-  next_ = 0;
-  finished_ = 0;
+  work_.notify_all();
+  // The calling thread claims jobs as the helpers do, so a batch finishes even while they sleep.
+  claim(job, invoke, count, 0);
+  // Every job is claimed; it is done once the helpers that claimed one have left the batch.
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return active_ == 0; });
+  open_ = false;
+  return joined + 1;
 }
 
 }  // namespace agv

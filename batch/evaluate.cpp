@@ -17,9 +17,10 @@ bool failed_to_evaluate(std::string_view status) {
 
 Evaluator::Evaluator() : pristine_(make_app_state()) {
   NullConsole console;
-  start_up(*pristine_, console);
-  // Variants run in parallel already: the route search of each stays on its own thread.
+  // Variants run in parallel already: the route search of each stays on its own thread (and start-up
+  // starts no helpers for it).
   pristine_->scratch.route.threads = 1;
+  start_up(*pristine_, console);
   work_ = std::make_unique<AppState>(*pristine_);
   verdict_ = std::make_unique<VerdictScratch>();
 }

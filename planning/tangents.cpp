@@ -917,8 +917,9 @@ SnapResult snap_to_runs(const WorldContours& world, int k, int l, int bi, int bj
 namespace {
 
 // shared: the scan state with both sides' bounds in place; else the cache's own are prepared.
-void pair_tangents(const WorldContours& world, TangentTable& tangents, int k, int l, TangentScanStats* stats,
-                   ScanCache* cache, ScanState* shared) {
+// The candidates go to forward (k, l) and, given, to its mirror (l, k).
+void pair_tangents(const WorldContours& world, TangentPair& forward, TangentPair* mirror, int k, int l,
+                   TangentScanStats* stats, ScanCache* cache, ScanState* shared) {
   assert_slot(k);
   assert_slot(l);
   assert(k != START_CIRCLES_SLOT && k != FINAL_CIRCLES_SLOT && l != START_CIRCLES_SLOT &&
@@ -937,18 +938,16 @@ void pair_tangents(const WorldContours& world, TangentTable& tangents, int k, in
     scan(world, k, l, list, e, *shared);
   }
 
-  TangentPair& forward = tangents.at(k, l);
-  TangentPair& mirror = tangents.at(l, k);
   int kept = 0;
   for (int m = 0; m < list.count && kept < MAX_PAIR_TANGENTS; ++m) {
     const RawTangent& t = list.items[m];
     if (!is_valid(k, l, sk, sl, t)) continue;
     forward.candidates[kept] = {t.I, t.J};
-    mirror.candidates[kept] = {t.J, t.I};
+    if (mirror != nullptr) mirror->candidates[kept] = {t.J, t.I};
     ++kept;
   }
   forward.count = kept;
-  mirror.count = kept;
+  if (mirror != nullptr) mirror->count = kept;
   if (stats != nullptr) stats->evaluations += e.evaluations;
 }
 
@@ -957,7 +956,7 @@ void pair_tangents(const WorldContours& world, TangentTable& tangents, int k, in
 void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
                      TangentScanStats* stats) {
   ScanCache cache;
-  pair_tangents(world, tangents, k, l, stats, &cache, nullptr);
+  pair_tangents(world, tangents.at(k, l), &tangents.at(l, k), k, l, stats, &cache, nullptr);
 }
 
 void prepare_scan_bounds(const ContourTable& c, ContourScanBounds& bounds) {
@@ -971,7 +970,15 @@ void common_tangents(const WorldContours& world, TangentTable& tangents, int k, 
                      TangentScanStats* stats) {
   ScanState state;
   state.share(k_bounds, l_bounds);
-  pair_tangents(world, tangents, k, l, stats, nullptr, &state);
+  pair_tangents(world, tangents.at(k, l), &tangents.at(l, k), k, l, stats, nullptr, &state);
+}
+
+void common_tangents(const WorldContours& world, TangentPair& forward, int k, int l,
+                     const ContourScanBounds& k_bounds, const ContourScanBounds& l_bounds,
+                     TangentScanStats* stats) {
+  ScanState state;
+  state.share(k_bounds, l_bounds);
+  pair_tangents(world, forward, nullptr, k, l, stats, nullptr, &state);
 }
 
 // The step i = n writes the first circle's point n over the second's point 0 at index n: the same pose.
@@ -1016,8 +1023,10 @@ void assert_merge_partner(int a) {
 void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
   assert_merge_partner(a);
   ScanCache cache;  // both scans have a's columns
-  pair_tangents(world, tangents, START_LEFT_SLOT, a, stats, &cache, nullptr);
-  pair_tangents(world, tangents, START_RIGHT_SLOT, a, stats, &cache, nullptr);
+  pair_tangents(world, tangents.at(START_LEFT_SLOT, a), &tangents.at(a, START_LEFT_SLOT), START_LEFT_SLOT, a,
+                stats, &cache, nullptr);
+  pair_tangents(world, tangents.at(START_RIGHT_SLOT, a), &tangents.at(a, START_RIGHT_SLOT), START_RIGHT_SLOT,
+                a, stats, &cache, nullptr);
   const int n = world.slots[START_LEFT_SLOT].contour.count;
   join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour,
                world.slots[START_CIRCLES_SLOT].contour);
@@ -1029,8 +1038,10 @@ void start_circle_tangents(WorldContours& world, TangentTable& tangents, int a, 
 void final_circle_tangents(WorldContours& world, TangentTable& tangents, int a, TangentScanStats* stats) {
   assert_merge_partner(a);
   ScanCache cache;  // both scans have a's rows
-  pair_tangents(world, tangents, a, FINAL_LEFT_SLOT, stats, &cache, nullptr);
-  pair_tangents(world, tangents, a, FINAL_RIGHT_SLOT, stats, &cache, nullptr);
+  pair_tangents(world, tangents.at(a, FINAL_LEFT_SLOT), &tangents.at(FINAL_LEFT_SLOT, a), a, FINAL_LEFT_SLOT,
+                stats, &cache, nullptr);
+  pair_tangents(world, tangents.at(a, FINAL_RIGHT_SLOT), &tangents.at(FINAL_RIGHT_SLOT, a), a,
+                FINAL_RIGHT_SLOT, stats, &cache, nullptr);
   const int n = world.slots[FINAL_LEFT_SLOT].contour.count;
   join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour,
                world.slots[FINAL_CIRCLES_SLOT].contour);

@@ -75,6 +75,10 @@ void prepare_scan_bounds(const ContourTable& c, ContourScanBounds& bounds);
 void common_tangents(const WorldContours& world, TangentTable& tangents, int k, int l,
                      const ContourScanBounds& k_bounds, const ContourScanBounds& l_bounds,
                      TangentScanStats* stats = nullptr);
+// The same scan writing the entry (k, l) alone, to `forward`: scans run side by side each write their own.
+void common_tangents(const WorldContours& world, TangentPair& forward, int k, int l,
+                     const ContourScanBounds& k_bounds, const ContourScanBounds& l_bounds,
+                     TangentScanStats* stats = nullptr);
 
 // Joins the two turning circles of a pose (each doubled, count n) into `merged`, MERGED_CIRCLES_FORM of
 // count 2n: the first circle's points 0..n-1, the pose at n, the second circle's points 1..n (its point

@@ -1,9 +1,11 @@
 #include "planning/verdict.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "planning/geometry_views.h"
@@ -316,16 +318,29 @@ const VerdictReason* find_reason(const PathVerdict& v, VerdictKind kind) {
   return nullptr;
 }
 
-PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, const VerdictPath& path,
-                       const VerdictSampleOut& out, VerdictMode mode) {
-  PathVerdict v;
-  const int n = static_cast<int>(path.samples.size());
-  assert(path.s.size() == path.samples.size() && path.curvature.size() == path.samples.size());
-  assert(out.clearance.empty() || static_cast<int>(out.clearance.size()) >= n);
-  assert(out.body_clearance.empty() || static_cast<int>(out.body_clearance.size()) >= n);
-  if (n <= 0 || scene.world == nullptr) return v;
-  v.judged = true;
+namespace {
 
+// What judging samples first..last - 1 finds: the first failure of each kind there and the running
+// figures, so that runs judged apart and joined in order give what one run over all of them gives.
+struct PartVerdict {
+  std::array<ReasonTrack, VERDICT_KINDS> track{};
+  bool failed = false;
+  int failed_at = 0;  // the sample where it first failed
+  double worst_curvature = 0.0;
+  double max_kink = 0.0;
+  Nearest point{FAR, 0};
+  Nearest nearest{FAR, 0};
+  int cusps = 0;
+  int placements = 0;
+  int exact_distances = 0;
+};
+
+// Judges samples first..last - 1 (each with the step from the sample before it) into part; in
+// FIRST_FAILURE mode it stops after the first sample that fails, or as soon as stop() says so.
+template <typename Stop>
+void judge_samples(const VerdictScene& scene, const VerdictLimits& limits, const VerdictPath& path,
+                   const VerdictSampleOut& out, VerdictMode mode, int first, int last, PartVerdict& part,
+                   const Stop& stop) {
   const bool whole = mode == VerdictMode::WHOLE_PATH;
   const double curvature_limit = 1.0 / limits.min_turning_radius;
   const double curvature_bound = curvature_limit * (1.0 + CURVATURE_TOLERANCE);
@@ -337,14 +352,15 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
   const double point_cut = clearance_limit;
   const double body_cut = std::max(limits.body_margin, std::numeric_limits<double>::min());
 
-  std::array<ReasonTrack, VERDICT_KINDS> track{};
-  bool failed = false;
+  auto& track = part.track;
+  bool& failed = part.failed;
   auto fail = [&](VerdictKind kind, int j, double s, double limit) {
     track[at(static_cast<int>(kind))].fail(kind, j, s, limit);
+    if (!failed) part.failed_at = j;
     failed = true;
   };
-  Nearest point{FAR, 0};
-  Nearest nearest{FAR, 0};
+  Nearest& point = part.point;
+  Nearest& nearest = part.nearest;
   Anchors point_anchors;
   Anchors body_anchors;
   point_anchors.reset();
@@ -354,18 +370,19 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
   const RingView ring{placed.data(), placed.data() + limits.footprint_count + 1};
   auto place = [&](Pose q, int j, double s, bool at_sample) {
     place_footprint(limits, q, ring_out);
-    v.placements += 1;
+    part.placements += 1;
     const bool exact = at_sample && !out.body_clearance.empty();
     // Only a distance below the smallest so far matters (or below the limit, before it first fails).
     const double below = exact ? FAR : (whole ? nearest.distance : body_cut);
-    const Nearest d = nearest_outline(scene, ring, box_of(ring_out), body_anchors, below, v.exact_distances);
+    const Nearest d =
+        nearest_outline(scene, ring, box_of(ring_out), body_anchors, below, part.exact_distances);
     if (exact) out.body_clearance[at(j)] = d.distance;
     if (d.distance < nearest.distance) nearest = d;
     if (body_fails(d.distance, limits.body_margin)) fail(VerdictKind::BODY, j, s, limits.body_margin);
   };
 
-  double worst_curvature = 0.0;
-  for (int j = 0; j < n && !(failed && !whole); ++j) {
+  double& worst_curvature = part.worst_curvature;
+  for (int j = first; j < last && !(failed && !whole) && !stop(); ++j) {
     const Pose b = path.samples[at(j)];
     // Curvature, kinks and cusps.
     const double k = std::fabs(path.curvature[at(j)]);
@@ -374,10 +391,10 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
     const Pose a = j > 0 ? path.samples[at(j - 1)] : b;
     const double turn = heading_change(a.theta, b.theta);
     if (j > 0 && heading_reverses(a.theta, b.theta)) {
-      v.cusps += 1;
+      part.cusps += 1;
       if (!limits.cusps_allowed) fail(VerdictKind::CUSP, j, path.s[at(j)], 0.0);
     } else if (std::fabs(turn) > KINK_ANGLE) {
-      v.max_kink = std::max(v.max_kink, std::fabs(turn));
+      part.max_kink = std::max(part.max_kink, std::fabs(turn));
       const double chord = std::hypot(b.x - a.x, b.y - a.y);
       const double kink = chord > 0.0 ? std::fabs(turn) / chord : std::numeric_limits<double>::max();
       worst_curvature = std::max(worst_curvature, kink);
@@ -389,8 +406,8 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
     const Vec2 p{b.x, b.y};
     const bool exact = !out.clearance.empty();
     const double below = exact ? FAR : (whole ? point.distance : point_cut);
-    const Nearest d =
-        nearest_outline(scene, p, BoundingBox{p.x, p.y, p.x, p.y}, point_anchors, below, v.exact_distances);
+    const Nearest d = nearest_outline(scene, p, BoundingBox{p.x, p.y, p.x, p.y}, point_anchors, below,
+                                      part.exact_distances);
     if (exact) out.clearance[at(j)] = d.distance;
     if (d.distance < point.distance) point = d;
     if (d.distance < clearance_limit) fail(VerdictKind::CLEARANCE, j, path.s[at(j)], clearance_limit);
@@ -413,8 +430,38 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
     body_anchors.move(step_move);
     place(b, j, path.s[at(j)], true);
   }
+}
 
-  v.max_curvature = worst_curvature;
+// Appends the part that follows `into`'s samples: its figures taken as one run would have taken them (a
+// distance replaces the smallest only when strictly below it, so the earlier of two equal ones stays).
+void join_part(PartVerdict& into, const PartVerdict& next) {
+  for (int kind = 0; kind < VERDICT_KINDS; ++kind) {
+    const ReasonTrack& t = next.track[at(kind)];
+    if (t.failed && !into.track[at(kind)].failed) into.track[at(kind)] = t;
+  }
+  if (next.failed && !into.failed) into.failed_at = next.failed_at;
+  into.failed = into.failed || next.failed;
+  into.worst_curvature = std::max(into.worst_curvature, next.worst_curvature);
+  into.max_kink = std::max(into.max_kink, next.max_kink);
+  if (next.point.distance < into.point.distance) into.point = next.point;
+  if (next.nearest.distance < into.nearest.distance) into.nearest = next.nearest;
+  into.cusps += next.cusps;
+  into.placements += next.placements;
+  into.exact_distances += next.exact_distances;
+}
+
+PathVerdict finish_verdict(const VerdictLimits& limits, const PartVerdict& part) {
+  PathVerdict v;
+  v.judged = true;
+  const bool body = limits.footprint_count >= 3;
+  std::array<ReasonTrack, VERDICT_KINDS> track = part.track;
+  const Nearest point = part.point;
+  const Nearest nearest = part.nearest;
+  v.cusps = part.cusps;
+  v.max_kink = part.max_kink;
+  v.placements = part.placements;
+  v.exact_distances = part.exact_distances;
+  v.max_curvature = part.worst_curvature;
   v.min_clearance = point.distance;
   v.clearance_slot = point.slot;
   v.min_body_clearance = body ? nearest.distance : point.distance;
@@ -424,7 +471,7 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
     r.value = x;
     r.slot = slot;
   };
-  value(VerdictKind::CURVATURE, worst_curvature, 0);
+  value(VerdictKind::CURVATURE, part.worst_curvature, 0);
   value(VerdictKind::KINK, v.max_kink, 0);
   value(VerdictKind::CLEARANCE, point.distance, point.slot);
   value(VerdictKind::BODY, nearest.distance, nearest.slot);
@@ -434,6 +481,56 @@ PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, c
   }
   v.feasible = v.reason_count == 0;
   return v;
+}
+
+bool check_path(const VerdictScene& scene, const VerdictPath& path, const VerdictSampleOut& out) {
+  const int n = static_cast<int>(path.samples.size());
+  assert(path.s.size() == path.samples.size() && path.curvature.size() == path.samples.size());
+  assert(out.clearance.empty() || static_cast<int>(out.clearance.size()) >= n);
+  assert(out.body_clearance.empty() || static_cast<int>(out.body_clearance.size()) >= n);
+  (void)out;
+  return n > 0 && scene.world != nullptr;
+}
+
+}  // namespace
+
+PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, const VerdictPath& path,
+                       const VerdictSampleOut& out, VerdictMode mode) {
+  if (!check_path(scene, path, out)) return PathVerdict{};
+  PartVerdict part;
+  judge_samples(scene, limits, path, out, mode, 0, static_cast<int>(path.samples.size()), part,
+                [] { return false; });
+  return finish_verdict(limits, part);
+}
+
+PathVerdict judge_path_in_parts(const VerdictScene& scene, const VerdictLimits& limits,
+                                const VerdictPath& path, JobPool* pool, int helpers) {
+  if (!check_path(scene, path, {})) return PathVerdict{};
+  const int n = static_cast<int>(path.samples.size());
+  const int parts =
+      pool == nullptr || helpers <= 0 ? 1 : std::clamp(n / VERDICT_PART_SAMPLES, 1, MAX_VERDICT_PARTS);
+  std::array<PartVerdict, MAX_VERDICT_PARTS> judged;
+  // A part after one that has failed is never read: it stops (or never starts) once one before it fails.
+  std::atomic<int> first_failed{parts};
+  const auto job = [&](int i) {
+    PartVerdict& part = judged[at(i)];
+    part = PartVerdict{};
+    const auto stop = [&] { return first_failed.load(std::memory_order_relaxed) < i; };
+    judge_samples(scene, limits, path, {}, VerdictMode::FIRST_FAILURE,
+                  static_cast<int>(std::int64_t{n} * i / parts),
+                  static_cast<int>(std::int64_t{n} * (i + 1) / parts), part, stop);
+    if (!part.failed) return;
+    for (int seen = first_failed.load(); i < seen && !first_failed.compare_exchange_weak(seen, i);) {
+    }
+  };
+  if (parts == 1) {
+    job(0);
+  } else {
+    pool->run(parts, helpers, [&job](int i, int) { job(i); });
+  }
+  PartVerdict joined = judged[0];
+  for (int i = 1; i < parts && !joined.failed; ++i) join_part(joined, judged[at(i)]);
+  return finish_verdict(limits, joined);
 }
 
 }  // namespace agv

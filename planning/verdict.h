@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/constants.h"
+#include "base/job_pool.h"
 #include "base/pose.h"
 #include "base/vehicle_profile.h"
 #include "geometry/tables.h"
@@ -131,6 +132,15 @@ enum class VerdictMode { WHOLE_PATH, FIRST_FAILURE };
 
 PathVerdict judge_path(const VerdictScene& scene, const VerdictLimits& limits, const VerdictPath& path,
                        const VerdictSampleOut& out = {}, VerdictMode mode = VerdictMode::WHOLE_PATH);
+
+// judge_path's FIRST_FAILURE verdict with the path cut into runs of about VERDICT_PART_SAMPLES samples
+// judged side by side on the pool (at most `helpers` of its helpers beside the calling thread; without a
+// pool on the calling thread alone): the same verdict to the bit, but for exact_distances, which counts
+// the distances measured and so depends on where the runs start.
+inline constexpr int VERDICT_PART_SAMPLES = 48;
+inline constexpr int MAX_VERDICT_PARTS = 64;
+PathVerdict judge_path_in_parts(const VerdictScene& scene, const VerdictLimits& limits,
+                                const VerdictPath& path, JobPool* pool, int helpers);
 
 // The reason of a kind in v, or nullptr.
 const VerdictReason* find_reason(const PathVerdict& v, VerdictKind kind);

@@ -84,6 +84,39 @@ void mark_blocked(AppState& app, int k, int from, int to) {
   for (int i = from; i <= to; ++i) {
     blocked_at(ws, k, i + 1) = probe.clear(c.points[static_cast<std::size_t>(i)], exempt_bit(k)) ? 0 : 1;
   }
+  // The chords of a usable contour's arcs, as contour_arc_length measures them.
+  const int entry = ws.arc_entry[static_cast<std::size_t>(k)];
+  if (entry < 0) return;
+  auto& steps = ws.arc_steps[static_cast<std::size_t>(entry)];
+  for (int i = from; i <= to; ++i) {
+    const Vec2 a = c.points[static_cast<std::size_t>(i)];
+    const Vec2 b = c.points[static_cast<std::size_t>(i + 1 < c.count ? i + 1 : 0)];
+    steps[static_cast<std::size_t>(i)] = std::hypot(b.x - a.x, b.y - a.y);
+  }
+}
+
+// contour_arc_length of usable contour k from the chords measured with its blocked points, to the bit: the
+// same chords added in the same order (a chord run backwards has its differences negated, which leaves
+// hypot's result as it is).
+double arc_length(const AppState& app, int k, int from, int n, int direction) {
+  const RouteWorkspace& ws = app.scratch.route;
+  const ContourTable& c = route_contour(app, k);
+  if (c.count <= 0) return 0.0;
+  const auto& steps = ws.arc_steps[static_cast<std::size_t>(ws.arc_entry[static_cast<std::size_t>(k)])];
+  int at = reduced_index(c, from);
+  double length = 0.0;
+  if (direction > 0) {
+    for (int j = 1; j <= n; ++j) {
+      length += steps[static_cast<std::size_t>(at)];
+      at = at + 1 < c.count ? at + 1 : 0;
+    }
+  } else {
+    for (int j = 1; j <= n; ++j) {
+      at = at > 0 ? at - 1 : c.count - 1;
+      length += steps[static_cast<std::size_t>(at)];
+    }
+  }
+  return length;
 }
 
 // The marks of contour k turned into prefix counts: blocked[k][i] is the number of blocked points before i.
@@ -118,11 +151,18 @@ bool arc_clear(AppState& app, int k, int from, int n, int direction) {
 
 // ---- Tangent scans and blocked points ------------------------------------------------------------------
 
-// A scan's own table: common_tangents writes both entries of its pair, and the (l, k) entry of a (k, l)
-// scan belongs to the scan of (l, k).
-struct ScanScratch {
-  TangentTable table;
-};
+// Runs job(i) for i = 0..count - 1 on the state's pool, on as many threads as the workspace asks for (the
+// calling thread alone without a pool). Returns the threads the jobs were handed to.
+template <typename Job>
+int run_jobs(const AppState& app, int count, const Job& job) {
+  JobPool* const pool = app.route_workers.get();
+  const int threads = job_thread_count(app.scratch.route.threads, count);
+  if (pool == nullptr || threads <= 1) {
+    for (int i = 0; i < count; ++i) job(i);
+    return 1;
+  }
+  return pool->run(count, threads - 1, [&job](int i, int) { job(i); });
+}
 
 struct ScanJob {
   int k = 0;
@@ -155,6 +195,9 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
   int marked_count = 0;
   for (int a = 0; a < usable_count; ++a)
     marked[static_cast<std::size_t>(marked_count++)] = usable[static_cast<std::size_t>(a)];
+  ws.arc_entry.fill(-1);
+  for (int a = 0; a < usable_count; ++a)
+    ws.arc_entry[static_cast<std::size_t>(usable[static_cast<std::size_t>(a)])] = a;
   marked[static_cast<std::size_t>(marked_count++)] = START_CIRCLES_SLOT;
   marked[static_cast<std::size_t>(marked_count++)] = FINAL_CIRCLES_SLOT;
   std::array<MarkJob, MAX_MARK_JOBS> mark_jobs{};
@@ -213,7 +256,7 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
   std::atomic<long long> evaluations{0};
   // The bounds first, then the scans, largest first, then the small chunks of point marks that fill the
   // threads' last gaps.
-  auto job = [&](int i, ScanScratch& scratch) {
+  auto job = [&](int i) {
     if (i < bounds) {
       const int k = bounded[static_cast<std::size_t>(i)];
       prepare_scan_bounds(world.slots[static_cast<std::size_t>(k)].contour,
@@ -229,11 +272,12 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
     }
     const ScanJob& scan = jobs[static_cast<std::size_t>(i)];
     TangentScanStats stats;
-    common_tangents(world, scratch.table, scan.k, scan.l, bounds_of(scan.k), bounds_of(scan.l), &stats);
-    ws.tangents.at(scan.k, scan.l) = scratch.table.at(scan.k, scan.l);
+    // Only the forward entry: the (l, k) entry of a (k, l) scan belongs to the scan of (l, k).
+    common_tangents(world, ws.tangents.at(scan.k, scan.l), scan.k, scan.l, bounds_of(scan.k),
+                    bounds_of(scan.l), &stats);
     evaluations.fetch_add(stats.evaluations);
   };
-  ws.stats.threads = run_parallel<ScanScratch>(ws.threads, bounds + n + marks, job);
+  ws.stats.threads = run_jobs(app, bounds + n + marks, job);
   for (int m = 0; m < marked_count; ++m) count_blocked(app, marked[static_cast<std::size_t>(m)]);
   ws.stats.pairs = n;
   ws.stats.evaluations = evaluations.load();
@@ -325,13 +369,13 @@ void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usabl
   ws.first_moves[WORLD_SLOTS] = ws.move_count;
   ws.stats.moves = ws.move_count;
   // The tangents' samples, checked in parallel: most of the search's clearance work.
-  auto check = [&](int i, NoScratch&) {
+  auto check = [&](int i) {
     RouteMove& m = ws.moves[static_cast<std::size_t>(i)];
     m.clear = segment_samples_clear(ws.clearance, point_of(app, m.first_slot, m.depart),
                                     point_of(app, m.second_slot, m.arrive), exempt_bit(m.first_slot),
                                     exempt_bit(m.second_slot));
   };
-  run_parallel<NoScratch>(ws.threads, ws.move_count, check);
+  run_jobs(app, ws.move_count, check);
 }
 
 // ---- Bans ------------------------------------------------------------------------------------------
@@ -480,8 +524,7 @@ void expand(AppState& app, int state) {
     if (!arc_clear(app, b, in.arrive, arc_n, m.direction)) continue;
     if (step_banned(ws, state, next) || arc_banned(app, b, in.arrive, arc_n, m.direction)) continue;
     RouteLabel label;
-    label.length = extended_length(
-        from.length, contour_arc_length(route_contour(app, b), in.arrive, arc_n, m.direction), m);
+    label.length = extended_length(from.length, arc_length(app, b, in.arrive, arc_n, m.direction), m);
     label.samples = from.samples + arc_n + m.tangent_samples + final_n;
     label.steps = s + 1;
     if (m.has_heading) {
@@ -678,7 +721,12 @@ PathVerdict judge_trial(AppState& app, VerdictMode mode) {
   const VerdictPath trial{std::span<const Pose>(ws.trial_poses.data(), n),
                           std::span<const double>(ws.trial_profile.s.data(), n),
                           std::span<const double>(ws.trial_profile.curvature.data(), n)};
-  const PathVerdict v = judge_path(ws.verdict_scene, ws.verdict_limits, trial, {}, mode);
+  // The search's own verdicts run in parts on the pool; the notice's whole verdict in one.
+  const int threads = job_thread_count(ws.threads, MAX_JOB_THREADS);
+  const PathVerdict v =
+      mode == VerdictMode::FIRST_FAILURE
+          ? judge_path_in_parts(ws.verdict_scene, ws.verdict_limits, trial, app.route_workers.get(), threads - 1)
+          : judge_path(ws.verdict_scene, ws.verdict_limits, trial, {}, mode);
   ws.stats.judged += 1;
   ws.stats.placements += v.placements;
   return v;

@@ -55,7 +55,7 @@ struct RouteLabel {
 
 struct RouteSearchStats {
   int pairs = 0;              // common-tangent scans run
-  int threads = 0;            // threads that ran them
+  int threads = 0;            // threads they were handed to
   long long evaluations = 0;  // tangency errors evaluated by the scans
   int moves = 0;
   int settled = 0;           // states taken from the queue (the last search)
@@ -106,7 +106,8 @@ struct RouteRefusal {
 };
 
 struct RouteWorkspace {
-  // Threads for the tangent scans: 0 uses every core, 1 runs the search on the calling thread alone.
+  // Threads for the tangent scans and checks: 0 uses every core, 1 runs the search on the calling thread
+  // alone. They run on the state's pool (AppState::route_workers), which start_up sizes to this.
   int threads = 0;
   // Routes with a cusp (app/paths/cusps.h) are left out when set, as F2 does by default: where a tangent
   // meets an arc that runs back from it (the accept key's direction rule lets an arc along a contour run
@@ -131,6 +132,10 @@ struct RouteWorkspace {
   // blocked[k][i]: points of contour k before index i that lie too close to another obstacle or outside
   // the frame, over the doubled index range (merged slots: over their own range 0..count).
   std::array<std::array<int, MAX_CONTOUR_POINTS + 1>, WORLD_SLOTS> blocked{};
+  // arc_steps[arc_entry[k]][i]: the chord from point i to point i + 1 (modulo the count) of the usable
+  // contour k, measured once per search so that the search sums an arc's chords without measuring them.
+  std::array<std::array<double, MAX_CONTOUR_POINTS>, MAX_ROUTE_CONTOURS> arc_steps{};
+  std::array<int, WORLD_SLOTS> arc_entry{};
 
   int move_count = 0;
   std::array<RouteMove, MAX_ROUTE_MOVES> moves{};

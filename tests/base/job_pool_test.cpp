@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace agv {
@@ -45,6 +46,46 @@ TEST(JobPool, BatchesFromTwoThreadsEachRunWhole) {
   other.join();
   for (const auto& who : runs) {
     for (const auto& n : who) EXPECT_EQ(n.load(), 2000);
+  }
+}
+
+// A batch handed to at most h helpers runs each job once on the calling thread (worker 0) and helpers
+// 1..h alone, and a worker number always names the same thread, so that jobs may keep scratch per worker.
+TEST(JobPool, ABatchRunsOnTheHelpersItIsHandedTo) {
+  JobPool pool(6);
+  struct Case {
+    int helpers;
+    int jobs;
+    int threads;  // the batch is handed to
+  };
+  for (const Case c :
+       {Case{0, 40, 1}, Case{1, 40, 2}, Case{3, 40, 4}, Case{10, 40, 7}, Case{10, 3, 3}, Case{4, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.helpers << " helpers, " << c.jobs << " jobs");
+    std::array<std::atomic<int>, 40> runs{};
+    std::array<std::atomic<int>, MAX_POOL_HELPERS + 1> by_worker{};
+    std::mutex mutex;
+    std::array<std::thread::id, MAX_POOL_HELPERS + 1> thread_of{};
+    bool same_thread = true;
+    for (int batch = 0; batch < 300; ++batch) {
+      const int threads = pool.run(c.jobs, c.helpers, [&](int i, int worker) {
+        runs[static_cast<std::size_t>(i)].fetch_add(1);
+        by_worker[static_cast<std::size_t>(worker)].fetch_add(1);
+        const std::lock_guard lock(mutex);
+        std::thread::id& id = thread_of[static_cast<std::size_t>(worker)];
+        if (id == std::thread::id{}) id = std::this_thread::get_id();
+        same_thread = same_thread && id == std::this_thread::get_id();
+      });
+      ASSERT_EQ(threads, c.threads);
+    }
+    for (int i = 0; i < 40; ++i)
+      EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), i < c.jobs ? 300 : 0) << i;
+    for (int w = c.threads; w <= MAX_POOL_HELPERS; ++w)
+      EXPECT_EQ(by_worker[static_cast<std::size_t>(w)].load(), 0) << w;
+    // The calling thread runs whatever jobs the helpers leave it (under load, perhaps none).
+    if (thread_of[0] != std::thread::id{}) {
+      EXPECT_EQ(thread_of[0], std::this_thread::get_id());
+    }
+    EXPECT_TRUE(same_thread);
   }
 }
 

@@ -303,5 +303,74 @@ TEST(Verdict, BodyClearanceAgreesWithPolygonDistance) {
   EXPECT_GT(held, 20);      // and bodies holding a whole obstacle
 }
 
+// Judged in parts on a pool, a path gets the verdict judged in one run gives, to the bit (but for the
+// count of distances measured): failing in its first, middle or last part, at a body, a point, a
+// curvature or a cusp, or not at all, and on any number of helpers.
+void expect_same_verdict(const PathVerdict& a, const PathVerdict& b) {
+  EXPECT_EQ(a.judged, b.judged);
+  EXPECT_EQ(a.feasible, b.feasible);
+  ASSERT_EQ(a.reason_count, b.reason_count);
+  for (int i = 0; i < a.reason_count; ++i) {
+    SCOPED_TRACE(verdict_kind_name(a.reasons[i].kind));
+    EXPECT_EQ(a.reasons[i].kind, b.reasons[i].kind);
+    EXPECT_EQ(a.reasons[i].sample, b.reasons[i].sample);
+    EXPECT_EQ(a.reasons[i].s, b.reasons[i].s);
+    EXPECT_EQ(a.reasons[i].value, b.reasons[i].value);
+    EXPECT_EQ(a.reasons[i].limit, b.reasons[i].limit);
+    EXPECT_EQ(a.reasons[i].slot, b.reasons[i].slot);
+  }
+  EXPECT_EQ(a.max_curvature, b.max_curvature);
+  EXPECT_EQ(a.max_kink, b.max_kink);
+  EXPECT_EQ(a.min_clearance, b.min_clearance);
+  EXPECT_EQ(a.clearance_slot, b.clearance_slot);
+  EXPECT_EQ(a.min_body_clearance, b.min_body_clearance);
+  EXPECT_EQ(a.body_slot, b.body_slot);
+  EXPECT_EQ(a.cusps, b.cusps);
+  EXPECT_EQ(a.placements, b.placements);
+}
+
+TEST(Verdict, JudgedInPartsAsInOne) {
+  struct Long {
+    std::string name;
+    std::vector<Polygon> obstacles;
+    Path path;
+    VerdictLimits limits;
+  };
+  std::vector<Long> paths;
+  for (const Case& c : cases()) paths.push_back({c.name, c.obstacles, c.path, c.limits});
+  // 1,200 samples along y = 0 past boxes that the wheel meets early, halfway or near the end.
+  const Path along = Path{}.straight({-6.0, 0.0, 0.0}, 1199, 0.01);
+  for (const double x : {-5.7, 0.0, 5.5}) {
+    paths.push_back({"wheel meets a box at x = " + std::to_string(x),
+                     {box(-3.0, 2.0, -2.0, 3.0), box(x, 0.9, x + 0.3, 1.5)},
+                     along,
+                     limits(0.7, WHEELED)});
+  }
+  paths.push_back({"long and clean", {box(-3.0, 2.0, -2.0, 3.0)}, along, limits(0.7, WHEELED)});
+  // A long path whose only failure is a cusp near its end, and one whose arc is too tight for it.
+  {
+    Path p = Path{}.straight({-6.0, 0.0, 0.0}, 1000, 0.01);
+    p.add({3.99, 0.0, PI}, 0.0);
+    p.straight({3.99, 0.0, PI}, 100, 0.01);
+    paths.push_back({"late cusp", {}, p, limits(0.7, SQUARE)});
+    Path q = Path{}.straight({-6.0, -2.0, 0.0}, 800, 0.01);
+    q.arc({2.0, -1.5}, 0.5, -HALF_PI, HALF_PI);
+    paths.push_back({"late tight arc", {}, q, limits(0.7, SQUARE)});
+  }
+  for (const int helpers : {1, 3, 7}) {
+    JobPool pool(helpers);
+    for (const Long& c : paths) {
+      SCOPED_TRACE(c.name + ", " + std::to_string(helpers) + " helpers");
+      const Scene scene(c.obstacles);
+      const PathVerdict one =
+          judge_path(scene.scene, c.limits, c.path.view(), {}, VerdictMode::FIRST_FAILURE);
+      for (int run = 0; run < 20; ++run) {
+        expect_same_verdict(judge_path_in_parts(scene.scene, c.limits, c.path.view(), &pool, helpers), one);
+      }
+      expect_same_verdict(judge_path_in_parts(scene.scene, c.limits, c.path.view(), nullptr, helpers), one);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace agv
