@@ -3,9 +3,7 @@
 namespace agv {
 
 void clear_notices(InteractionState& ui) {
-  ui.no_route_found = false;
-  ui.only_reversing_routes = false;
-  ui.no_feasible_route = false;
+  ui.route_status.reset();
   clear_status(ui.status);
 }
 

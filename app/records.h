@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "app/input/status_line.h"
+#include "app/route/route_status.h"
 #include "base/constants.h"
 #include "base/pose.h"
 
@@ -82,11 +84,10 @@ struct InteractionState {
   int pair_second = 0;
   int depart = 0;
   int arrive = 0;
-  bool plot_panel = false;             // F3 in mode 'A': the vehicle-model plots over the lower window
-  bool no_route_found = false;         // F2 in mode 'T' found no collision-free route
-  bool only_reversing_routes = false;  // F2 found collision-free routes, but each with a cusp
-  bool no_feasible_route = false;      // F2 found collision-free routes, but none the vehicle can drive
-  bool show_forward_path = false;      // F4: the shortest forward path drawn beside the free-space path
+  bool plot_panel = false;  // F3 in mode 'A': the vehicle-model plots over the lower window
+  // F2's last outcome in mode 'T' (app/route/route_status.h) until a key clears the notices; none before.
+  std::optional<RouteStatus> route_status;
+  bool show_forward_path = false;  // F4: the shortest forward path drawn beside the free-space path
   bool show_times = false;     // F6 in mode 'A': travel times in the length table, the AGV's time and speed
   bool show_verdicts = false;  // F8 in modes 'T' and 'A': the verdicts of the paths and candidates
   StatusLine status;           // the last notice, drawn at the bottom of the window

@@ -63,7 +63,7 @@ class JobPool {
   const void* job_ = nullptr;
   Invoke invoke_ = nullptr;
   int count_ = 0;
-  int helpers_ = 0;        // helpers 1..helpers_ may join it
+  int helpers_ = 0;  // helpers 1..helpers_ may join it
   // Batches opened so far (changed under the mutex), to wake each helper once per batch: a helper that has
   // run out of jobs watches it a little while before it sleeps, so that batches in quick succession (a
   // key's passes) need no wake-up each.

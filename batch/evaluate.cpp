@@ -39,11 +39,10 @@ VariantRow Evaluator::evaluate(std::string_view scene, std::string* saved) {
   }
   handle_special_key(app, console, SPECIAL_KEY_F2);
   const InteractionState& ui = app.session.ui;
-  if (ui.no_route_found || ui.only_reversing_routes || ui.no_feasible_route ||
-      app.scratch.route.route_steps == 0) {
-    row.status = ui.only_reversing_routes ? STATUS_REVERSAL_ONLY
-                 : ui.no_feasible_route   ? STATUS_NO_FEASIBLE
-                                          : STATUS_NO_ROUTE;
+  if (ui.route_status != RouteStatus::FOUND) {
+    row.status = ui.route_status == RouteStatus::ONLY_REVERSING_ROUTES ? STATUS_REVERSAL_ONLY
+                 : ui.route_status == RouteStatus::NO_FEASIBLE_ROUTE   ? STATUS_NO_FEASIBLE
+                                                                       : STATUS_NO_ROUTE;
     row.reason.assign(ui.status.text.data(), ui.status.length);
   } else {
     const int slot = ui.current_path;

@@ -261,8 +261,10 @@ void draw_mode_t_texts(const AppState& app, Canvas& c) {
   const ChainStep& step = path.steps[std::clamp(path.chain_length, 0, MAX_CHAIN_STEPS - 1)];
   const int I2 = step.second_slot;
   text(c, -0.9, 0.9, "(3)Choose 2 Obstacles I1 I2 and Choose Best Tangential.   Input I1 I2 RT");
-  if (app.session.ui.no_route_found) text(c, -0.85, 0.7, NO_ROUTE);  // below every prompt of the mode
-  if (app.session.ui.only_reversing_routes) text(c, -0.85, 0.7, ONLY_REVERSING_ROUTES);
+  // Below every prompt of the mode.
+  if (app.session.ui.route_status == RouteStatus::NO_ROUTE) text(c, -0.85, 0.7, NO_ROUTE);
+  if (app.session.ui.route_status == RouteStatus::ONLY_REVERSING_ROUTES)
+    text(c, -0.85, 0.7, ONLY_REVERSING_ROUTES);
   draw_candidate_verdict_text(app, c);
 
   switch (app.session.ui.tangent_state) {

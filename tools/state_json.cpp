@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/input/pointer.h"
@@ -233,7 +234,8 @@ Json refused_json(const RouteWorkspace& route) {
 }
 
 // The route F2 found last: its pairs and chosen candidates in order ("direct" for the pair S F).
-Json route_json(const RouteWorkspace& route, bool not_found, bool only_reversing, bool no_feasible) {
+Json route_json(const RouteWorkspace& route, std::optional<RouteStatus> status) {
+  const bool not_found = status == RouteStatus::NO_ROUTE;
   Json steps = Json::array();
   for (int s = 0; s < route.route_steps && s < MAX_CHAIN_STEPS; ++s) {
     const int m = route.route[s];
@@ -252,10 +254,10 @@ Json route_json(const RouteWorkspace& route, bool not_found, bool only_reversing
   }
   return Json{{"found", !not_found && route.route_steps > 0},
               {"no_route_message", not_found},
-              {"only_reversing_message", only_reversing},
+              {"only_reversing_message", status == RouteStatus::ONLY_REVERSING_ROUTES},
               {"allow_reversal", !route.forward_only},
               {"allow_infeasible", !route.feasible_only},
-              {"no_feasible_message", no_feasible},
+              {"no_feasible_message", status == RouteStatus::NO_FEASIBLE_ROUTE},
               {"refused_routes", refused_json(route)},
               {"length", route.route_length},
               {"steps", std::move(steps)}};
@@ -338,8 +340,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   const auto profile = std::make_unique<PathProfile>();
   const auto speed = std::make_unique<SpeedProfile>();
   const TravelRecords& travel = app.session.travel;
-  Json route =
-      route_json(app.scratch.route, ui.no_route_found, ui.only_reversing_routes, ui.no_feasible_route);
+  Json route = route_json(app.scratch.route, ui.route_status);
   route["travel_time"] = travel.route_travel_time;
   // The route as stored in its path slot.
   route["verdict"] = travel.route_slot >= 0

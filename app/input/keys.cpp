@@ -504,8 +504,7 @@ KeyResult handle_special_key(AppState& app, Console&, int key) {
     refresh_derived(app, Changes{}, HistoryUpdate::Record);
     // The stored route's travel time, as the refresh has just measured its path.
     const InteractionState& after = app.session.ui;
-    note_route_travel_time(
-        app, app.scratch.route.route_steps > 0 && !after.no_route_found && !after.only_reversing_routes);
+    note_route_travel_time(app, after.route_status == RouteStatus::FOUND);
     return r;
   }
   if (key == SPECIAL_KEY_F3 && ui.mode == MODE_RUN) {

@@ -24,6 +24,13 @@
 namespace agv {
 namespace {
 
+// One search: what it was asked, the scene it reads, and its workspace.
+struct Search {
+  const RouteProblem& problem;
+  const Scene& scene;
+  RouteWorkspace& ws;
+};
+
 // Pieces are measured with the path builder's own rules (app/paths/piece_measures.h), so that the search
 // counts each piece exactly as the accept key will build it (the route tests compare the two to the last
 // bit).
@@ -33,31 +40,31 @@ constexpr double UNREACHED = std::numeric_limits<double>::infinity();
 constexpr int MAX_SCAN_JOBS = MAX_ROUTE_CONTOURS * (MAX_ROUTE_CONTOURS - 1) + 4 * MAX_ROUTE_CONTOURS;
 
 // The contours the search reads: the scene's for obstacles and the frame, its own merged circle slots.
-const ContourTable& route_contour(const AppState& app, int k) {
-  if (k == START_CIRCLES_SLOT) return app.scratch.route.start_circles;
-  if (k == FINAL_CIRCLES_SLOT) return app.scratch.route.final_circles;
-  return app.scene().world.slots[static_cast<std::size_t>(k)].contour;
+const ContourTable& route_contour(const Search& search, int k) {
+  if (k == START_CIRCLES_SLOT) return search.ws.start_circles;
+  if (k == FINAL_CIRCLES_SLOT) return search.ws.final_circles;
+  return search.scene.world.slots[static_cast<std::size_t>(k)].contour;
 }
 
-Vec2 point_of(const AppState& app, int k, int i) {
-  const ContourTable& c = route_contour(app, k);
+Vec2 point_of(const Search& search, int k, int i) {
+  const ContourTable& c = route_contour(search, k);
   return c.points[static_cast<std::size_t>(reduced_index(c, i))];
 }
 
-double angle_of(const AppState& app, int k, int i) {
-  const ContourTable& c = route_contour(app, k);
+double angle_of(const Search& search, int k, int i) {
+  const ContourTable& c = route_contour(search, k);
   return c.angles[static_cast<std::size_t>(reduced_index(c, i))];
 }
 
-int contour_arc_count(const AppState& app, int k, int from, int to, int direction) {
-  return arc_interval_count(route_contour(app, k), from, to, direction);
+int contour_arc_count(const Search& search, int k, int from, int to, int direction) {
+  return arc_interval_count(route_contour(search, k), from, to, direction);
 }
 
 // Contours a route may run along, in slot order: the placed obstacles, then the frame.
-int usable_contours(const AppState& app, std::array<int, MAX_ROUTE_CONTOURS>& out) {
+int usable_contours(const Search& search, std::array<int, MAX_ROUTE_CONTOURS>& out) {
   int n = 0;
-  for (int k = 1; k <= app.scene().obstacle_count && k <= MAX_OBSTACLES; ++k) {
-    if (obstacle_placed(app, k)) out[static_cast<std::size_t>(n++)] = k;
+  for (int k = 1; k <= search.scene.obstacle_count && k <= MAX_OBSTACLES; ++k) {
+    if (obstacle_placed(search.scene, k)) out[static_cast<std::size_t>(n++)] = k;
   }
   out[static_cast<std::size_t>(n++)] = FRAME_SLOT;
   return n;
@@ -76,9 +83,9 @@ int last_marked_point(const ContourTable& c) { return c.form == MERGED_CIRCLES_F
 
 // Marks points from..to of contour k, blocked[k][i + 1] = 1 for a blocked point i; chunks of one contour
 // run as separate jobs, each with a probe of its own (its anchors only save work, they decide nothing).
-void mark_blocked(AppState& app, int k, int from, int to) {
-  RouteWorkspace& ws = app.scratch.route;
-  const ContourTable& c = route_contour(app, k);
+void mark_blocked(Search& search, int k, int from, int to) {
+  RouteWorkspace& ws = search.ws;
+  const ContourTable& c = route_contour(search, k);
   assert(to + 2 <= static_cast<int>(ws.blocked[0].size()));
   ClearanceProbe probe(ws.clearance);
   for (int i = from; i <= to; ++i) {
@@ -98,9 +105,9 @@ void mark_blocked(AppState& app, int k, int from, int to) {
 // contour_arc_length of usable contour k from the chords measured with its blocked points, to the bit: the
 // same chords added in the same order (a chord run backwards has its differences negated, which leaves
 // hypot's result as it is).
-double arc_length(const AppState& app, int k, int from, int n, int direction) {
-  const RouteWorkspace& ws = app.scratch.route;
-  const ContourTable& c = route_contour(app, k);
+double arc_length(const Search& search, int k, int from, int n, int direction) {
+  const RouteWorkspace& ws = search.ws;
+  const ContourTable& c = route_contour(search, k);
   if (c.count <= 0) return 0.0;
   const auto& steps = ws.arc_steps[static_cast<std::size_t>(ws.arc_entry[static_cast<std::size_t>(k)])];
   int at = reduced_index(c, from);
@@ -120,9 +127,9 @@ double arc_length(const AppState& app, int k, int from, int n, int direction) {
 }
 
 // The marks of contour k turned into prefix counts: blocked[k][i] is the number of blocked points before i.
-void count_blocked(AppState& app, int k) {
-  RouteWorkspace& ws = app.scratch.route;
-  const int last = last_marked_point(route_contour(app, k));
+void count_blocked(Search& search, int k) {
+  RouteWorkspace& ws = search.ws;
+  const int last = last_marked_point(route_contour(search, k));
   blocked_at(ws, k, 0) = 0;
   for (int i = 0; i <= last; ++i) blocked_at(ws, k, i + 1) += blocked_at(ws, k, i);
 }
@@ -140,23 +147,23 @@ int blocked_on_merged(RouteWorkspace& ws, int k, int lo, int hi) {
 }
 
 // Whether the arc along contour k from index from, n intervals in direction, passes a blocked point.
-bool arc_clear(AppState& app, int k, int from, int n, int direction) {
-  const ContourTable& c = route_contour(app, k);
+bool arc_clear(Search& search, int k, int from, int n, int direction) {
+  const ContourTable& c = route_contour(search, k);
   if (c.count <= 0) return true;
   const int start = reduced_index(c, from);
   int lo = direction > 0 ? start : start - n;
   if (lo < 0) lo += c.count;
-  return blocked_on_closed(app.scratch.route, k, c.count, lo, n) == 0;
+  return blocked_on_closed(search.ws, k, c.count, lo, n) == 0;
 }
 
 // ---- Tangent scans and blocked points ------------------------------------------------------------------
 
-// Runs job(i) for i = 0..count - 1 on the state's pool, on as many threads as the workspace asks for (the
-// calling thread alone without a pool). Returns the threads the jobs were handed to.
+// Runs job(i) for i = 0..count - 1 on the problem's pool, on as many threads as it asks for (the calling
+// thread alone without a pool). Returns the threads the jobs were handed to.
 template <typename Job>
-int run_jobs(const AppState& app, int count, const Job& job) {
-  JobPool* const pool = app.route_workers.get();
-  const int threads = job_thread_count(app.scratch.route.threads, count);
+int run_jobs(const Search& search, int count, const Job& job) {
+  JobPool* const pool = search.problem.pool;
+  const int threads = job_thread_count(search.problem.threads, count);
   if (pool == nullptr || threads <= 1) {
     for (int i = 0; i < count; ++i) job(i);
     return 1;
@@ -185,9 +192,9 @@ struct MarkJob {
 // entries as the circle merges build them. Each scan keeps only its forward entry (k, l): the crossing
 // rules of a scan's two contours differ (planning/tangents.cpp), so the pair typed as (l, k) is a scan of
 // its own.
-void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
-  RouteWorkspace& ws = app.scratch.route;
-  const WorldContours& world = app.scene().world;
+void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
+  RouteWorkspace& ws = search.ws;
+  const WorldContours& world = search.scene.world;
   join_circles(world.slots[START_LEFT_SLOT].contour, world.slots[START_RIGHT_SLOT].contour, ws.start_circles);
   join_circles(world.slots[FINAL_LEFT_SLOT].contour, world.slots[FINAL_RIGHT_SLOT].contour, ws.final_circles);
 
@@ -204,7 +211,7 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
   int marks = 0;
   for (int m = 0; m < marked_count; ++m) {
     const int k = marked[static_cast<std::size_t>(m)];
-    const int last = last_marked_point(route_contour(app, k));
+    const int last = last_marked_point(route_contour(search, k));
     for (int from = 0; from <= last; from += MARK_CHUNK) {
       mark_jobs[static_cast<std::size_t>(marks++)] = MarkJob{k, from, std::min(from + MARK_CHUNK - 1, last)};
     }
@@ -267,7 +274,7 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
     i -= bounds;
     if (i >= n) {
       const MarkJob& mark = mark_jobs[static_cast<std::size_t>(i - n)];
-      mark_blocked(app, mark.k, mark.from, mark.to);
+      mark_blocked(search, mark.k, mark.from, mark.to);
       return;
     }
     const ScanJob& scan = jobs[static_cast<std::size_t>(i)];
@@ -277,8 +284,8 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
                     bounds_of(scan.l), &stats);
     evaluations.fetch_add(stats.evaluations);
   };
-  ws.stats.threads = run_jobs(app, bounds + n + marks, job);
-  for (int m = 0; m < marked_count; ++m) count_blocked(app, marked[static_cast<std::size_t>(m)]);
+  ws.stats.threads = run_jobs(search, bounds + n + marks, job);
+  for (int m = 0; m < marked_count; ++m) count_blocked(search, marked[static_cast<std::size_t>(m)]);
   ws.stats.pairs = n;
   ws.stats.evaluations = evaluations.load();
 
@@ -293,14 +300,14 @@ void compute_candidates(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>
     merge_circle_candidates(t.at(k, FINAL_LEFT_SLOT), t.at(k, FINAL_RIGHT_SLOT), 0, final_n,
                             t.at(k, FINAL_CIRCLES_SLOT), t.at(FINAL_CIRCLES_SLOT, k));
     // Self tangents are the scene's own: placement writes them and no scan changes them.
-    t.at(k, k) = app.scene().tangents.at(k, k);
+    t.at(k, k) = search.scene.tangents.at(k, k);
   }
 }
 
 // ---- Moves ----------------------------------------------------------------------------------------
 
-void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
-  RouteWorkspace& ws = app.scratch.route;
+void add_move(Search& search, int i1, int i2, int j, bool reversed) {
+  RouteWorkspace& ws = search.ws;
   const TangentCandidate& c = ws.tangents.at(i1, i2).candidates[static_cast<std::size_t>(j)];
   RouteMove m;
   m.first_slot = i1;
@@ -310,9 +317,9 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
   m.depart = reversed ? c.second_index : c.first_index;
   m.arrive = reversed ? c.first_index : c.second_index;
 
-  const Vec2 a = point_of(app, i1, m.depart);
-  const Vec2 b = point_of(app, i2, m.arrive);
-  if (i1 != START_CIRCLES_SLOT) m.direction = arc_direction(route_contour(app, i1), m.depart, a, b);
+  const Vec2 a = point_of(search, i1, m.depart);
+  const Vec2 b = point_of(search, i2, m.arrive);
+  if (i1 != START_CIRCLES_SLOT) m.direction = arc_direction(route_contour(search, i1), m.depart, a, b);
   const TangentMeasure tangent = measure_tangent(a, b);
   m.tangent_length = tangent.d;
   m.tangent_samples = tangent.n;
@@ -343,15 +350,15 @@ void add_move(AppState& app, int i1, int i2, int j, bool reversed) {
   ws.moves[static_cast<std::size_t>(ws.move_count++)] = m;
 }
 
-void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
-  RouteWorkspace& ws = app.scratch.route;
+void build_moves(Search& search, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
+  RouteWorkspace& ws = search.ws;
   ws.move_count = 0;
   ws.first_moves.fill(0);
   auto pair_moves = [&](int i1, int i2) {
     const int count = ws.tangents.at(i1, i2).count;
     for (int j = 0; j < count; ++j) {
-      add_move(app, i1, i2, j, false);
-      if (i1 == i2) add_move(app, i1, i2, j, true);
+      add_move(search, i1, i2, j, false);
+      if (i1 == i2) add_move(search, i1, i2, j, true);
     }
   };
   // Grouped by first slot, in slot order, so that first_moves brackets each group.
@@ -371,11 +378,11 @@ void build_moves(AppState& app, const std::array<int, MAX_ROUTE_CONTOURS>& usabl
   // The tangents' samples, checked in parallel: most of the search's clearance work.
   auto check = [&](int i) {
     RouteMove& m = ws.moves[static_cast<std::size_t>(i)];
-    m.clear = segment_samples_clear(ws.clearance, point_of(app, m.first_slot, m.depart),
-                                    point_of(app, m.second_slot, m.arrive), exempt_bit(m.first_slot),
+    m.clear = segment_samples_clear(ws.clearance, point_of(search, m.first_slot, m.depart),
+                                    point_of(search, m.second_slot, m.arrive), exempt_bit(m.first_slot),
                                     exempt_bit(m.second_slot));
   };
-  run_jobs(app, ws.move_count, check);
+  run_jobs(search, ws.move_count, check);
 }
 
 // ---- Bans ------------------------------------------------------------------------------------------
@@ -402,11 +409,11 @@ bool step_banned(const RouteWorkspace& ws, int from, int to) {
 
 // Whether the arc along contour k from index from, n intervals in direction, holds a banned window among
 // its samples with the contour's heading: the first n (the last one takes the next tangent's heading).
-bool arc_banned(const AppState& app, int k, int from, int n, int direction) {
-  const RouteWorkspace& ws = app.scratch.route;
+bool arc_banned(const Search& search, int k, int from, int n, int direction) {
+  const RouteWorkspace& ws = search.ws;
   int b = ws.arc_ban_head[static_cast<std::size_t>(k)][static_cast<std::size_t>(direction_index(direction))];
   if (b < 0 || n <= 0) return false;
-  const ContourTable& c = route_contour(app, k);
+  const ContourTable& c = route_contour(search, k);
   const int start = reduced_index(c, from);
   for (; b >= 0; b = ws.arc_bans[static_cast<std::size_t>(b)].next) {
     const ArcBan& ban = ws.arc_bans[static_cast<std::size_t>(b)];
@@ -435,11 +442,11 @@ void relax(RouteWorkspace& ws, int state, const RouteLabel& label) {
 }
 
 // The free-space path copied as the pair S F copies it, when it has samples and keeps the clearance.
-bool free_path_usable(const AppState& app, int& samples) {
-  samples = app.scene().free_steps.count[0][STEP_TOTAL];
+bool free_path_usable(const Search& search, int& samples) {
+  samples = search.scene.free_steps.count[0][STEP_TOTAL];
   if (samples < 0 || samples > LAST_SAMPLE) return false;
-  const auto& track = app.scene().tracks.reference_track[0];
-  ClearanceProbe probe(app.scratch.route.clearance);
+  const auto& track = search.scene.tracks.reference_track[0];
+  ClearanceProbe probe(search.ws.clearance);
   for (int i = 0; i <= samples; ++i) {
     const TrackRow& row = track[static_cast<std::size_t>(i)];
     if (!probe.clear(Vec2{row[TRACK_X], row[TRACK_Y]}, 0u)) return false;
@@ -448,8 +455,8 @@ bool free_path_usable(const AppState& app, int& samples) {
 }
 
 // The free-space path's words only drive forward; its samples are checked all the same, as any path's.
-bool free_path_reverses(const AppState& app, int samples) {
-  const auto& track = app.scene().tracks.reference_track[0];
+bool free_path_reverses(const Search& search, int samples) {
+  const auto& track = search.scene.tracks.reference_track[0];
   for (int i = 1; i <= samples; ++i) {
     if (heading_reverses(track[static_cast<std::size_t>(i - 1)][TRACK_HEADING],
                          track[static_cast<std::size_t>(i)][TRACK_HEADING])) {
@@ -468,12 +475,12 @@ double extended_length(double length, double arc_length, const RouteMove& m) {
   return total;
 }
 
-void seed_first_steps(AppState& app) {
-  RouteWorkspace& ws = app.scratch.route;
+void seed_first_steps(Search& search) {
+  RouteWorkspace& ws = search.ws;
   for (int s = ws.first_moves[START_CIRCLES_SLOT]; s < ws.first_moves[START_CIRCLES_SLOT + 1]; ++s) {
     const RouteMove& m = ws.moves[static_cast<std::size_t>(s)];
     if (!m.clear || !m.end_arc_clear || ws.banned[static_cast<std::size_t>(s)]) continue;
-    if (ws.forward_only && m.reverses_at_end) continue;
+    if (search.problem.forward_only && m.reverses_at_end) continue;
     RouteLabel label;
     label.samples = m.end_arc_samples + m.tangent_samples;
     if (label.samples > LAST_SAMPLE) continue;
@@ -484,18 +491,18 @@ void seed_first_steps(AppState& app) {
     relax(ws, s, label);
   }
   int samples = 0;
-  if (!ws.banned[static_cast<std::size_t>(ws.move_count)] && free_path_usable(app, samples) &&
-      !(ws.forward_only && free_path_reverses(app, samples))) {
+  if (!ws.banned[static_cast<std::size_t>(ws.move_count)] && free_path_usable(search, samples) &&
+      !(search.problem.forward_only && free_path_reverses(search, samples))) {
     RouteLabel label;
-    label.length = app.scene().free_path.total_length;
+    label.length = search.scene.free_path.total_length;
     label.samples = samples;
     label.steps = 1;
     relax(ws, ws.move_count, label);
   }
 }
 
-void expand(AppState& app, int state) {
-  RouteWorkspace& ws = app.scratch.route;
+void expand(Search& search, int state) {
+  RouteWorkspace& ws = search.ws;
   const RouteLabel from = ws.labels[static_cast<std::size_t>(state)];
   const RouteMove& in = ws.moves[static_cast<std::size_t>(state)];
   const int b = in.second_slot;
@@ -508,29 +515,29 @@ void expand(AppState& app, int state) {
     if (m.second_slot == FINAL_CIRCLES_SLOT && s + 1 > LAST_STEP) continue;
     if (m.first_slot == m.second_slot) {
       // A self tangent runs the way the path already travels along the contour, as the accept key decides.
-      const bool forward = travels_along(from.heading, angle_of(app, b, in.arrive));
+      const bool forward = travels_along(from.heading, angle_of(search, b, in.arrive));
       if (m.reversed == forward) continue;
     }
-    if (ws.forward_only) {
+    if (search.problem.forward_only) {
       if (m.reverses_at_end) continue;
       // The arc's travel direction against the heading the path arrived with.
-      const double a = angle_of(app, b, in.arrive);
+      const double a = angle_of(search, b, in.arrive);
       const double travel = m.direction > 0 ? a : a - PI;
       if (heading_reverses(from.heading, travel)) continue;
     }
-    const int arc_n = contour_arc_count(app, b, in.arrive, m.depart, m.direction);
+    const int arc_n = contour_arc_count(search, b, in.arrive, m.depart, m.direction);
     const int final_n = m.second_slot == FINAL_CIRCLES_SLOT ? m.end_arc_samples : 0;
     if (static_cast<long long>(from.samples) + arc_n + m.tangent_samples + final_n > LAST_SAMPLE) continue;
-    if (!arc_clear(app, b, in.arrive, arc_n, m.direction)) continue;
-    if (step_banned(ws, state, next) || arc_banned(app, b, in.arrive, arc_n, m.direction)) continue;
+    if (!arc_clear(search, b, in.arrive, arc_n, m.direction)) continue;
+    if (step_banned(ws, state, next) || arc_banned(search, b, in.arrive, arc_n, m.direction)) continue;
     RouteLabel label;
-    label.length = extended_length(from.length, arc_length(app, b, in.arrive, arc_n, m.direction), m);
+    label.length = extended_length(from.length, arc_length(search, b, in.arrive, arc_n, m.direction), m);
     label.samples = from.samples + arc_n + m.tangent_samples + final_n;
     label.steps = s + 1;
     if (m.has_heading) {
       label.heading = m.heading;
     } else {
-      const double a = angle_of(app, b, m.depart);
+      const double a = angle_of(search, b, m.depart);
       label.heading = m.direction > 0 ? a : a - PI;
     }
     label.previous = state;
@@ -544,8 +551,8 @@ bool is_terminal(const RouteWorkspace& ws, int state) {
 }
 
 // Dijkstra over the accepted candidates; returns the terminal state reached first, or -1.
-int shortest_terminal(AppState& app) {
-  RouteWorkspace& ws = app.scratch.route;
+int shortest_terminal(Search& search) {
+  RouteWorkspace& ws = search.ws;
   const int states = ws.move_count + 1;
   for (int i = 0; i < states; ++i) {
     ws.labels[static_cast<std::size_t>(i)] = RouteLabel{UNREACHED, 0, 0, 0.0, -1};
@@ -553,13 +560,13 @@ int shortest_terminal(AppState& app) {
   }
   ws.queue.reset(states);
   ws.stats.settled = 0;
-  seed_first_steps(app);
+  seed_first_steps(search);
   while (!ws.queue.empty()) {
     const int state = ws.queue.pop([&ws](int a, int b) { return label_less(ws, a, b); });
     ws.settled[static_cast<std::size_t>(state)] = true;
     ws.stats.settled += 1;
     if (is_terminal(ws, state)) return state;
-    expand(app, state);
+    expand(search, state);
   }
   return -1;
 }
@@ -582,11 +589,11 @@ void restart_current_path(AppState& app) {
   empty_entry_line(app.session.entry);
 }
 
-void build_route(AppState& app) {
-  RouteWorkspace& ws = app.scratch.route;
+void build_route(AppState& app, const RouteResult& route) {
+  const RouteWorkspace& ws = app.scratch.route;
   restart_current_path(app);
-  for (int s = 0; s < ws.route_steps; ++s) {
-    const int mi = ws.route[static_cast<std::size_t>(s)];
+  for (int s = 0; s < route.steps; ++s) {
+    const int mi = route.moves[static_cast<std::size_t>(s)];
     const int first = mi < 0 ? START_CIRCLES_SLOT : ws.moves[static_cast<std::size_t>(mi)].first_slot;
     const int second = mi < 0 ? FINAL_CIRCLES_SLOT : ws.moves[static_cast<std::size_t>(mi)].second_slot;
     [[maybe_unused]] const PairRefusal why = choose_pair(app, first, second);
@@ -604,13 +611,13 @@ void build_route(AppState& app) {
 
 // ---- Feasibility ----------------------------------------------------------------------------------
 
-void prepare_feasibility(AppState& app) {
-  RouteWorkspace& ws = app.scratch.route;
-  prepare_verdict_scene(app.scene().world, std::clamp(app.scene().obstacle_count, 0, MAX_OBSTACLES),
+void prepare_feasibility(Search& search) {
+  RouteWorkspace& ws = search.ws;
+  prepare_verdict_scene(search.scene.world, std::clamp(search.scene.obstacle_count, 0, MAX_OBSTACLES),
                         ws.verdict_scene);
-  ws.verdict_limits = verdict_limits(app.scene());
+  ws.verdict_limits = verdict_limits(search.scene);
   // Where the search lets routes back up, a cusp is no failure.
-  ws.verdict_limits.cusps_allowed = !ws.forward_only;
+  ws.verdict_limits.cusps_allowed = !search.problem.forward_only;
 }
 
 // The route ending with state end, as its moves in order (a single -1 for the free-space path).
@@ -636,8 +643,8 @@ void set_origins(RouteWorkspace& ws, int from, int n, const SampleOrigin& o) {
 
 // The route's samples in ws.trial, built piece by piece with the builder's own functions in the order the
 // accept key appends them (a later piece overwrites the sample it shares), and each sample's origin.
-void build_trial(AppState& app, int route_steps, const std::array<int, MAX_CHAIN_STEPS>& route) {
-  RouteWorkspace& ws = app.scratch.route;
+void build_trial(Search& search, int route_steps, const std::array<int, MAX_CHAIN_STEPS>& route) {
+  RouteWorkspace& ws = search.ws;
   PathSlot& path = ws.trial;
   path.steps.fill(ChainStep{});
   path.sample_count = 0;
@@ -645,14 +652,14 @@ void build_trial(AppState& app, int route_steps, const std::array<int, MAX_CHAIN
   path.chain_length = 0;
   if (route_steps == 1 && route[0] < 0) {
     // The free-space path, as the pair S F copies it.
-    const int n = app.scene().free_steps.count[0][STEP_TOTAL];
-    const auto& track = app.scene().tracks.reference_track[0];
+    const int n = search.scene.free_steps.count[0][STEP_TOTAL];
+    const auto& track = search.scene.tracks.reference_track[0];
     for (int i = 0; i <= n; ++i) {
       const TrackRow& row = track[static_cast<std::size_t>(i)];
       path.samples[static_cast<std::size_t>(i)] = PathSample{row[TRACK_X], row[TRACK_Y], row[TRACK_HEADING]};
     }
     path.sample_count = n;
-    path.length = app.scene().free_path.total_length;
+    path.length = search.scene.free_path.total_length;
     path.steps[0].first_slot = START_CIRCLES_SLOT;
     path.steps[0].second_slot = FINAL_CIRCLES_SLOT;
     set_origins(ws, 0, n, SampleOrigin{0, ws.move_count, 0, 0, 1});
@@ -661,8 +668,8 @@ void build_trial(AppState& app, int route_steps, const std::array<int, MAX_CHAIN
   for (int s = 0; s < route_steps; ++s) {
     const int mi = route[static_cast<std::size_t>(s)];
     const RouteMove& m = ws.moves[static_cast<std::size_t>(mi)];
-    const ContourTable& c1 = route_contour(app, m.first_slot);
-    const ContourTable& c2 = route_contour(app, m.second_slot);
+    const ContourTable& c1 = route_contour(search, m.first_slot);
+    const ContourTable& c2 = route_contour(search, m.second_slot);
     ChainStep& step = path.steps[static_cast<std::size_t>(s)];
     step.first_slot = m.first_slot;
     step.second_slot = m.second_slot;
@@ -707,11 +714,11 @@ void build_trial(AppState& app, int route_steps, const std::array<int, MAX_CHAIN
   }
 }
 
-PathVerdict judge_trial(AppState& app, VerdictMode mode) {
-  RouteWorkspace& ws = app.scratch.route;
+PathVerdict judge_trial(Search& search, VerdictMode mode) {
+  RouteWorkspace& ws = search.ws;
   const PathSlot& path = ws.trial;
   const bool free_copy = is_free_space_copy(path, 1);
-  profile_of_path(app.scene(), path, free_copy, ws.trial_profile);
+  profile_of_path(search.scene, path, free_copy, ws.trial_profile);
   const int last = std::clamp(path.sample_count, 0, LAST_SAMPLE);
   for (int j = 0; j <= last; ++j) {
     const PathSample& q = path.samples[static_cast<std::size_t>(j)];
@@ -722,10 +729,10 @@ PathVerdict judge_trial(AppState& app, VerdictMode mode) {
                           std::span<const double>(ws.trial_profile.s.data(), n),
                           std::span<const double>(ws.trial_profile.curvature.data(), n)};
   // The search's own verdicts run in parts on the pool; the notice's whole verdict in one.
-  const int threads = job_thread_count(ws.threads, MAX_JOB_THREADS);
+  const int threads = job_thread_count(search.problem.threads, MAX_JOB_THREADS);
   const PathVerdict v =
       mode == VerdictMode::FIRST_FAILURE
-          ? judge_path_in_parts(ws.verdict_scene, ws.verdict_limits, trial, app.route_workers.get(), threads - 1)
+          ? judge_path_in_parts(ws.verdict_scene, ws.verdict_limits, trial, search.problem.pool, threads - 1)
           : judge_path(ws.verdict_scene, ws.verdict_limits, trial, {}, mode);
   ws.stats.judged += 1;
   ws.stats.placements += v.placements;
@@ -737,8 +744,8 @@ PathVerdict judge_trial(AppState& app, VerdictMode mode) {
 // or a cusp, and the one after too for the curvature, which is measured between its neighbours) all come
 // from one move, or all from one arc's samples with the contour's heading, or else from one step and the
 // tangent before it. False when the bans are full.
-bool refuse_route(AppState& app, const PathVerdict& v) {
-  RouteWorkspace& ws = app.scratch.route;
+bool refuse_route(Search& search, const PathVerdict& v) {
+  RouteWorkspace& ws = search.ws;
   RouteRefusal& r = ws.refusal;
   if (r.routes == 0) {
     r.shortest_steps = ws.route_steps;
@@ -794,10 +801,10 @@ bool refuse_route(AppState& app, const PathVerdict& v) {
 }
 
 // The whole verdict of the shortest turned-down route, for the notice.
-void judge_shortest_refused(AppState& app) {
-  RouteWorkspace& ws = app.scratch.route;
-  build_trial(app, ws.refusal.shortest_steps, ws.refusal.shortest);
-  ws.refusal.verdict = judge_trial(app, VerdictMode::WHOLE_PATH);
+void judge_shortest_refused(Search& search) {
+  RouteWorkspace& ws = search.ws;
+  build_trial(search, ws.refusal.shortest_steps, ws.refusal.shortest);
+  ws.refusal.verdict = judge_trial(search, VerdictMode::WHOLE_PATH);
 }
 
 // A radius as the notice gives it: at least one decimal, at most three ("1.0", "0.7", "1.25").
@@ -825,9 +832,7 @@ const VerdictReason& named_failure(const RouteRefusal& r, VerdictKind kind) {
   return kind == VerdictKind::BODY ? r.first_body : r.first_clearance;
 }
 
-void note_no_feasible_route(AppState& app) {
-  const RouteWorkspace& ws = app.scratch.route;
-  const RouteRefusal& r = ws.refusal;
+void note_no_feasible_route(AppState& app, const RouteRefusal& r) {
   const auto count = [&](VerdictKind k) { return r.by_kind[static_cast<std::size_t>(k)]; };
   std::array<char, STATUS_CAPACITY> text{};
   std::size_t n = 0;
@@ -861,80 +866,100 @@ void note_no_feasible_route(AppState& app) {
   set_status(app.session.ui.status, std::string_view(text.data(), n));
 }
 
-}  // namespace
-
-bool find_shortest_route(AppState& app) {
-  RouteWorkspace& ws = app.scratch.route;
+// The shortest route the problem admits, in search.ws (route_steps, route, route_length); false without.
+bool run_search(Search& search) {
+  RouteWorkspace& ws = search.ws;
   ws.stats = RouteSearchStats{};
   std::array<int, MAX_ROUTE_CONTOURS> usable{};
-  const int usable_count = usable_contours(app, usable);
-  prepare_clearance(app.scene().world, std::min(app.scene().obstacle_count, MAX_OBSTACLES), ws.clearance,
-                    app.scene().vehicle.clearance);
-  compute_candidates(app, usable, usable_count);
-  build_moves(app, usable, usable_count);
+  const int usable_count = usable_contours(search, usable);
+  prepare_clearance(search.scene.world, std::min(search.scene.obstacle_count, MAX_OBSTACLES), ws.clearance,
+                    search.scene.vehicle.clearance);
+  compute_candidates(search, usable, usable_count);
+  build_moves(search, usable, usable_count);
   clear_bans(ws);
-  if (ws.feasible_only) prepare_feasibility(app);
+  if (search.problem.feasible_only) prepare_feasibility(search);
 
   for (;;) {
-    const int end = shortest_terminal(app);
+    const int end = shortest_terminal(search);
     ws.stats.searches += 1;
     ws.route_steps = 0;
     ws.route_length = 0.0;
     if (end < 0) break;
     take_route(ws, end);
-    if (!ws.feasible_only) return true;
-    build_trial(app, ws.route_steps, ws.route);
-    const PathVerdict v = judge_trial(app, VerdictMode::FIRST_FAILURE);
+    if (!search.problem.feasible_only) return true;
+    build_trial(search, ws.route_steps, ws.route);
+    const PathVerdict v = judge_trial(search, VerdictMode::FIRST_FAILURE);
     if (v.feasible) return true;
-    if (!refuse_route(app, v)) break;
+    if (!refuse_route(search, v)) break;
   }
   ws.route_steps = 0;
   ws.route_length = 0.0;
-  if (ws.refusal.routes > 0) judge_shortest_refused(app);
+  if (ws.refusal.routes > 0) judge_shortest_refused(search);
   return false;
 }
 
-bool compute_shortest_route(AppState& app) {
-  if (!find_shortest_route(app)) {
-    RouteWorkspace& ws = app.scratch.route;
-    if (ws.refusal.routes > 0) {
-      // Collision-free routes exist, and the vehicle can drive none of them: say what blocks them.
-      app.session.ui.no_feasible_route = true;
-      note_no_feasible_route(app);
-      return false;
-    }
-    if (ws.forward_only) {
-      // Tell a walled-in final pose from one reached only by backing up somewhere.
-      const bool feasible_only = ws.feasible_only;
-      ws.forward_only = false;
-      ws.feasible_only = false;
-      const bool reversing = find_shortest_route(app);
-      ws.forward_only = true;
-      ws.feasible_only = feasible_only;
-      ws.route_steps = 0;
-      ws.route_length = 0.0;
-      if (reversing) {
-        app.session.ui.only_reversing_routes = true;
-        set_status(app.session.ui.status, ONLY_REVERSING_ROUTES);
-        return false;
-      }
-    }
-    app.session.ui.no_route_found = true;
-    return false;
+}  // namespace
+
+RouteResult plan_route(const RouteProblem& problem, RouteWorkspace& ws) {
+  assert(problem.scene != nullptr);
+  Search search{problem, *problem.scene, ws};
+  RouteResult result;
+  if (run_search(search)) {
+    result.status = RouteStatus::FOUND;
+    result.steps = ws.route_steps;
+    result.moves = ws.route;
+    result.length = ws.route_length;
+  } else if (ws.refusal.routes > 0) {
+    // Collision-free routes exist, and the vehicle can drive none of them.
+    result.status = RouteStatus::NO_FEASIBLE_ROUTE;
+  } else if (problem.forward_only) {
+    // Tell a walled-in final pose from one reached only by backing up somewhere.
+    RouteProblem any = problem;
+    any.forward_only = false;
+    any.feasible_only = false;
+    Search probe{any, *problem.scene, ws};
+    const bool reversing = run_search(probe);
+    ws.route_steps = 0;
+    ws.route_length = 0.0;
+    result.status = reversing ? RouteStatus::ONLY_REVERSING_ROUTES : RouteStatus::NO_ROUTE;
   }
-  app.session.ui.no_route_found = false;
-  app.session.ui.only_reversing_routes = false;
-  app.session.ui.no_feasible_route = false;
-  build_route(app);
-  return true;
+  result.refusal = ws.refusal;
+  return result;
+}
+
+RouteProblem route_problem(const AppState& app) {
+  const RouteWorkspace& ws = app.scratch.route;
+  return RouteProblem{&app.scene(), ws.forward_only, ws.feasible_only, ws.threads, app.route_workers.get()};
+}
+
+bool find_shortest_route(AppState& app) {
+  return plan_route(route_problem(app), app.scratch.route).status == RouteStatus::FOUND;
+}
+
+bool compute_shortest_route(AppState& app) {
+  const RouteResult result = plan_route(route_problem(app), app.scratch.route);
+  app.session.ui.route_status = result.status;
+  switch (result.status) {
+    case RouteStatus::FOUND:
+      build_route(app, result);
+      return true;
+    case RouteStatus::NO_FEASIBLE_ROUTE:
+      // Say what blocks the routes the vehicle cannot drive.
+      note_no_feasible_route(app, result.refusal);
+      return false;
+    case RouteStatus::ONLY_REVERSING_ROUTES:
+      set_status(app.session.ui.status, ONLY_REVERSING_ROUTES);
+      return false;
+    case RouteStatus::NO_ROUTE:
+      return false;
+  }
+  return false;
 }
 
 KeyResult route_key(AppState& app) {
   // Routes that all back up somewhere, or that the vehicle cannot drive, have said so already.
-  if (!compute_shortest_route(app) && !app.session.ui.only_reversing_routes &&
-      !app.session.ui.no_feasible_route) {
+  if (!compute_shortest_route(app) && app.session.ui.route_status == RouteStatus::NO_ROUTE)
     note_no_route(app);
-  }
   return {};
 }
 

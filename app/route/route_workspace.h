@@ -106,8 +106,11 @@ struct RouteRefusal {
 };
 
 struct RouteWorkspace {
-  // Threads for the tangent scans and checks: 0 uses every core, 1 runs the search on the calling thread
-  // alone. They run on the state's pool (AppState::route_workers), which start_up sizes to this.
+  // F2's settings, which route_problem (app/route/route.h) hands to the search in its problem; the search
+  // itself reads the problem alone.
+  // Threads for the tangent scans, checks and verdicts: 0 uses every core, 1 runs the search on the
+  // calling thread alone. They run on the state's pool (AppState::route_workers), which start_up sizes to
+  // this.
   int threads = 0;
   // Routes with a cusp (app/paths/cusps.h) are left out when set, as F2 does by default: where a tangent
   // meets an arc that runs back from it (the accept key's direction rule lets an arc along a contour run

@@ -59,7 +59,7 @@ TEST(Field, FortyByThirtyWithSevenRectangles) {
   EXPECT_EQ(testing::check_state(app, true), "");
 
   handle_special_key(app, s.console(), SPECIAL_KEY_F2);
-  ASSERT_FALSE(app.session.ui.no_route_found) << status_text(app.session.ui.status);
+  ASSERT_NE(app.session.ui.route_status, RouteStatus::NO_ROUTE) << status_text(app.session.ui.status);
   const PathSlot& route = app.scene().paths[app.session.ui.current_path];
   ASSERT_GT(route.sample_count, 1500);
   EXPECT_FALSE(app.scene().collides[app.session.ui.current_path]);

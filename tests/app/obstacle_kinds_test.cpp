@@ -246,7 +246,7 @@ TEST(ObstacleKinds, SavedDocumentsRoundTrip) {
   ASSERT_TRUE(load_scene(s.app(), s.console(), document(obstacles)).loaded);
   handle_key(s.app(), s.console(), 'T');
   handle_special_key(s.app(), s.console(), SPECIAL_KEY_F2);
-  ASSERT_FALSE(s.app().session.ui.no_route_found);
+  ASSERT_NE(s.app().session.ui.route_status, RouteStatus::NO_ROUTE);
   const std::string text = dump_scene(save_scene(s.app()));
   const json saved = json::parse(text);
   EXPECT_EQ(saved["obstacles"][0], obstacles[0]);
@@ -291,7 +291,7 @@ TEST(ObstacleKinds, RoutesRoundConcavePolygons) {
     ASSERT_TRUE(load_scene(app, s.console(), document(json::array({o}), c.start, c.final)).loaded);
     handle_key(app, s.console(), 'T');
     handle_special_key(app, s.console(), SPECIAL_KEY_F2);
-    ASSERT_FALSE(app.session.ui.no_route_found) << status_text(app.session.ui.status);
+    ASSERT_NE(app.session.ui.route_status, RouteStatus::NO_ROUTE) << status_text(app.session.ui.status);
     const int p = app.session.ui.current_path;
     ASSERT_GT(app.scene().paths[p].sample_count, 100);
     EXPECT_FALSE(app.scene().collides[p]);
@@ -337,7 +337,7 @@ TEST(ObstacleKinds, FortyByThirtyFieldWithSevenRacks) {
   ASSERT_TRUE(load.loaded) << refusal_text(load.refusal);
   handle_key(app, s.console(), 'T');
   handle_special_key(app, s.console(), SPECIAL_KEY_F2);
-  ASSERT_FALSE(app.session.ui.no_route_found) << status_text(app.session.ui.status);
+  ASSERT_NE(app.session.ui.route_status, RouteStatus::NO_ROUTE) << status_text(app.session.ui.status);
   const int p = app.session.ui.current_path;
   const PathSlot& route = app.scene().paths[p];
   ASSERT_GT(route.sample_count, 1500);
@@ -483,7 +483,7 @@ TEST(ObstacleKinds, LibraryShapesAndWallFollowAnotherVehicle) {
 
   handle_key(app, s.console(), 'T');
   handle_special_key(app, s.console(), SPECIAL_KEY_F2);
-  ASSERT_FALSE(app.session.ui.no_route_found) << status_text(app.session.ui.status);
+  ASSERT_NE(app.session.ui.route_status, RouteStatus::NO_ROUTE) << status_text(app.session.ui.status);
   const int p = app.session.ui.current_path;
   EXPECT_FALSE(app.scene().collides[p]);
   auto scratch = std::make_unique<VerdictScratch>();

@@ -166,7 +166,7 @@ TEST(ObstacleSelection, DeleteRemovesTheSelectedObstacleAndTheOthersKeepTheirNum
   // F2 routes among the obstacles left.
   s.type("\b\b\b\b\b");
   special(s, SPECIAL_KEY_F2);
-  EXPECT_FALSE(app.session.ui.no_route_found);
+  EXPECT_EQ(app.session.ui.route_status, RouteStatus::FOUND);
   for (int j = 0; j < app.scratch.route.route_steps; ++j) {
     const int m = app.scratch.route.route[j];
     if (m < 0) continue;

@@ -439,8 +439,8 @@ TEST(Route, DrivableRoutesOnRandomScenes) {
     const bool found_any = find_shortest_route(*any);
     if (!compute_shortest_route(*app)) {
       // Which message: a walled-in final pose, or routes that all back up somewhere.
-      EXPECT_EQ(app->session.ui.only_reversing_routes, found_any);
-      EXPECT_EQ(app->session.ui.no_route_found, !found_any);
+      EXPECT_EQ(app->session.ui.route_status,
+                found_any ? RouteStatus::ONLY_REVERSING_ROUTES : RouteStatus::NO_ROUTE);
       EXPECT_EQ(app->scratch.route.route_steps, 0);
       only_reversing += found_any ? 1 : 0;
       continue;
@@ -475,7 +475,7 @@ TEST(Route, StoredAsTypedAndCollisionFree) {
     ASSERT_TRUE(compute_shortest_route(*app));
     const PathSlot& path = current(*app);
     EXPECT_EQ(app->session.ui.tangent_state, 2);
-    EXPECT_FALSE(app->session.ui.no_route_found);
+    EXPECT_EQ(app->session.ui.route_status, RouteStatus::FOUND);
     EXPECT_TRUE(ends_at_final(path) || testing::is_direct_pair(path));
     EXPECT_EQ(path.length, app->scratch.route.route_length);
     EXPECT_FALSE(collides(*app, app->session.ui.current_path));
@@ -637,6 +637,57 @@ TEST(Route, SingleThreadedAndParallelSearchesAgree) {
   }
 }
 
+// The search as a problem in and a result out: it only reads the scene, runs to the same result on one
+// thread and on the pool, and its status tells the four outcomes apart without touching the session.
+TEST(Route, PlanRouteReadsTheSceneAndSaysWhatItFound) {
+  struct Case {
+    SceneSetup setup;
+    double min_turning_radius;
+    RouteStatus status;
+  };
+  const Case cases[] = {
+      {{"default", DEFAULT_OBSTACLES}, DEFAULT_MIN_TURNING_RADIUS, RouteStatus::FOUND},
+      {{"walled in", ring_around_origin(), {-6.0, -6.0, 90 * DEG_FACTOR}, {0.0, 0.0, 0.0}},
+       DEFAULT_MIN_TURNING_RADIUS,
+       RouteStatus::NO_ROUTE},
+      {{"only reversing",
+        {{5, {-2.6147655162205909, -5.0058647634813775}, 2.5239494150557431}},
+        {0.50592338552444183, 3.5837070393716957, -0.66535163013623677},
+        {-5.2645210147686576, -3.863115634992274, 1.4796715269950176}},
+       DEFAULT_MIN_TURNING_RADIUS,
+       RouteStatus::ONLY_REVERSING_ROUTES},
+      {{"arcs", {{SHAPE_RECTANGLE, {0.0, 0.0}, 0.4}}, {-5.0, 0.3, 0.0}, {5.0, -0.3, 0.0}},
+       1.0,
+       RouteStatus::NO_FEASIBLE_ROUTE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup.name);
+    auto app = make_scene(c.setup);
+    app->scene().vehicle.min_turning_radius = c.min_turning_radius;
+    const auto before = std::make_unique<AppState>(*app);
+    RouteWorkspace& ws = app->scratch.route;
+    RouteProblem problem{&app->scene(), true, true, 1, nullptr};
+    const RouteResult one = plan_route(problem, ws);
+    problem.threads = 0;
+    problem.pool = app->route_workers.get();
+    const RouteResult many = plan_route(problem, ws);
+    EXPECT_EQ(one.status, c.status);
+    EXPECT_EQ(many.status, c.status);
+    EXPECT_EQ(one.length, many.length);
+    ASSERT_EQ(one.steps, many.steps);
+    for (int s = 0; s < one.steps; ++s) EXPECT_EQ(one.moves[s], many.moves[s]);
+    // The workspace holds the route the result names, and nothing without one.
+    EXPECT_EQ(one.steps > 0, c.status == RouteStatus::FOUND);
+    EXPECT_EQ(ws.route_steps, one.steps);
+    EXPECT_EQ(ws.route_length, one.length);
+    EXPECT_EQ(one.refusal.routes > 0, c.status == RouteStatus::NO_FEASIBLE_ROUTE);
+    EXPECT_TRUE(same_paths(*app, *before));
+    EXPECT_TRUE(same_tables(*app, *before));
+    EXPECT_TRUE(same_interaction(*app, *before));
+    EXPECT_EQ(app->session.ui.route_status, before->session.ui.route_status);
+  }
+}
+
 // ---- Collision marks and the free-space path ----------------------------------------------------------
 
 TEST(Route, FreePathThroughAnObstacleIsMarkedAndAvoided) {
@@ -710,19 +761,19 @@ TEST(Route, WalledInFinalPoseGivesTheMessageAndChangesNothing) {
   type(*app, "S 1\n ");  // a pair entered and a candidate highlighted
   const auto before = std::make_unique<AppState>(*app);
   EXPECT_FALSE(compute_shortest_route(*app));
-  EXPECT_TRUE(app->session.ui.no_route_found);
-  app->session.ui.no_route_found = false;
+  EXPECT_EQ(app->session.ui.route_status, RouteStatus::NO_ROUTE);
+  app->session.ui.route_status = before->session.ui.route_status;
   EXPECT_TRUE(same_paths(*app, *before));
   EXPECT_TRUE(same_tables(*app, *before));
   EXPECT_TRUE(same_interaction(*app, *before));
-  // The key itself redraws, so the message shows; the next successful search clears the flag.
-  app->session.ui.no_route_found = true;
+  // The key itself redraws, so the message shows; the next successful search replaces the status.
+  app->session.ui.route_status = RouteStatus::NO_ROUTE;
   EXPECT_TRUE(route_key(*app).redraw);
-  EXPECT_TRUE(app->session.ui.no_route_found);
+  EXPECT_EQ(app->session.ui.route_status, RouteStatus::NO_ROUTE);
   auto open = make_scene({"default", DEFAULT_OBSTACLES});
-  open->session.ui.no_route_found = true;
+  open->session.ui.route_status = RouteStatus::NO_ROUTE;
   ASSERT_TRUE(compute_shortest_route(*open));
-  EXPECT_FALSE(open->session.ui.no_route_found);
+  EXPECT_EQ(open->session.ui.route_status, RouteStatus::FOUND);
 }
 
 // A U-shaped obstacle whose collision-free ways to Pf all back up somewhere (found among random scenes).
@@ -735,8 +786,7 @@ TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
   type(*app, "S 1\n ");
   const auto before = std::make_unique<AppState>(*app);
   EXPECT_TRUE(route_key(*app).redraw);
-  EXPECT_TRUE(app->session.ui.only_reversing_routes);
-  EXPECT_FALSE(app->session.ui.no_route_found);
+  EXPECT_EQ(app->session.ui.route_status, RouteStatus::ONLY_REVERSING_ROUTES);
   EXPECT_EQ(status_text(app->session.ui.status), ONLY_REVERSING_ROUTES);
   EXPECT_EQ(app->scratch.route.route_steps, 0);
   EXPECT_TRUE(same_paths(*app, *before));
@@ -748,11 +798,11 @@ TEST(Route, OnlyReversingRoutesGiveTheMessageAndStoreNone) {
   any->scratch.route.feasible_only = false;  // judged by the reference point: its body clips the U
   ASSERT_TRUE(compute_shortest_route(*any));
   EXPECT_TRUE(path_has_cusp(current(*any)));
-  EXPECT_FALSE(any->session.ui.only_reversing_routes);
+  EXPECT_EQ(any->session.ui.route_status, RouteStatus::FOUND);
   // The message lasts until the next key.
   NullConsole console;
   handle_key(*app, console, ' ');
-  EXPECT_FALSE(app->session.ui.only_reversing_routes);
+  EXPECT_FALSE(app->session.ui.route_status.has_value());
 }
 
 // ---- Feasible routes ----------------------------------------------------------------------------------
@@ -897,7 +947,7 @@ TEST(Route, FeasibleRoutesOnRandomScenes) {
       };
       if (!compute_shortest_route(*app)) {
         EXPECT_EQ(app->scratch.route.route_steps, 0);
-        if (!app->session.ui.no_feasible_route) continue;
+        if (app->session.ui.route_status != RouteStatus::NO_FEASIBLE_ROUTE) continue;
         refused += 1;
         EXPECT_TRUE(found_point);
         EXPECT_EQ(status_text(app->session.ui.status).rfind("No feasible route: every route ", 0), 0u)
@@ -978,9 +1028,7 @@ TEST(Route, NoFeasibleRouteSaysWhichLimitBlocksAndStoresNone) {
     type(*app, "S 1\n ");  // a pair entered and a candidate highlighted
     const auto before = std::make_unique<AppState>(*app);
     EXPECT_TRUE(route_key(*app).redraw);
-    EXPECT_TRUE(app->session.ui.no_feasible_route);
-    EXPECT_FALSE(app->session.ui.no_route_found);
-    EXPECT_FALSE(app->session.ui.only_reversing_routes);
+    EXPECT_EQ(app->session.ui.route_status, RouteStatus::NO_FEASIBLE_ROUTE);
     EXPECT_EQ(status_text(app->session.ui.status), c.notice);
     EXPECT_EQ(app->scratch.route.route_steps, 0);
     EXPECT_GT(app->scratch.route.refusal.routes, 0);
@@ -989,7 +1037,7 @@ TEST(Route, NoFeasibleRouteSaysWhichLimitBlocksAndStoresNone) {
     // The message lasts until the next key.
     NullConsole console;
     handle_key(*app, console, ' ');
-    EXPECT_FALSE(app->session.ui.no_feasible_route);
+    EXPECT_FALSE(app->session.ui.route_status.has_value());
 
     auto any = make_scene(c.setup);
     any->scene().vehicle.min_turning_radius = c.min_turning_radius;

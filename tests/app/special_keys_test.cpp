@@ -53,12 +53,12 @@ TEST(SpecialKeys, TheNoRouteMessageLastsUntilTheNextKey) {
   Scene scene;
   AppState& app = scene.app();
   scene.type("\r\rT");
-  app.session.ui.no_route_found = true;  // as a failed search leaves it
+  app.session.ui.route_status = RouteStatus::NO_ROUTE;  // as a failed search leaves it
   scene.type("S");
-  EXPECT_FALSE(app.session.ui.no_route_found);
-  app.session.ui.no_route_found = true;
+  EXPECT_FALSE(app.session.ui.route_status.has_value());
+  app.session.ui.route_status = RouteStatus::NO_ROUTE;
   handle_special_key(app, scene.console(), SPECIAL_KEY_F1);
-  EXPECT_FALSE(app.session.ui.no_route_found);
+  EXPECT_FALSE(app.session.ui.route_status.has_value());
 }
 
 // Ctrl+Z in mode 'A' after 'f' ran F2's route takes the route away: the AGV runs the free-space path

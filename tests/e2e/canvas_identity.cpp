@@ -199,7 +199,7 @@ std::vector<SceneCase> mode_frames() {
       {"paths: entering, nothing typed", "\n\nT", nullptr},
       {"paths: entering, typed", "\n\nTS", nullptr},
       {"paths: no collision-free route", "\n\nT",
-       [](AppState& app) { app.session.ui.no_route_found = true; }},
+       [](AppState& app) { app.session.ui.route_status = RouteStatus::NO_ROUTE; }},
       {"paths: choosing", t1, nullptr},
       {"paths: choosing, highlight moved", t1 + " ", nullptr},
       {"paths: step to an obstacle taken", t1 + "y", nullptr},

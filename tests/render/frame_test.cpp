@@ -179,7 +179,7 @@ std::vector<FrameCase> frame_cases() {
        nullptr},
       {"paths: no collision-free route",
        "\n\nT",
-       [](AppState& app) { app.session.ui.no_route_found = true; },
+       [](AppState& app) { app.session.ui.route_status = RouteStatus::NO_ROUTE; },
        {t_head, {-0.85, 0.85, "I1 I2="}, {-0.85, 0.7, "No collision-free route"}},
        nullptr},
       {"status line at the bottom",
