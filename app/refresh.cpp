@@ -2,6 +2,7 @@
 
 #include "app/paths/collision_marks.h"
 #include "app/paths/cusps.h"
+#include "app/paths/path_generations.h"
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
 #include "app/paths/shown_verdicts.h"
@@ -27,9 +28,11 @@ void refresh_derived(AppState& app, Changes changes, HistoryUpdate history) {
   // The accepted steps first: the history's document reads them.
   if (changes.cursor && app.session.ui.mode == MODE_TANGENTS) note_accepted_steps(app);
   if (changes.scene) {
-    update_collision_marks(app);
-    update_cusp_marks(app);
-    update_travel_times(app);
+    // Each path compared once for the three.
+    const PathGenerations generations = path_generations(app);
+    update_collision_marks(app, generations);
+    update_cusp_marks(app, generations);
+    update_travel_times(app, generations);
     forget_shown_verdicts(app.session.verdicts);
   }
   if (changes.cursor) {

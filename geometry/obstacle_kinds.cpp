@@ -181,6 +181,8 @@ void describe_contour(const ContourTable& c, SmallList<StraightRun, MAX_PIECES>&
   const int n = c.count;
   if (n < 3) return;
   auto point = [&](int i) { return c.points[static_cast<std::size_t>(((i % n) + n) % n)]; };
+  // Sample i of 0..n-1: sorting thousands of samples by point() spent most of its time wrapping indices.
+  auto sample = [&](int i) { return c.points[static_cast<std::size_t>(i)]; };
 
   // Stretches of one direction: the resampling gives every sample on one edge the same angle.
   std::vector<StraightRun> found;
@@ -208,23 +210,23 @@ void describe_contour(const ContourTable& c, SmallList<StraightRun, MAX_PIECES>&
 
   // Bridges: hull vertices consecutive in index order with a sample well inside the edge between them.
   bg::model::multi_point<BPoint> samples;
-  for (int i = 0; i < n; ++i) samples.push_back(BPoint(point(i).x, point(i).y));
+  for (int i = 0; i < n; ++i) samples.push_back(BPoint(sample(i).x, sample(i).y));
   bg::model::ring<BPoint, false, true> ring;
   bg::convex_hull(samples, ring);
   std::vector<int> order(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
   auto before = [&](int a, int b) {
-    const Vec2 p = point(a), q = point(b);
+    const Vec2 p = sample(a), q = sample(b);
     return p.x < q.x || (p.x == q.x && p.y < q.y);
   };
   std::sort(order.begin(), order.end(), before);
   std::vector<int> hull;
   for (const BPoint& h : ring) {
     const auto it = std::lower_bound(order.begin(), order.end(), Vec2{h.x(), h.y()}, [&](int a, Vec2 q) {
-      const Vec2 p = point(a);
+      const Vec2 p = sample(a);
       return p.x < q.x || (p.x == q.x && p.y < q.y);
     });
-    if (it != order.end() && point(*it).x == h.x() && point(*it).y == h.y()) hull.push_back(*it);
+    if (it != order.end() && sample(*it).x == h.x() && sample(*it).y == h.y()) hull.push_back(*it);
   }
   std::sort(hull.begin(), hull.end());
   hull.erase(std::unique(hull.begin(), hull.end()), hull.end());
@@ -232,12 +234,12 @@ void describe_contour(const ContourTable& c, SmallList<StraightRun, MAX_PIECES>&
     const int i = hull[h];
     const int j = hull[h + 1];
     if (j - i < 2) continue;
-    const Vec2 a = point(i);
-    const Vec2 b = point(j);
+    const Vec2 a = sample(i);
+    const Vec2 b = sample(j);
     const double len = std::hypot(b.x - a.x, b.y - a.y);
     double deepest = 0.0;
     for (int m = i + 1; m < j; ++m) {
-      const Vec2 p = point(m);
+      const Vec2 p = sample(m);
       deepest = std::max(deepest, ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len);
     }
     if (deepest > BRIDGE_DEPTH) push(bridges, TangentCandidate{i, j});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/paths/path_generations.h"
 #include "app/paths/path_pieces.h"
 #include "app/paths/path_speed.h"
 
@@ -95,7 +96,9 @@ void keep_clearance(const Scene& scene, ClearanceSource& c) {
 
 }  // namespace
 
-void update_collision_marks(AppState& app) {
+void update_collision_marks(AppState& app) { update_collision_marks(app, path_generations(app)); }
+
+void update_collision_marks(AppState& app, const PathGenerations& generations) {
   PathCache& cache = app.scratch.paths;
   if (cache.clearance_generation == 0 || !same_clearance(app.scene(), cache.clearance)) {
     keep_clearance(app.scene(), cache.clearance);
@@ -107,7 +110,7 @@ void update_collision_marks(AppState& app) {
     const auto i = static_cast<std::size_t>(p);
     bool mark = false;
     if (p <= app.scene().path_number && app.scene().paths[i].sample_count > 0) {
-      const unsigned long generation = path_generation(app, p);
+      const unsigned long generation = generations[i];
       if (cache.collides_generation[i] != generation ||
           cache.collides_world[i] != cache.clearance_generation) {
         if (!prepared) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "app/paths/path_building.h"
+#include "app/paths/path_generations.h"
 #include "app/paths/path_speed.h"
 
 namespace agv {
@@ -39,13 +40,15 @@ bool path_has_cusp(const PathSlot& path) {
   return any;
 }
 
-void update_cusp_marks(AppState& app) {
+void update_cusp_marks(AppState& app) { update_cusp_marks(app, path_generations(app)); }
+
+void update_cusp_marks(AppState& app, const PathGenerations& generations) {
   PathCache& cache = app.scratch.paths;
   for (int p = 0; p < PATH_SLOTS; ++p) {
     const auto i = static_cast<std::size_t>(p);
     bool mark = false;
     if (p <= app.scene().path_number && app.scene().paths[i].sample_count > 0) {
-      const unsigned long generation = path_generation(app, p);
+      const unsigned long generation = generations[i];
       if (cache.reverses_generation[i] != generation) {
         cache.reverses[i] = path_has_cusp(app.scene().paths[i]);
         cache.reverses_generation[i] = generation;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "app/paths/cusps.h"
+#include "app/paths/path_generations.h"
 #include "app/paths/path_pieces.h"
 #include "app/paths/path_profile.h"
 #include "planning/path_following.h"
@@ -163,7 +164,19 @@ unsigned long path_generation(AppState& app, int p) {
   return cache.generation[i];
 }
 
-void update_travel_times(AppState& app) {
+PathGenerations path_generations(AppState& app) {
+  PathGenerations out{};
+  const int last = std::clamp(app.scene().path_number, 0, PATH_SLOTS - 1);
+  for (int p = 0; p <= last; ++p) {
+    if (app.scene().paths[static_cast<std::size_t>(p)].sample_count > 0)
+      out[static_cast<std::size_t>(p)] = path_generation(app, p);
+  }
+  return out;
+}
+
+void update_travel_times(AppState& app) { update_travel_times(app, path_generations(app)); }
+
+void update_travel_times(AppState& app, const PathGenerations& generations) {
   TravelRecords& tr = app.session.travel;
   PathCache& cache = app.scratch.paths;
   tr.travel_time.fill(0.0);
@@ -171,7 +184,7 @@ void update_travel_times(AppState& app) {
   for (int p = 0; p <= last; ++p) {
     const auto i = static_cast<std::size_t>(p);
     if (app.scene().paths[i].sample_count <= 0) continue;
-    const unsigned long generation = path_generation(app, p);
+    const unsigned long generation = generations[i];
     if (cache.travel_generation[i] != generation) {
       slot_speed(app, p, tr.profile, tr.speed);
       cache.travel_time[i] = tr.speed.travel_time;
