@@ -18,6 +18,7 @@
 #include "app/scene/scene_file.h"
 #include "tests/support/invariants.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/table_bits.h"
 
 namespace agv {
 namespace {
@@ -165,26 +166,7 @@ TEST(PathSpeed, KeptFiguresFollowEveryChangeOfWhatTheyAreMeasuredFrom) {
   }
 }
 
-// FNV-1a over the bytes of rows 0..last of model q's four tables: any change of any bit shows.
-std::uint64_t table_bits(const TrackTables& t, int q, int last) {
-  std::uint64_t h = 14695981039346656037ull;
-  const auto add = [&](const void* data, std::size_t bytes) {
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
-  const auto rows = static_cast<std::size_t>(last) + 1;
-  add(t.reference_track[q].data(), rows * sizeof(TrackRow));
-  add(t.vehicle_track[q].data(), rows * sizeof(TrackRow));
-  add(t.wheel_track[q].data(), rows * sizeof(WheelRow));
-  add(t.track_deviation[q].data(), rows * sizeof(TrackRow));
-  return h;
-}
-
-std::string hex(std::uint64_t h) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-  return text;
-}
+using testing::table_bits;
 
 // A 24 by 18 m hall, the poses beside its side walls: the path along the wall has 2975 samples.
 nlohmann::json hall(const nlohmann::json& vehicle) {
@@ -256,10 +238,10 @@ TEST(PathSpeed, TheModelsTablesKeepTheirBits) {
     EXPECT_EQ(app.session.travel.run_rows, c.run_rows);
     for (int q = 0; q < VEHICLE_MODELS; ++q) {
       SCOPED_TRACE(q);
-      EXPECT_EQ(hex(table_bits(app.session.travel.run_tracks, q, app.session.travel.run_rows)), c.run[q]);
+      EXPECT_EQ(table_bits(app.session.travel.run_tracks, q, app.session.travel.run_rows), c.run[q]);
       const int rows = current_track_rows(app.scene().free_steps, q);
       ASSERT_GE(rows, 0);
-      EXPECT_EQ(hex(table_bits(app.scene().tracks, q, rows)), c.free_space[q]);
+      EXPECT_EQ(table_bits(app.scene().tracks, q, rows), c.free_space[q]);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "planning/speed_profile.h"
+#include "tests/support/table_bits.h"
 
 namespace agv {
 namespace {
@@ -206,22 +207,7 @@ Built long_path(const VehicleProfile& vehicle) {
   return b;
 }
 
-// FNV-1a over the bytes of rows 0..last of model q's four tables.
-std::string table_bits(const TrackTables& t, int q, int last) {
-  std::uint64_t h = 14695981039346656037ull;
-  const auto add = [&](const void* data, std::size_t bytes) {
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  };
-  const auto rows = static_cast<std::size_t>(last) + 1;
-  add(t.reference_track[q].data(), rows * sizeof(TrackRow));
-  add(t.vehicle_track[q].data(), rows * sizeof(TrackRow));
-  add(t.wheel_track[q].data(), rows * sizeof(WheelRow));
-  add(t.track_deviation[q].data(), rows * sizeof(TrackRow));
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-  return text;
-}
+using testing::table_bits;
 
 // The tables as they were computed before the integrator was made faster, alone and on a pool, for the
 // default vehicle and one of a shorter wheelbase and lower limits: any reordering of the models'
