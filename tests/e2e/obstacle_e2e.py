@@ -84,14 +84,7 @@ def check_moved(c, img, state, label, at, away):
 
 
 def scenario(args, c):
-    record = os.path.join(args.out, "session.keys")
-    if os.path.exists(record):
-        os.remove(record)
-    prog = xd.Program(args.agvsim, log_dir=args.out, args=("--record", record))
-    try:
-        prog.answer_console()
-        prog.find_window()
-        s = Session(prog, args.runner, args.out, record)
+    with pe.recorded_window(args, Session) as s:
         img, state = s.check(c, "start")
         before = tuple(state["obstacles"][1]["pose"][:2])
         # The T's base, 0.5 m below its origin: the point grabbed.
@@ -131,8 +124,6 @@ def scenario(args, c):
         img, state = s.check(c, "redone")
         c.that(state["status"] == "Redone", "Ctrl+Y: %r" % state["status"])
         check_moved(c, img, state, "redone", moved, base_centre)
-    finally:
-        prog.kill()
 
 
 def run(scenario_of, doc):

@@ -9,6 +9,7 @@ Exit status 0 = pass, 1 = fail, 77 = skipped (tools missing).
 """
 
 import argparse
+import contextlib
 import json
 import math
 import os
@@ -161,7 +162,10 @@ def title_pixels(img):
     return img.count(xd.is_text_grey, band)
 
 
-def scenario(args, c):
+@contextlib.contextmanager
+def recorded_window(args, session_class):
+    """The real window started with --record (the record file new), its console answered, and a session of
+    session_class over it; the window is killed when the block ends."""
     record = os.path.join(args.out, "session.keys")
     if os.path.exists(record):
         os.remove(record)
@@ -169,7 +173,13 @@ def scenario(args, c):
     try:
         prog.answer_console()
         prog.find_window()
-        s = Session(prog, args.runner, args.out, record)
+        yield session_class(prog, args.runner, args.out, record)
+    finally:
+        prog.kill()
+
+
+def scenario(args, c):
+    with recorded_window(args, Session) as s:
         img, state = s.check(c, "start")
         title_at_start = title_pixels(img)
         start_heading = state["P0"][2]
@@ -233,11 +243,9 @@ def scenario(args, c):
                % (shown, title_at_start, wall))
         we.check_run(c, img, state, "panned")
 
-        prog.quit_key("Escape")
-        rc = prog.wait(10)
+        s.prog.quit_key("Escape")
+        rc = s.prog.wait(10)
         c.that(rc == 0, "ESC in mode A ends the program with status 0 (got %s)" % rc)
-    finally:
-        prog.kill()
 
 
 def main():

@@ -77,14 +77,7 @@ def check_sized(c, img, state, k, label, half_x, half_y, is_circle):
 
 
 def scenario(args, c):
-    record = os.path.join(args.out, "session.keys")
-    if os.path.exists(record):
-        os.remove(record)
-    prog = xd.Program(args.agvsim, log_dir=args.out, args=("--record", record))
-    try:
-        prog.answer_console()
-        prog.find_window()
-        s = Session(prog, args.runner, args.out, record)
+    with pe.recorded_window(args, Session) as s:
         s.keys("\r\rO7")
         s.keys("99 1.1\r")
         img, state = s.check(c, "too_long")
@@ -113,8 +106,6 @@ def scenario(args, c):
         we.check_obstacles(c, img, state)
         check_sized(c, img, state, 1, "both placed", 1.35, 0.55, False)
         check_sized(c, img, state, 2, "both placed", 0.6, 0.6, True)
-    finally:
-        prog.kill()
 
 
 if __name__ == "__main__":
