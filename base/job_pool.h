@@ -5,7 +5,7 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,36 +43,49 @@ class JobPool {
       for (int i = 0; i < count; ++i) job(i, 0);
       return 1;
     }
-    return run_batch(count, helpers, &job,
-                     [](const void* j, int i, int worker) { (*static_cast<const Job*>(j))(i, worker); });
+    int threads = 1;
+    for (int first = 0; first < count; first += MAX_BATCH) {
+      const int n = count - first < MAX_BATCH ? count - first : MAX_BATCH;
+      const auto part = [&job, first](int i, int worker) { job(first + i, worker); };
+      const Invoke invoke = [](const void* j, int i, int worker) {
+        (*static_cast<const decltype(part)*>(j))(i, worker);
+      };
+      const int t = run_batch(n, helpers, &part, invoke);
+      threads = t > threads ? t : threads;
+    }
+    return threads;
   }
 
  private:
   using Invoke = void (*)(const void*, int, int);
+  // A batch's jobs are claimed from one word holding the batch's number, its size and the next job, so
+  // that a helper late for a batch that has ended can never claim a job of the next.
+  static constexpr int INDEX_BITS = 20;
+  static constexpr int MAX_BATCH = (1 << INDEX_BITS) - 1;
+
+  // A helper's wake-up word: the waker counts a post and, only if the helper said it sleeps, wakes it.
+  struct alignas(64) Helper {
+    std::atomic<std::uint32_t> posts{0};
+    std::atomic<bool> asleep{false};
+  };
+
   int run_batch(int count, int helpers, const void* job, Invoke invoke);
   void serve(int worker);
-  // Claims and runs jobs of the open batch until none is left.
-  void claim(const void* job, Invoke invoke, int count, int worker);
+  void post(int worker);
+  // Claims and runs jobs of batch `number` until none is left.
+  void claim(std::uint32_t number, int worker);
 
   std::mutex batch_;  // held by the thread whose batch runs
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable done_;
-  // The open batch, set under the mutex: helpers join it only while it is open, so a helper waking late
-  // never runs a job of a batch that has ended.
+  // The open batch: set before its number is published (release) and kept until all its jobs are done.
   const void* job_ = nullptr;
   Invoke invoke_ = nullptr;
-  int count_ = 0;
-  int helpers_ = 0;  // helpers 1..helpers_ may join it
-  // Batches opened so far (changed under the mutex), to wake each helper once per batch: a helper that has
-  // run out of jobs watches it a little while before it sleeps, so that batches in quick succession (a
-  // key's passes) need no wake-up each.
-  std::atomic<unsigned> batches_{0};
-  bool open_ = false;
-  int active_ = 0;  // helpers inside the open batch
-  // The next job to claim: claimed without the mutex, as jobs of a few microseconds would queue on it.
-  std::atomic<int> next_{0};
-  bool stop_ = false;
+  std::atomic<int> joined_{0};            // helpers 1..joined_ may take part
+  std::atomic<std::uint32_t> number_{0};  // batches opened so far (24 bits of it in claim_)
+  std::atomic<std::uint64_t> claim_{0};   // number << 40 | count << 20 | next
+  std::atomic<int> done_{0};              // jobs of the open batch finished
+  std::atomic<bool> caller_asleep_{false};
+  std::atomic<bool> stop_{false};
+  std::array<Helper, MAX_POOL_HELPERS + 1> helper_{};
   std::array<std::thread, MAX_POOL_HELPERS> threads_;
   int started_ = 0;
 };

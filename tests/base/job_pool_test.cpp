@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +30,24 @@ TEST(JobPool, EveryJobOfEveryBatchRunsOnce) {
     for (int i = 0; i < 16; ++i)
       EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), i < c.jobs ? 2000 : 0) << i;
   }
+}
+
+// Helpers that have gone to sleep between batches wake for the next, and a batch of more jobs than one
+// claim word counts runs whole, in parts.
+TEST(JobPool, SleepingHelpersWakeAndLargeBatchesRunWhole) {
+  JobPool pool(5);
+  std::array<std::atomic<int>, 40> runs{};
+  for (int batch = 0; batch < 20; ++batch) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pool.run(40, [&](int i) { runs[static_cast<std::size_t>(i)].fetch_add(1); });
+  }
+  for (const auto& n : runs) EXPECT_EQ(n.load(), 20);
+  constexpr int large = (1 << 20) + 7;
+  auto each = std::make_unique<std::array<std::atomic<unsigned char>, large>>();
+  pool.run(large, [&](int i) { (*each)[static_cast<std::size_t>(i)].fetch_add(1); });
+  int wrong = 0;
+  for (const auto& n : *each) wrong += n.load() == 1 ? 0 : 1;
+  EXPECT_EQ(wrong, 0);
 }
 
 // Two threads running batches on one pool at once: each batch's jobs run once, on the pool or, when it
