@@ -145,9 +145,9 @@ void reset_scene(AppState& app, Console& console) {
 
 void start_up(AppState& app, Console& console) {
   // The three models run side by side, two helpers beside the calling thread at least; the passes that
-  // follow a run path share their trigonometry among as many as the machine has, up to five.
-  app.workers.start(
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, VEHICLE_MODELS - 1, 5));
+  // follow a run path share their trigonometry among every core.
+  app.workers.start(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, VEHICLE_MODELS - 1,
+                               MAX_POOL_HELPERS));
   // F2's scans, checks and verdicts on as many threads as the route search asks for (every core unless the
   // caller set fewer before start-up), on a pool of their own so that the models' passes keep theirs.
   const int route_helpers = job_thread_count(app.scratch.route.threads, MAX_JOB_THREADS) - 1;

@@ -38,11 +38,10 @@ void cpu_relax() {
 // batches in quick succession (a key's passes) need no wake-up each.
 constexpr auto AWAKE = std::chrono::microseconds(100);
 
-// Watches `ready` until it holds or AWAKE has passed (the clock read once in a while: reading it is
+// Watches `ready` until it holds or `until` has passed (the clock read once in a while: reading it is
 // dearer than a look at the word).
 template <typename Ready>
-bool watch(const Ready& ready) {
-  const auto until = std::chrono::steady_clock::now() + AWAKE;
+bool watch(const Ready& ready, std::chrono::steady_clock::time_point until) {
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (ready()) return true;
@@ -101,7 +100,19 @@ void JobPool::claim(std::uint32_t number, int worker) {
   }
 }
 
+void JobPool::wake(int helpers, std::chrono::microseconds ahead) {
+  const int n = std::min(helpers, started_);
+  if (n <= 0) return;
+  const auto until = std::chrono::steady_clock::now() + ahead;
+  awake_until_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
+  woken_.store(n, std::memory_order_relaxed);
+  for (const int child : {1, 2}) {
+    if (child <= n) post(child);
+  }
+}
+
 void JobPool::serve(int worker) {
+  using Clock = std::chrono::steady_clock;
   Helper& self = helper_[static_cast<std::size_t>(worker)];
   std::uint32_t seen = 0;
   for (;;) {
@@ -110,12 +121,20 @@ void JobPool::serve(int worker) {
       number = number_.load(std::memory_order_acquire);
       return number != seen || stop_.load(std::memory_order_relaxed);
     };
-    if (!watch(fresh)) {
-      while (!fresh()) {
-        const std::uint32_t posts = self.posts.load();
-        self.asleep.store(true);
-        if (!fresh()) futex_wait(self.posts, posts);
-        self.asleep.store(false, std::memory_order_relaxed);
+    const auto until = [&] {
+      const Clock::time_point ahead{Clock::duration{awake_until_.load(std::memory_order_relaxed)}};
+      return std::max(Clock::now() + AWAKE, ahead);
+    };
+    while (!watch(fresh, until())) {
+      const std::uint32_t posts = self.posts.load();
+      self.asleep.store(true);
+      if (!fresh()) futex_wait(self.posts, posts);
+      self.asleep.store(false, std::memory_order_relaxed);
+      if (fresh()) break;
+      // Woken ahead of a batch: hand the wake down the tree, then watch for the batch.
+      const int woken = woken_.load(std::memory_order_relaxed);
+      for (const int child : {2 * worker + 1, 2 * worker + 2}) {
+        if (child <= woken) post(child);
       }
     }
     if (stop_.load()) return;
@@ -146,7 +165,7 @@ int JobPool::run_batch(int count, int helpers, const void* job, Invoke invoke) {
   // The calling thread claims jobs as the helpers do, so a batch finishes even while they sleep.
   claim(number, 0);
   const auto finished = [&] { return done_.load(std::memory_order_acquire) == count; };
-  if (!watch(finished)) {
+  if (!watch(finished, std::chrono::steady_clock::now() + AWAKE)) {
     for (int d = done_.load(); d != count; d = done_.load()) {
       caller_asleep_.store(true);
       if (done_.load() == d) futex_wait(done_, d);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,11 @@ class JobPool {
   JobPool& operator=(const JobPool&) = delete;
 
   int helpers() const { return started_; }
+
+  // A batch for up to `helpers` helpers follows within `ahead`: wakes them now, to watch for it until
+  // then. Waking a sleeping thread costs tens of microseconds on a virtual machine whose idle processors
+  // halt; a caller with other work before its batch hides that cost behind it.
+  void wake(int helpers, std::chrono::microseconds ahead);
 
   // Runs job(i) for i = 0..count - 1 on the helpers and the calling thread, and returns when all are done.
   // Jobs must write disjoint data; which thread runs which job changes no result. Allocates nothing.
@@ -84,6 +90,8 @@ class JobPool {
   std::atomic<std::uint64_t> claim_{0};   // number << 40 | count << 20 | next
   std::atomic<int> done_{0};              // jobs of the open batch finished
   std::atomic<bool> caller_asleep_{false};
+  std::atomic<int> woken_{0};                 // helpers 1..woken_ told of a batch ahead
+  std::atomic<std::int64_t> awake_until_{0};  // when they may sleep again (steady clock ticks)
   std::atomic<bool> stop_{false};
   std::array<Helper, MAX_POOL_HELPERS + 1> helper_{};
   std::array<std::thread, MAX_POOL_HELPERS> threads_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,10 +12,14 @@
 #include "app/paths/path_generations.h"
 #include "app/paths/path_pieces.h"
 #include "app/paths/path_profile.h"
+#include "base/job_pool.h"
 #include "planning/path_following.h"
 
 namespace agv {
 namespace {
+
+// Longer than profiling and timing a run path of the most samples takes.
+constexpr auto MODELS_AHEAD = std::chrono::microseconds(1000);
 
 std::size_t count_of(int last) { return static_cast<std::size_t>(std::max(last, 0)) + 1; }
 
@@ -222,6 +227,12 @@ void forward_path_speed(const AppState& app, SpeedProfile& out) {
 void update_run_travel(AppState& app, bool any_mode) {
   TravelRecords& tr = app.session.travel;
   const int r = slot_of(app.session.ui.run_path);
+  const bool built = built_run_path(app, r);
+  const bool current = built && tr.run_rows >= 0 && same_path_source(app, r, tr.tracks_source);
+  const bool shown = app.session.ui.mode == MODE_RUN && app.session.ui.plot_panel;
+  const bool models_due = built && !current && (any_mode || shown);
+  // The models' passes want every helper: wake them while the path is profiled and timed.
+  if (models_due && app.workers.get() != nullptr) app.workers.get()->wake(MAX_POOL_HELPERS, MODELS_AHEAD);
   keep_run_profile(app, r);
   if (tr.source_slot != r || tr.source_version != tr.profile_version ||
       !same_vehicle(tr.source_vehicle, app.scene().vehicle)) {
@@ -231,10 +242,8 @@ void update_run_travel(AppState& app, bool any_mode) {
     tr.source_vehicle = app.scene().vehicle;
   }
   // The models follow the path's samples timed by its speed, all of which its source fixes.
-  const bool built = built_run_path(app, r);
-  tr.run_tracks_stale = !(built && tr.run_rows >= 0 && same_path_source(app, r, tr.tracks_source));
-  const bool shown = app.session.ui.mode == MODE_RUN && app.session.ui.plot_panel;
-  if (!tr.run_tracks_stale || !(any_mode || shown) || !built) return;
+  tr.run_tracks_stale = !current;
+  if (!models_due) return;
   run_models(app, r);
   keep_path_source(app, r, tr.tracks_source);
   tr.run_tracks_stale = false;

@@ -32,8 +32,8 @@ TEST(JobPool, EveryJobOfEveryBatchRunsOnce) {
   }
 }
 
-// Helpers that have gone to sleep between batches wake for the next, and a batch of more jobs than one
-// claim word counts runs whole, in parts.
+// Helpers that have gone to sleep between batches wake for the next, woken ahead of it or not, and a
+// batch of more jobs than one claim word counts runs whole, in parts.
 TEST(JobPool, SleepingHelpersWakeAndLargeBatchesRunWhole) {
   JobPool pool(5);
   std::array<std::atomic<int>, 40> runs{};
@@ -41,13 +41,20 @@ TEST(JobPool, SleepingHelpersWakeAndLargeBatchesRunWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     pool.run(40, [&](int i) { runs[static_cast<std::size_t>(i)].fetch_add(1); });
   }
-  for (const auto& n : runs) EXPECT_EQ(n.load(), 20);
+  // Woken ahead of a batch that comes at once, late, or not at all before the pool ends.
+  for (const int late_us : {0, 3000, 0}) {
+    pool.wake(MAX_POOL_HELPERS, std::chrono::microseconds(1000));
+    std::this_thread::sleep_for(std::chrono::microseconds(late_us));
+    pool.run(40, [&](int i) { runs[static_cast<std::size_t>(i)].fetch_add(1); });
+  }
+  for (const auto& n : runs) EXPECT_EQ(n.load(), 23);
   constexpr int large = (1 << 20) + 7;
   auto each = std::make_unique<std::array<std::atomic<unsigned char>, large>>();
   pool.run(large, [&](int i) { (*each)[static_cast<std::size_t>(i)].fetch_add(1); });
   int wrong = 0;
   for (const auto& n : *each) wrong += n.load() == 1 ? 0 : 1;
   EXPECT_EQ(wrong, 0);
+  pool.wake(2, std::chrono::microseconds(5000));
 }
 
 // Two threads running batches on one pool at once: each batch's jobs run once, on the pool or, when it
