@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "app/input/keys.h"
@@ -49,8 +50,7 @@ void BM_SpeedProfile3000(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeedProfile3000)->Unit(benchmark::kMicrosecond);
 
-// Argument 0: the models one after the other; 1: side by side on a pool of two helpers, as the keys run
-// them.
+// Argument 0: the models one after the other; 1: in passes on a pool of every core, as the keys run them.
 void BM_SpeedProfileAndModels3000(benchmark::State& state) {
   const LongPath path;
   const agv::VehicleProfile vehicle;
@@ -58,7 +58,7 @@ void BM_SpeedProfileAndModels3000(benchmark::State& state) {
   auto tables = std::make_unique<agv::TrackTables>();
   auto work = std::make_unique<agv::FollowWork>();
   agv::PoolSlot pool;
-  if (state.range(0) != 0) pool.start(agv::VEHICLE_MODELS - 1);
+  if (state.range(0) != 0) pool.start(static_cast<int>(std::thread::hardware_concurrency()) - 1);
   for (auto _ : state) {
     agv::speed_profile(path.s, path.curvature, path.cusps, vehicle, *speed);
     const agv::TimedPath timed{path.poses, path.s, std::span<const double>(speed->t).first(path.s.size()),

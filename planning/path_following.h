@@ -41,7 +41,7 @@ int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out,
 // What the passes hand on: per sample the step's targets, shared by the models, and per model and stage
 // of a time step the angle and the increments formed from it.
 struct FollowWork {
-  static constexpr int STEPS = 4096;  // time steps of a path followed in passes (82 s at TIME_STEP)
+  static constexpr int STEPS = 8192;  // time steps of a path followed in passes (164 s at TIME_STEP)
   static constexpr int STAGES = 4 * STEPS;
   // Sample j >= 1: the segment from sample j - 1, driven in n[j] steps of h[j] (0: not driven) at speed
   // (front_speed for model 2), first_step[j] the index of its first step; curvature and steer the targets
