@@ -11,6 +11,7 @@
 #include "app/paths/path_profile.h"
 #include "app/paths/path_speed.h"
 #include "app/paths/verdicts.h"
+#include "app/scene/scene_file.h"
 #include "app/scene/scene_vehicle.h"
 #include "geometry/tables.h"
 
@@ -282,7 +283,8 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
   }
   // Mode 'O', sub-step 1: the number of the obstacle the keys and the pointer move.
   j["edited_obstacle"] = ui.edited_slot;
-  // Obstacles 1..obstacle_count as placed (shape and pose); null for a removed obstacle's vacant number.
+  // Obstacles 1..obstacle_count as placed (shape and pose, and a real-size one's kind and dimensions); null
+  // for a removed obstacle's vacant number.
   Json obstacles = Json::array();
   for (int k = 1; k <= app.scene().obstacle_count && k <= MAX_OBSTACLES; ++k) {
     const SceneObstacle& o = app.scene().records.obstacles[static_cast<std::size_t>(k)];
@@ -291,10 +293,7 @@ Json state_json(const AppState& app, const RunRecord& run, const JsonOptions& op
       continue;
     }
     Json entry{{"number", k}, {"shape", o.shape}, {"pose", pose_json(o.pose)}};
-    if (o.shape == SHAPE_OF_REAL_SIZE) {
-      static constexpr const char* KINDS[] = {"", "rectangle", "circle", "polygon"};
-      entry["kind"] = KINDS[std::clamp(static_cast<int>(o.size.kind), 0, 3)];
-    }
+    if (o.shape == SHAPE_OF_REAL_SIZE) entry.update(obstacle_size_json(o.size));
     obstacles.push_back(std::move(entry));
   }
   j["obstacles"] = std::move(obstacles);

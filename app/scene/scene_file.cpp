@@ -191,8 +191,9 @@ bool parse_kind(Reader& r, const Json& o, const std::string& at, ObstacleSize& o
   return true;
 }
 
-OJson kind_json(const SceneObstacle& o) {
-  const ObstacleSize& s = o.size;
+}  // namespace
+
+OJson obstacle_size_json(const ObstacleSize& s) {
   OJson j{{"kind", kind_name(s.kind)}};
   switch (s.kind) {
     case KIND_RECTANGLE:
@@ -214,6 +215,14 @@ OJson kind_json(const SceneObstacle& o) {
     default:
       break;
   }
+  return j;
+}
+
+namespace {
+
+OJson kind_json(const SceneObstacle& o) {
+  OJson j = obstacle_size_json(o.size);
+  const ObstacleSize& s = o.size;
   j["x"] = o.pose.x;
   j["y"] = o.pose.y;
   // A circle's heading only where it was turned: it orders the contour's samples.

@@ -34,6 +34,10 @@ inline constexpr std::size_t SCENE_FILE_LIMIT = 4 << 20;  // bytes; a document i
 
 // With ends given, each step whose ends are given writes them as "from": [x, y], "to": [x, y].
 nlohmann::ordered_json scene_json(const SceneDocument& doc, const SceneEnds* ends = nullptr);
+
+// A real-size obstacle's kind and dimensions as the scene file writes them: {"kind": "rectangle", "length",
+// "width"}, {"kind": "circle", "radius"} or {"kind": "polygon", "points": [[x, y], ...]} (m).
+nlohmann::ordered_json obstacle_size_json(const ObstacleSize& size);
 // The zoom at which the window (2 view units across) shows the field and 2 m around it: 0.1 for the
 // default 16 m field.
 inline double fitting_zoom(const FieldSize& field) {

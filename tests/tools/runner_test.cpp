@@ -637,6 +637,42 @@ TEST_F(Runner, ASavedSceneLoadsToTheSameJsonAndSavesToTheSameBytes) {
   EXPECT_EQ(by_scene["mode"], "T");
 }
 
+// The state's obstacles give a real-size obstacle's kind and dimensions as its scene file states them.
+TEST_F(Runner, RealSizeObstaclesCarryTheirDimensions) {
+  const nlohmann::ordered_json rectangle{{"kind", "rectangle"}, {"length", 2.5}, {"width", 0.75}};
+  const nlohmann::ordered_json circle{{"kind", "circle"}, {"radius", 0.6}};
+  const nlohmann::ordered_json polygon{{"kind", "polygon"}, {"points", {{0, 0}, {0, 2}, {1.5, 0.5}}}};
+  // The example scene with its obstacles replaced and no paths (they would go round the old ones).
+  nlohmann::ordered_json scene = nlohmann::ordered_json::parse(read(AGVSIM_EXAMPLES "/default.agvsim.json"));
+  scene["obstacles"] = nlohmann::ordered_json::array();
+  scene["paths"] = nlohmann::ordered_json::array();
+  const double xs[] = {-3.0, 0.0, 3.0};
+  int i = 0;
+  for (nlohmann::ordered_json o : {rectangle, circle, polygon}) {
+    o["x"] = xs[i++];
+    o["y"] = 0.0;
+    o["heading"] = 0.5;
+    scene["obstacles"].push_back(o);
+  }
+  {
+    std::ofstream out(file("kinds.json"));
+    out << scene.dump();
+  }
+  const RunResult r = run({"--scene", file("kinds.json"), "--json", file("out.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json state = nlohmann::json::parse(read(file("out.json")));
+  ASSERT_EQ(state["obstacles"].size(), 3u);
+  i = 0;
+  for (const nlohmann::ordered_json& size : {rectangle, circle, polygon}) {
+    const nlohmann::json& o = state["obstacles"][static_cast<std::size_t>(i)];
+    SCOPED_TRACE(o.dump());
+    EXPECT_EQ(o["number"], i + 1);
+    EXPECT_EQ(o["pose"][0], xs[i]);
+    for (const auto& [member, value] : size.items()) EXPECT_EQ(o[member], nlohmann::json(value)) << member;
+    ++i;
+  }
+}
+
 TEST_F(Runner, ASavedSceneLeavesOutAPathThatNoLongerBuildsAndSaysSo) {
   // Path 1 goes round obstacle 1; O then drops the obstacles and keeps the path.
   RunResult r = run({"--keys", "\\r\\rTS 1\\n y1 F\\nycS F\\nycO", "--save-scene", file("a.json"), "--json",
