@@ -305,7 +305,37 @@ double nearest_integer(double x) {
   return (x + SHIFT) - SHIFT;
 }
 
-ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
+// The sines and cosines of the last block's direction and width: the blocks along a straight side
+// repeat both, bit for bit, so consecutive blocks take them from here instead of recomputing them.
+struct BoundTrig {
+  bool has_unit = false;
+  std::uint64_t direction = 0;
+  Vec2 unit;
+  bool has_sine = false;
+  std::uint64_t half_width = 0;
+  double chord_sine = 0.0;
+
+  Vec2 unit_of(double a) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+    if (!has_unit || bits != direction) {
+      has_unit = true;
+      direction = bits;
+      unit = {std::cos(a), std::sin(a)};
+    }
+    return unit;
+  }
+  double chord_sine_of(double w) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(w);
+    if (!has_sine || bits != half_width) {
+      has_sine = true;
+      half_width = bits;
+      chord_sine = std::sin(TANGENCY_THRESHOLD + w) + BOUND_MARGIN;
+    }
+    return chord_sine;
+  }
+};
+
+ColumnBlock bound_columns(const ContourTable& c, int from, int to, BoundTrig& trig) {
   ColumnBlock b;
   Vec2 lo = c.points[from], hi = c.points[from];
   for (int j = from; j < to; ++j) {
@@ -318,8 +348,11 @@ ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
   b.radius = std::sqrt(r2) * (1 + DISC_ROUNDING) + DISC_ROUNDING;
 
   const double ref = c.angles[from];
+  const std::uint64_t ref_bits = std::bit_cast<std::uint64_t>(ref);
   double dmin = 0.0, dmax = 0.0;
   for (int j = from; j < to; ++j) {
+    // The reference's own angle gives d = +0, which leaves dmin and dmax as they are.
+    if (std::bit_cast<std::uint64_t>(c.angles[j]) == ref_bits) continue;
     double d = c.angles[j] - ref;
     d -= PI * nearest_integer(d / PI);
     dmin = std::min(dmin, d);
@@ -328,25 +361,25 @@ ColumnBlock bound_columns(const ContourTable& c, int from, int to) {
   if (dmax - dmin < HALF_PI) {
     b.has_direction = true;
     b.direction = ref + 0.5 * (dmin + dmax);
-    b.unit = {std::cos(b.direction), std::sin(b.direction)};
+    b.unit = trig.unit_of(b.direction);
     b.half_width = 0.5 * (dmax - dmin) + BOUND_MARGIN;
-    if (TANGENCY_THRESHOLD + b.half_width < HALF_PI) {
-      b.chord_sine = std::sin(TANGENCY_THRESHOLD + b.half_width) + BOUND_MARGIN;
-    }
+    if (TANGENCY_THRESHOLD + b.half_width < HALF_PI) b.chord_sine = trig.chord_sine_of(b.half_width);
   }
   return b;
 }
 
 void bound_blocks(const ContourTable& c, int count, std::array<ColumnBlock, MAX_BLOCKS>& blocks) {
+  BoundTrig trig;
   for (int b = 0; b * BLOCK < count; ++b)
-    blocks[b] = bound_columns(c, b * BLOCK, std::min((b + 1) * BLOCK, count));
+    blocks[b] = bound_columns(c, b * BLOCK, std::min((b + 1) * BLOCK, count), trig);
 }
 
 void bound_all_columns(const ContourTable& c, int columns, ColumnBounds& out) {
   out.columns = columns;
-  out.whole = bound_columns(c, 0, columns);
+  BoundTrig trig;
+  out.whole = bound_columns(c, 0, columns, trig);
   for (int g = 0; g * GROUP < columns; ++g) {
-    out.groups[g] = bound_columns(c, g * GROUP, std::min((g + 1) * GROUP, columns));
+    out.groups[g] = bound_columns(c, g * GROUP, std::min((g + 1) * GROUP, columns), trig);
   }
   bound_blocks(c, columns, out.blocks);
 }
@@ -379,7 +412,10 @@ struct RowBounds {
   std::bitset<MAX_BLOCKS> none_open;  // of the settled row blocks
   std::array<OpenBlocks, MAX_BLOCKS> open;
 
-  const OpenBlocks& open_blocks(int row_block, const ColumnBounds& cols) {
+  // `may_open(b)` false proves column block b above for every row of the block by itself (no column of
+  // it near the rows' shared angle), so its bounds are not tested.
+  template <typename MayOpen>
+  const OpenBlocks& open_blocks(int row_block, const ColumnBounds& cols, MayOpen may_open) {
     OpenBlocks& o = open[row_block];
     if (!settled[row_block]) {
       settled[row_block] = true;
@@ -389,13 +425,17 @@ struct RowBounds {
         for (int g = 0; g * GROUP < cols.columns; ++g) {
           if (blocks_above(row, cols.groups[g])) continue;  // and so every block of the group
           for (int b = g * (GROUP / BLOCK); b < (g + 1) * (GROUP / BLOCK) && b * BLOCK < cols.columns; ++b) {
-            if (!blocks_above(row, cols.blocks[b])) o[b / 64] |= std::uint64_t{1} << (b % 64);
+            if (may_open(b) && !blocks_above(row, cols.blocks[b])) o[b / 64] |= std::uint64_t{1} << (b % 64);
           }
         }
       }
       none_open[row_block] = std::all_of(o.begin(), o.end(), [](std::uint64_t w) { return w == 0; });
     }
     return o;
+  }
+
+  const OpenBlocks& open_blocks(int row_block, const ColumnBounds& cols) {
+    return open_blocks(row_block, cols, [](int) { return true; });
   }
 
   bool all_above(int row_block, const ColumnBounds& cols) {
@@ -490,12 +530,14 @@ struct NearColumns {
 // The columns left to walk for a row block whose rows share one angle (a straight side's): those in a
 // column block open to the row block, near the angle's line (value()'s first test, for every row alike),
 // and not proven above for all the block's rows by the chord bounds from the rows' disc to the column's
-// point. Its rows then walk these columns alone, without testing groups and blocks row by row. Built
-// when the scan first walks a row of the block; rows come in order, so one block is kept.
+// point. Its rows then walk these columns alone, without testing groups and blocks row by row, and a
+// block with none left is not walked at all. Built when the scan first reaches the block; rows come in
+// order, so one block is kept.
 struct RowBlockColumns {
   static constexpr int WORDS = (MAX_CONTOUR_POINTS + 63) / 64;
   int row_block = -1;
   bool shared_angle = false;
+  bool any = false;                       // whether any column is left; without one, `open` is unset
   std::array<std::uint64_t, WORDS> open;  // bit j % 64 of word j / 64 for column j; unset until built
 
   void forget() { row_block = -1; }
@@ -611,6 +653,72 @@ bool scanned(int nk, int nl) { return nl + 2 <= LAST_ENTRY && nk + 2 <= LAST_ENT
 // resume the walk.
 int bounded_points(int n) { return n + 3; }
 
+// The columns left to walk for row block rb of contour `rows` against `columns`, built when the scan
+// first reaches the block; for a block whose rows do not share one angle, only that answer.
+void build_block_columns(ScanState& state, const ContourTable& rows, const ContourTable& columns, int rb) {
+  RowBlockColumns& out = state.block_columns;
+  out.row_block = rb;
+  out.any = false;
+  const int first = rb * BLOCK;
+  const int rows_end = std::min((rb + 1) * BLOCK, bounded_points(rows.count));
+  const double angle = rows.angles[first];
+  out.shared_angle = true;
+  for (int r = first; r < rows_end; ++r) {
+    if (std::bit_cast<std::uint64_t>(rows.angles[r]) != std::bit_cast<std::uint64_t>(angle)) {
+      out.shared_angle = false;
+      return;
+    }
+  }
+  const ColumnBounds& bounds = *state.column_side;
+  NearColumns& near_columns = state.near_columns;
+  const RowBounds::OpenBlocks& open_blocks =
+      state.rows.open_blocks(rb, bounds, [&](int b) { return near_columns.block(columns, angle, b) != 0; });
+  if (state.rows.none_open[rb]) return;
+  const Vec2 unit = state.row_units.at(rows, first);
+  // The rows lie within `side` of the line through the disc's centre along their shared direction and
+  // within the disc's radius along it: every row's line is that line within `side`.
+  const ColumnBlock& disc = (*state.rows.blocks)[rb];
+  double side = 0.0;
+  for (int r = first; r < rows_end; ++r)
+    side = std::max(side, std::fabs(cross(unit, sub(rows.points[r], disc.centre))));
+  side = side * (1 + DISC_ROUNDING) + DISC_ROUNDING;
+  const int words = (bounds.columns + 63) / 64;
+  std::fill(out.open.begin(), out.open.begin() + words, std::uint64_t{0});
+  constexpr double K = TANGENCY_THRESHOLD + BOUND_MARGIN;
+  for (int b = RowBounds::next_open(open_blocks, 0, MAX_BLOCKS - 1, MAX_BLOCKS); b < MAX_BLOCKS;
+       b = RowBounds::next_open(open_blocks, b + 1, MAX_BLOCKS - 1, MAX_BLOCKS)) {
+    std::uint32_t near = near_columns.block(columns, angle, b);
+    while (near != 0) {
+      const int j = b * BLOCK + std::countr_zero(near);
+      near &= near - 1;
+      if (j >= bounds.columns) break;
+      // For every row p of the block, the chord to q is at most |q - centre| + radius long; it leaves
+      // the row's line by at least o3 and q's line by at least o2 (the rows run along their line, so
+      // q's line sees them move by the sine between the lines over the radius). As in value(): s3 or
+      // s2 above the sine limit, or with d1 (the same for all rows) above K, or their sum above K.
+      const Vec2 q = columns.points[j];
+      const Vec2 to = sub(q, disc.centre);
+      const double distance2 = norm2(to);
+      const double o3 = std::fabs(cross(unit, to)) - side;
+      const double rest = std::min(SINE_LIMIT, K - near_columns.lines[static_cast<std::size_t>(j)]);
+      if (leaves_by(o3, disc.radius, rest, distance2)) continue;
+      const Vec2 column_unit = state.column_units.at(columns, j);
+      const double o2 =
+          std::fabs(cross(column_unit, to)) - disc.radius * std::fabs(cross(column_unit, unit)) - side;
+      if (leaves_by(o2, disc.radius, rest, distance2) || leaves_by(o2 + o3, disc.radius, K, distance2))
+        continue;
+      out.open[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
+      out.any = true;
+    }
+  }
+}
+
+const RowBlockColumns& block_columns(ScanState& state, const ContourTable& rows, const ContourTable& columns,
+                                     int rb) {
+  if (state.block_columns.row_block != rb) build_block_columns(state, rows, columns, rb);
+  return state.block_columns;
+}
+
 // One row of the grid: point i of k with its direction line.
 struct Row {
   ErrorGrid& e;
@@ -689,61 +797,6 @@ struct Row {
     return e(i, j);
   }
 
-  // The columns left to walk for this row's block, built when the scan first walks one of its rows; for
-  // a block whose rows do not share the row's angle, only that answer.
-  const RowBlockColumns& block_columns(const ColumnBounds& bounds, RowBounds& rows) {
-    RowBlockColumns& out = state.block_columns;
-    const int rb = i / BLOCK;
-    if (out.row_block == rb) return out;
-    out.row_block = rb;
-    const ContourTable& c = e.first;
-    const int rows_end = std::min((rb + 1) * BLOCK, bounded_points(c.count));
-    out.shared_angle = true;
-    for (int r = rb * BLOCK; r < rows_end; ++r) {
-      if (std::bit_cast<std::uint64_t>(c.angles[r]) != std::bit_cast<std::uint64_t>(angle)) {
-        out.shared_angle = false;
-        return out;
-      }
-    }
-    // The rows lie within `side` of the line through the disc's centre along their shared direction and
-    // within the disc's radius along it: every row's line is that line within `side`.
-    const ColumnBlock& disc = (*rows.blocks)[rb];
-    double side = 0.0;
-    for (int r = rb * BLOCK; r < rows_end; ++r)
-      side = std::max(side, std::fabs(cross(unit, sub(c.points[r], disc.centre))));
-    side = side * (1 + DISC_ROUNDING) + DISC_ROUNDING;
-    const RowBounds::OpenBlocks& open_blocks = rows.open_blocks(rb, bounds);
-    const int words = (bounds.columns + 63) / 64;
-    std::fill(out.open.begin(), out.open.begin() + words, std::uint64_t{0});
-    constexpr double K = TANGENCY_THRESHOLD + BOUND_MARGIN;
-    for (int b = 0; b * BLOCK < bounds.columns; ++b) {
-      if ((open_blocks[b / 64] >> (b % 64) & 1) == 0) continue;
-      std::uint32_t near = state.near_columns.block(e.second, angle, b);
-      while (near != 0) {
-        const int j = b * BLOCK + std::countr_zero(near);
-        near &= near - 1;
-        if (j >= bounds.columns) break;
-        // For every row p of the block, the chord to q is at most |q - centre| + radius long; it leaves
-        // the row's line by at least o3 and q's line by at least o2 (the rows run along their line, so
-        // q's line sees them move by the sine between the lines over the radius). As in value(): s3 or
-        // s2 above the sine limit, or with d1 (the same for all rows) above K, or their sum above K.
-        const Vec2 q = e.second.points[j];
-        const Vec2 to = sub(q, disc.centre);
-        const double distance2 = norm2(to);
-        const double o3 = std::fabs(cross(unit, to)) - side;
-        const double rest = std::min(SINE_LIMIT, K - state.near_columns.lines[static_cast<std::size_t>(j)]);
-        if (leaves_by(o3, disc.radius, rest, distance2)) continue;
-        const Vec2 column_unit = column_units.at(e.second, j);
-        const double o2 =
-            std::fabs(cross(column_unit, to)) - disc.radius * std::fabs(cross(column_unit, unit)) - side;
-        if (leaves_by(o2, disc.radius, rest, distance2) || leaves_by(o2 + o3, disc.radius, K, distance2))
-          continue;
-        out.open[static_cast<std::size_t>(j / 64)] |= std::uint64_t{1} << (j % 64);
-      }
-    }
-    return out;
-  }
-
   // walk() over the columns left to walk of a row block with a shared angle, skipping the others as
   // walk() skips proven columns.
   int walk_open(const RowBlockColumns& open, int from, int last, double prev, double cur) {
@@ -780,8 +833,9 @@ struct Row {
       cur = PROVEN_ABOVE;
       j = end;
     };
-    if (const RowBlockColumns& shared = block_columns(bounds, rows); shared.shared_angle) {
-      return walk_open(shared, from, last, prev, cur);
+    if (const RowBlockColumns& shared = block_columns(state, e.first, e.second, i / BLOCK);
+        shared.shared_angle) {
+      return shared.any ? walk_open(shared, from, last, prev, cur) : -1;
     }
     const RowBounds::OpenBlocks& open_blocks = rows.open_blocks(i / BLOCK, bounds);
     int checked_group = -1;
@@ -849,7 +903,9 @@ void scan(const WorldContours& world, int k, int l, WorkingList& list, ErrorGrid
   int i0 = 0;
   while (i0 <= nk) {
     const int row_block = i0 / BLOCK;
-    if (rows.all_above(row_block, bounds)) {
+    // A block of one angle with no column left to walk holds no cell at or below the threshold.
+    const RowBlockColumns& shared = block_columns(cache, ck, cl, row_block);
+    if (shared.shared_angle ? !shared.any : rows.all_above(row_block, bounds)) {
       i0 = (row_block + 1) * BLOCK;  // none of its rows can start a descent
       continue;
     }
