@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -104,26 +105,41 @@ void mark_blocked(Search& search, int k, int from, int to) {
 
 // contour_arc_length of usable contour k from the chords measured with its blocked points, to the bit: the
 // same chords added in the same order (a chord run backwards has its differences negated, which leaves
-// hypot's result as it is).
-double arc_length(const Search& search, int k, int from, int n, int direction) {
-  const RouteWorkspace& ws = search.ws;
+// hypot's result as it is). The arcs a state's moves continue with all start where the state arrives, so
+// their lengths are read off one running sum per direction, taken as far as the longest: each is the sum
+// the arc's own loop would reach, operation for operation.
+void start_arc_lengths(Search& search, int k, int from) {
+  RouteWorkspace& ws = search.ws;
+  const ContourTable& c = route_contour(search, k);
+  for (int d = 0; d < 2; ++d) {
+    ws.arc_sums[static_cast<std::size_t>(d)][0] = 0.0;
+    ws.arc_sums_count[static_cast<std::size_t>(d)] = 0;
+    ws.arc_sums_at[static_cast<std::size_t>(d)] = c.count > 0 ? reduced_index(c, from) : 0;
+  }
+}
+
+// The arc of n intervals in direction from the index start_arc_lengths was given, along the same contour.
+double arc_length(Search& search, int k, int n, int direction) {
+  RouteWorkspace& ws = search.ws;
   const ContourTable& c = route_contour(search, k);
   if (c.count <= 0) return 0.0;
   const auto& steps = ws.arc_steps[static_cast<std::size_t>(ws.arc_entry[static_cast<std::size_t>(k)])];
-  int at = reduced_index(c, from);
-  double length = 0.0;
-  if (direction > 0) {
-    for (int j = 1; j <= n; ++j) {
+  const auto d = static_cast<std::size_t>(direction > 0 ? 0 : 1);
+  auto& sums = ws.arc_sums[d];
+  int& measured = ws.arc_sums_count[d];
+  int& at = ws.arc_sums_at[d];
+  double length = sums[static_cast<std::size_t>(measured)];
+  while (measured < n) {
+    if (direction > 0) {
       length += steps[static_cast<std::size_t>(at)];
       at = at + 1 < c.count ? at + 1 : 0;
-    }
-  } else {
-    for (int j = 1; j <= n; ++j) {
+    } else {
       at = at > 0 ? at - 1 : c.count - 1;
       length += steps[static_cast<std::size_t>(at)];
     }
+    sums[static_cast<std::size_t>(++measured)] = length;
   }
-  return length;
+  return sums[static_cast<std::size_t>(n)];
 }
 
 // The marks of contour k turned into prefix counts: blocked[k][i] is the number of blocked points before i.
@@ -158,6 +174,17 @@ bool arc_clear(Search& search, int k, int from, int n, int direction) {
 
 // ---- Tangent scans and blocked points ------------------------------------------------------------------
 
+// Tells the pool's helpers that a batch follows within `ahead`, so that they are awake for it: the
+// search's serial parts between its batches (the moves, Dijkstra) outlast the pool's own watch, and a
+// helper woken from its sleep starts late.
+void keep_helpers_awake(const Search& search, std::chrono::microseconds ahead) {
+  const int threads = job_thread_count(search.problem.threads, MAX_JOB_THREADS);
+  if (search.problem.pool != nullptr && threads > 1) search.problem.pool->wake(threads - 1, ahead);
+}
+// The scans' batch, and each verdict's, from when the search wakes the helpers for it.
+constexpr auto FIRST_BATCH_AHEAD = std::chrono::microseconds(500);
+constexpr auto VERDICT_AHEAD = std::chrono::microseconds(2000);
+
 // Runs job(i) for i = 0..count - 1 on the problem's pool, on as many threads as it asks for (the calling
 // thread alone without a pool). Returns the threads the jobs were handed to.
 template <typename Job>
@@ -175,6 +202,7 @@ struct ScanJob {
   int k = 0;
   int l = 0;
   long long cost = 0;  // grid size, to hand out the large scans first
+  int order = 0;       // as listed
 };
 
 // Points marked by one job: the frame's 2,920 in one job would be the longest job of the search.
@@ -187,11 +215,38 @@ struct MarkJob {
   int to = 0;
 };
 
+// Threads that share the clearance checks of one scan's candidates, each taking the next unchecked one.
+constexpr int CHECKS_PER_SCAN = 4;
+
+// The end of a candidate of scan (k, l) on contour k, as the move built from it reads it: a start circle's
+// candidate on the merged start circles, shifted as merge_circle_candidates shifts it (likewise a final
+// circle's on the merged final circles), so that the check sees the move's own points.
+struct CandidateEnd {
+  int slot = 0;
+  int shift = 0;
+};
+CandidateEnd candidate_end(const Search& search, int k) {
+  const WorldContours& world = search.scene.world;
+  if (k == START_LEFT_SLOT) return {START_CIRCLES_SLOT, 0};
+  if (k == START_RIGHT_SLOT) return {START_CIRCLES_SLOT, world.slots[START_LEFT_SLOT].contour.count};
+  if (k == FINAL_LEFT_SLOT) return {FINAL_CIRCLES_SLOT, 0};
+  if (k == FINAL_RIGHT_SLOT) return {FINAL_CIRCLES_SLOT, world.slots[FINAL_LEFT_SLOT].contour.count};
+  return {k, 0};
+}
+
+// Whether the tangent's samples from index i of a's slot to index j of b's keep the clearance, as the
+// move's check measures them.
+bool tangent_clear(const Search& search, CandidateEnd a, int i, CandidateEnd b, int j) {
+  return segment_samples_clear(search.ws.clearance, point_of(search, a.slot, i + a.shift),
+                               point_of(search, b.slot, j + b.shift), exempt_bit(a.slot), exempt_bit(b.slot));
+}
+
 // Every pair the search may use (ordered contour pairs, both start circles to each contour, each contour
 // to both final circles), scanned in parallel with the blocked points of every contour; then the merged
 // entries as the circle merges build them. Each scan keeps only its forward entry (k, l): the crossing
 // rules of a scan's two contours differ (planning/tangents.cpp), so the pair typed as (l, k) is a scan of
-// its own.
+// its own. The clearance of every candidate's tangent is checked in the same batch, once its scan is done
+// (the self tangents' at once), for the moves built from it.
 void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS>& usable, int usable_count) {
   RouteWorkspace& ws = search.ws;
   const WorldContours& world = search.scene.world;
@@ -223,7 +278,8 @@ void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS
   std::array<ScanJob, MAX_SCAN_JOBS> jobs{};
   int n = 0;
   auto add = [&](int k, int l) {
-    jobs[static_cast<std::size_t>(n++)] = ScanJob{k, l, count_of(k) * count_of(l)};
+    jobs[static_cast<std::size_t>(n)] = ScanJob{k, l, count_of(k) * count_of(l), n};
+    ++n;
   };
   for (int a = 0; a < usable_count; ++a) {
     for (int b = 0; b < usable_count; ++b) {
@@ -237,8 +293,10 @@ void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS
     add(k, FINAL_LEFT_SLOT);
     add(k, FINAL_RIGHT_SLOT);
   }
-  std::stable_sort(jobs.begin(), jobs.begin() + n,
-                   [](const ScanJob& x, const ScanJob& y) { return x.cost > y.cost; });
+  // Ties in the order listed (std::stable_sort would take a buffer from the heap on every search).
+  std::sort(jobs.begin(), jobs.begin() + n, [](const ScanJob& x, const ScanJob& y) {
+    return x.cost > y.cost || (x.cost == y.cost && x.order < y.order);
+  });
 
   // The scan bounds of each contour, prepared once and shared by all of its scans.
   std::array<int, MAX_ROUTE_CONTOURS + 4> bounded{};
@@ -260,9 +318,45 @@ void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS
     return ws.scan_bounds[e];
   };
 
+  std::array<std::atomic<bool>, MAX_SCAN_JOBS> scanned{};
+  std::array<std::atomic<int>, MAX_SCAN_JOBS> next_check{};
+  for (int i = 0; i < n; ++i) {
+    scanned[static_cast<std::size_t>(i)].store(false, std::memory_order_relaxed);
+    next_check[static_cast<std::size_t>(i)].store(0, std::memory_order_relaxed);
+  }
+  // Checks of a scan's candidates, shared by the CHECKS_PER_SCAN jobs of that scan.
+  auto check_scan = [&](int i) {
+    // A scan's checks come after every scan, which running threads have all taken by then.
+    while (!scanned[static_cast<std::size_t>(i)].load(std::memory_order_acquire)) std::this_thread::yield();
+    const ScanJob& scan = jobs[static_cast<std::size_t>(i)];
+    const TangentPair& pair = ws.tangents.at(scan.k, scan.l);
+    auto& clear = ws.candidate_clear[static_cast<std::size_t>(scan.k)][static_cast<std::size_t>(scan.l)];
+    const CandidateEnd a = candidate_end(search, scan.k);
+    const CandidateEnd b = candidate_end(search, scan.l);
+    for (int j = next_check[static_cast<std::size_t>(i)].fetch_add(1); j < pair.count;
+         j = next_check[static_cast<std::size_t>(i)].fetch_add(1)) {
+      const TangentCandidate& c = pair.candidates[static_cast<std::size_t>(j)];
+      clear[static_cast<std::size_t>(j)] = tangent_clear(search, a, c.first_index, b, c.second_index);
+    }
+  };
+  // A self tangent's checks both ways (a self pair's moves run it either way).
+  auto check_self = [&](int k, int j) {
+    const TangentPair& pair = search.scene.tangents.at(k, k);
+    if (j >= pair.count) return;
+    const TangentCandidate& c = pair.candidates[static_cast<std::size_t>(j)];
+    const CandidateEnd e{k, 0};
+    ws.candidate_clear[static_cast<std::size_t>(k)][static_cast<std::size_t>(k)]
+                      [static_cast<std::size_t>(j)] =
+        tangent_clear(search, e, c.first_index, e, c.second_index);
+    ws.reversed_clear[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] =
+        tangent_clear(search, e, c.second_index, e, c.first_index);
+  };
+  const int selfs = usable_count * MAX_PAIR_TANGENTS;
+  const int checks = n * CHECKS_PER_SCAN;
+
   std::atomic<long long> evaluations{0};
-  // The bounds first, then the scans, largest first, then the small chunks of point marks that fill the
-  // threads' last gaps.
+  // The bounds first, then the scans, largest first, then the small chunks of point marks and the self
+  // tangents' checks, then the scans' checks, the smallest scan's first, which fill the threads' last gaps.
   auto job = [&](int i) {
     if (i < bounds) {
       const int k = bounded[static_cast<std::size_t>(i)];
@@ -272,6 +366,15 @@ void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS
       return;
     }
     i -= bounds;
+    if (i >= n + marks + selfs) {
+      check_scan(n - 1 - (i - n - marks - selfs) / CHECKS_PER_SCAN);
+      return;
+    }
+    if (i >= n + marks) {
+      const int self = i - n - marks;
+      check_self(usable[static_cast<std::size_t>(self / MAX_PAIR_TANGENTS)], self % MAX_PAIR_TANGENTS);
+      return;
+    }
     if (i >= n) {
       const MarkJob& mark = mark_jobs[static_cast<std::size_t>(i - n)];
       mark_blocked(search, mark.k, mark.from, mark.to);
@@ -282,9 +385,10 @@ void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS
     // Only the forward entry: the (l, k) entry of a (k, l) scan belongs to the scan of (l, k).
     common_tangents(world, ws.tangents.at(scan.k, scan.l), scan.k, scan.l, bounds_of(scan.k),
                     bounds_of(scan.l), &stats);
+    scanned[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
     evaluations.fetch_add(stats.evaluations);
   };
-  ws.stats.threads = run_jobs(search, bounds + n + marks, job);
+  ws.stats.threads = run_jobs(search, bounds + n + marks + selfs + checks, job);
   for (int m = 0; m < marked_count; ++m) count_blocked(search, marked[static_cast<std::size_t>(m)]);
   ws.stats.pairs = n;
   ws.stats.evaluations = evaluations.load();
@@ -305,6 +409,25 @@ void compute_candidates(Search& search, const std::array<int, MAX_ROUTE_CONTOURS
 }
 
 // ---- Moves ----------------------------------------------------------------------------------------
+
+// The check of candidate j of pair (i1, i2) made with the scans: a merged pair's candidate is its source
+// scan's, in the order merge_circle_candidates lists them.
+bool candidate_clear(const RouteWorkspace& ws, int i1, int i2, int j, bool reversed) {
+  auto at = [&](int k, int l, int c) {
+    return ws.candidate_clear[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)]
+                             [static_cast<std::size_t>(c)];
+  };
+  if (i1 == START_CIRCLES_SLOT) {
+    const int first = ws.tangents.at(START_LEFT_SLOT, i2).count;
+    return j < first ? at(START_LEFT_SLOT, i2, j) : at(START_RIGHT_SLOT, i2, j - first);
+  }
+  if (i2 == FINAL_CIRCLES_SLOT) {
+    const int first = ws.tangents.at(i1, FINAL_LEFT_SLOT).count;
+    return j < first ? at(i1, FINAL_LEFT_SLOT, j) : at(i1, FINAL_RIGHT_SLOT, j - first);
+  }
+  if (reversed) return ws.reversed_clear[static_cast<std::size_t>(i1)][static_cast<std::size_t>(j)];
+  return at(i1, i2, j);
+}
 
 void add_move(Search& search, int i1, int i2, int j, bool reversed) {
   RouteWorkspace& ws = search.ws;
@@ -347,6 +470,7 @@ void add_move(Search& search, int i1, int i2, int j, bool reversed) {
     m.reverses_at_end =
         m.has_heading && heading_reverses(m.heading, ws.final_circles.angles[static_cast<std::size_t>(i)]);
   }
+  m.clear = candidate_clear(ws, i1, i2, j, reversed);
   ws.moves[static_cast<std::size_t>(ws.move_count++)] = m;
 }
 
@@ -375,14 +499,6 @@ void build_moves(Search& search, const std::array<int, MAX_ROUTE_CONTOURS>& usab
   }
   ws.first_moves[WORLD_SLOTS] = ws.move_count;
   ws.stats.moves = ws.move_count;
-  // The tangents' samples, checked in parallel: most of the search's clearance work.
-  auto check = [&](int i) {
-    RouteMove& m = ws.moves[static_cast<std::size_t>(i)];
-    m.clear = segment_samples_clear(ws.clearance, point_of(search, m.first_slot, m.depart),
-                                    point_of(search, m.second_slot, m.arrive), exempt_bit(m.first_slot),
-                                    exempt_bit(m.second_slot));
-  };
-  run_jobs(search, ws.move_count, check);
 }
 
 // ---- Bans ------------------------------------------------------------------------------------------
@@ -508,6 +624,7 @@ void expand(Search& search, int state) {
   const int b = in.second_slot;
   const int s = from.steps;  // index of the next step
   if (s > LAST_STEP) return;
+  start_arc_lengths(search, b, in.arrive);
   for (int next = ws.first_moves[static_cast<std::size_t>(b)];
        next < ws.first_moves[static_cast<std::size_t>(b + 1)]; ++next) {
     const RouteMove& m = ws.moves[static_cast<std::size_t>(next)];
@@ -531,7 +648,7 @@ void expand(Search& search, int state) {
     if (!arc_clear(search, b, in.arrive, arc_n, m.direction)) continue;
     if (step_banned(ws, state, next) || arc_banned(search, b, in.arrive, arc_n, m.direction)) continue;
     RouteLabel label;
-    label.length = extended_length(from.length, arc_length(search, b, in.arrive, arc_n, m.direction), m);
+    label.length = extended_length(from.length, arc_length(search, b, arc_n, m.direction), m);
     label.samples = from.samples + arc_n + m.tangent_samples + final_n;
     label.steps = s + 1;
     if (m.has_heading) {
@@ -880,6 +997,7 @@ bool run_search(Search& search) {
   if (search.problem.feasible_only) prepare_feasibility(search);
 
   for (;;) {
+    if (search.problem.feasible_only) keep_helpers_awake(search, VERDICT_AHEAD);
     const int end = shortest_terminal(search);
     ws.stats.searches += 1;
     ws.route_steps = 0;
@@ -903,6 +1021,8 @@ bool run_search(Search& search) {
 RouteResult plan_route(const RouteProblem& problem, RouteWorkspace& ws) {
   assert(problem.scene != nullptr);
   Search search{problem, *problem.scene, ws};
+  // The helpers wake while the search prepares its first batch.
+  keep_helpers_awake(search, FIRST_BATCH_AHEAD);
   RouteResult result;
   if (run_search(search)) {
     result.status = RouteStatus::FOUND;

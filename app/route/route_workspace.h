@@ -139,6 +139,17 @@ struct RouteWorkspace {
   // contour k, measured once per search so that the search sums an arc's chords without measuring them.
   std::array<std::array<double, MAX_CONTOUR_POINTS>, MAX_ROUTE_CONTOURS> arc_steps{};
   std::array<int, WORLD_SLOTS> arc_entry{};
+  // The running sums of those chords from where the state being expanded arrives, along its contour
+  // (arc_sums[0]) and against it ([1]): arc_sums[d][n] for n up to arc_sums_count[d], which has reached
+  // point arc_sums_at[d].
+  std::array<std::array<double, MAX_CONTOUR_POINTS + 1>, 2> arc_sums{};
+  std::array<int, 2> arc_sums_count{};
+  std::array<int, 2> arc_sums_at{};
+  // candidate_clear[k][l][j]: the tangent of candidate j of scan (k, l) keeps the clearance, checked with
+  // the scans (a start or final circle's candidate at its place on the merged circles); of a self pair
+  // (k, k) the scene's candidate run from its first index, reversed_clear[k][j] from its second.
+  std::array<std::array<std::array<bool, MAX_PAIR_TANGENTS>, WORLD_SLOTS>, WORLD_SLOTS> candidate_clear{};
+  std::array<std::array<bool, MAX_PAIR_TANGENTS>, WORLD_SLOTS> reversed_clear{};
 
   int move_count = 0;
   std::array<RouteMove, MAX_ROUTE_MOVES> moves{};
