@@ -1,11 +1,13 @@
 #include "planning/path_following.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace agv {
 namespace {
@@ -116,13 +118,16 @@ void segment_targets(const TimedPath& path, int from, int to, double wheelbase, 
   }
 }
 
-// Numbers the time steps; false when the path has more than the passes hold.
+// Numbers the time steps; false when the path has more than the passes hold. Also finds the first row
+// whose curvature is the vehicle's: the first driven or turned at a cusp, the same for every model.
 bool number_steps(int last, FollowWork& w) {
   int steps = 0;
+  w.curvature_from = last + 1;
   for (int j = 0; j <= last; ++j) {
     w.first_step[at(j)] = steps;
     if (w.n[at(j)] > FollowWork::STEPS - steps) return false;
     steps += w.n[at(j)];
+    if (j > 0 && (w.n[at(j)] > 0 || w.cusp[at(j)])) w.curvature_from = std::min(w.curvature_from, j);
   }
   return true;
 }
@@ -131,15 +136,16 @@ double model_speed(const FollowWork& w, int model, int j) {
   return model == FRONT_STEER_FRONT_DRIVE ? w.front_speed[at(j)] : w.speed[at(j)];
 }
 
-// Pass 1, along the path: the steering angle at every stage (models 2 and 3 slew it; model 1 holds the
-// target), the rows' steering, and for their curvature the angle it is the tangent of.
-void steering_pass(int model, int last, FollowWork& w, TrackTables& out) {
+// Pass 1, samples from..to - 1 along the path: the steering angle at every stage (models 2 and 3 slew it;
+// model 1 holds the target), the rows' steering, and for their curvature the angle it is the tangent of.
+void steering_pass(int model, int from, int to, FollowWork& w, TrackTables& out) {
   const int q = model - 1;
   auto& angle = w.angle[at(q)];
-  double phi = 0.0;
-  double curvature_angle = 0.0;
-  w.curvature_from[at(q)] = last + 1;
-  for (int j = 1; j <= last; ++j) {
+  FollowWork::Carry& carry = w.carry[at(q)];
+  if (from == 0) carry.phi = carry.curvature_angle = 0.0;
+  double phi = carry.phi;
+  double curvature_angle = carry.curvature_angle;
+  for (int j = std::max(from, 1); j < to; ++j) {
     const int n = w.n[at(j)];
     if (n > 0) {
       const double h = w.h[at(j)];
@@ -163,13 +169,12 @@ void steering_pass(int model, int last, FollowWork& w, TrackTables& out) {
       }
     }
     if (w.cusp[at(j)]) phi = -phi;
-    if (n > 0 || w.cusp[at(j)]) {
-      curvature_angle = phi;
-      w.curvature_from[at(q)] = std::min(w.curvature_from[at(q)], j);
-    }
+    if (n > 0 || w.cusp[at(j)]) curvature_angle = phi;
     out.vehicle_track[at(q)][at(j)][TRACK_PHI] = phi;
     out.vehicle_track[at(q)][at(j)][TRACK_KAPPA] = curvature_angle;
   }
+  carry.phi = phi;
+  carry.curvature_angle = curvature_angle;
 }
 
 // A pure function of an angle, evaluated again only for other bits (along a straight or a steady turn
@@ -231,7 +236,7 @@ void steering_trig(int model, int from, int to, double wheelbase, FollowWork& w,
   double tan_c = 0.0;
   for (int j = from; j < to; ++j) {
     double& kappa = out.vehicle_track[at(q)][at(j)][TRACK_KAPPA];
-    if (j < w.curvature_from[at(q)]) {
+    if (j < w.curvature_from) {
       kappa = 0.0;
       continue;
     }
@@ -240,15 +245,21 @@ void steering_trig(int model, int from, int to, double wheelbase, FollowWork& w,
   }
 }
 
-// Pass 3, along the path: the heading at every stage, the distance and the wheels' travel.
-void heading_pass(const TimedPath& path, int model, int last, FollowWork& w, TrackTables& out) {
+// Pass 3, samples from..to - 1 along the path: the heading at every stage, the distance and the wheels'
+// travel.
+void heading_pass(const TimedPath& path, int model, int from, int to, FollowWork& w, TrackTables& out) {
   const int q = model - 1;
   auto& angle = w.angle[at(q)];
   const auto& increments = w.first[at(q)];
   const double b = WHEEL_TREAD;
-  double theta = path.poses[0].theta;
-  double distance = 0.0, first = 0.0, second = 0.0;
-  for (int j = 1; j <= last; ++j) {
+  FollowWork::Carry& carry = w.carry[at(q)];
+  if (from == 0) {
+    carry.theta = path.poses[0].theta;
+    carry.distance = carry.first = carry.second = 0.0;
+  }
+  double theta = carry.theta;
+  double distance = carry.distance, first = carry.first, second = carry.second;
+  for (int j = std::max(from, 1); j < to; ++j) {
     const int n = w.n[at(j)];
     if (n > 0) {
       const double h = w.h[at(j)];
@@ -304,6 +315,10 @@ void heading_pass(const TimedPath& path, int model, int last, FollowWork& w, Tra
     veh[TRACK_HEADING] = theta;
     out.wheel_track[at(q)][at(j)] = {first, second, veh[TRACK_PHI]};
   }
+  carry.theta = theta;
+  carry.distance = distance;
+  carry.first = first;
+  carry.second = second;
 }
 
 // Pass 4, samples from..to - 1: the sines and cosines of the stages' headings and the increments of x
@@ -345,14 +360,20 @@ void position_trig(int model, int from, int to, FollowWork& w) {
   }
 }
 
-// Pass 5, along the path: the position, and the rows' reference and deviation columns.
-void position_pass(const TimedPath& path, int model, int last, const FollowWork& w, TrackTables& out) {
+// Pass 5, samples from..to - 1 along the path: the position, and the rows' reference and deviation
+// columns.
+void position_pass(const TimedPath& path, int model, int from, int to, FollowWork& w, TrackTables& out) {
   const int q = model - 1;
   const auto& dx = w.first[at(q)];
   const auto& dy = w.second[at(q)];
-  double x = path.poses[0].x;
-  double y = path.poses[0].y;
-  for (int j = 0; j <= last; ++j) {
+  FollowWork::Carry& carry = w.carry[at(q)];
+  if (from == 0) {
+    carry.x = path.poses[0].x;
+    carry.y = path.poses[0].y;
+  }
+  double x = carry.x;
+  double y = carry.y;
+  for (int j = from; j < to; ++j) {
     for (int k = 0; k < w.n[at(j)]; ++k) {
       const std::size_t base = at(4 * (w.first_step[at(j)] + k));
       x = (((x + dx[base]) + dx[base + 1]) + dx[base + 2]) + dx[base + 3];
@@ -367,6 +388,8 @@ void position_pass(const TimedPath& path, int model, int last, const FollowWork&
     for (int c = 0; c < TRACK_COLUMNS; ++c)
       out.track_deviation[at(q)][at(j)][at(c)] = veh[at(c)] - ref[at(c)];
   }
+  carry.x = x;
+  carry.y = y;
 }
 
 // Row 0 as follow_model writes it.
@@ -376,43 +399,143 @@ void first_row(const TimedPath& path, int q, TrackTables& out) {
   out.wheel_track[at(q)][0] = {0.0, 0.0, 0.0};
 }
 
-constexpr int CHUNKS = 8;  // per model in the passes that share the trigonometry
+// The passes in the order each sample goes through them; the sums along the path are chains, chunk after
+// chunk, and the trigonometry between them is free to run on any chunk its pass before has done.
+enum Pass : int { STEERING, STEERING_TRIG, HEADING, POSITION_TRIG, POSITION };
+constexpr bool chained(int pass) { return pass == STEERING || pass == HEADING || pass == POSITION; }
 
 // Sample bounds of CHUNKS pieces with about as many time steps each.
-std::array<int, CHUNKS + 1> chunk_bounds(const FollowWork& w, int last) {
-  std::array<int, CHUNKS + 1> bounds{};
+std::array<int, FollowWork::CHUNKS + 1> chunk_bounds(const FollowWork& w, int last) {
+  constexpr int chunks = FollowWork::CHUNKS;
+  std::array<int, chunks + 1> bounds{};
   const int total = w.first_step[at(last)] + w.n[at(last)];
   int j = 0;
-  for (int c = 1; c < CHUNKS; ++c) {
-    const long goal = static_cast<long>(total) * c / CHUNKS;
+  for (int c = 1; c < chunks; ++c) {
+    const long goal = static_cast<long>(total) * c / chunks;
     while (j < last + 1 && w.first_step[at(j)] < goal) ++j;
     bounds[at(c)] = j;
   }
-  bounds[CHUNKS] = last + 1;
+  bounds[chunks] = last + 1;
   return bounds;
 }
 
+// The task of model index q, pass and chunk, numbered for FollowWork's task tables.
+constexpr int task_of(int q, int pass, int chunk) {
+  return (q * FollowWork::PASSES + pass) * FollowWork::CHUNKS + chunk;
+}
+
+constexpr int PAUSES = 256;
+constexpr int IDLE_TRIES = PAUSES + 64;
+
+void pause_a_little(int tries) {
+  if (tries < PAUSES) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  } else {
+    std::this_thread::yield();  // a thread with a task may be waiting for this processor
+  }
+}
+
+// The tasks become ready as their inputs are done and go through a queue that each is pushed to and
+// popped from once; no thread ever waits while it holds a task, so a thread the system sets aside
+// holds up only the chain of its own task.
+struct TaskQueue {
+  FollowWork& w;
+  void push(int task) {
+    const int slot = std::atomic_ref<int>(w.queue_tail).fetch_add(1, std::memory_order_relaxed);
+    std::atomic_ref<int>(w.queue[at(slot)]).store(task, std::memory_order_release);
+  }
+  // A ready task, or -1 when none is ready now.
+  int pop() {
+    std::atomic_ref<int> head(w.queue_head);
+    for (int h = head.load(std::memory_order_relaxed);;) {
+      if (h >= FollowWork::TASKS) return -1;
+      const int task = std::atomic_ref<int>(w.queue[at(h)]).load(std::memory_order_acquire);
+      if (task < 0) return -1;  // not pushed yet
+      if (head.compare_exchange_weak(h, h + 1, std::memory_order_relaxed)) return task;
+    }
+  }
+};
+
 void follow_in_passes(const TimedPath& path, int last, double wheelbase, TrackTables& out, JobPool& pool,
                       FollowWork& w) {
+  constexpr int chunks = FollowWork::CHUNKS;
+  constexpr int passes = FollowWork::PASSES;
+  constexpr int tasks = FollowWork::TASKS;
   const auto bounds = chunk_bounds(w, last);
-  // The models whose chunks cost most first, so that the threads finish together.
-  constexpr std::array<int, VEHICLE_MODELS> order{FRONT_STEER_FRONT_DRIVE, FRONT_STEER_REAR_DRIVE,
-                                                  TWO_WHEEL_DIFFERENTIAL};
-  const auto chunk = [&](int i, auto&& pass) {
-    const int model = order[at(i / CHUNKS)];
-    pass(model, bounds[at(i % CHUNKS)], bounds[at(i % CHUNKS + 1)]);
+  // A task waits for the chunk before it in its chain and for the same chunk in the pass before.
+  for (int q = 0; q < VEHICLE_MODELS; ++q) {
+    for (int pass = 0; pass < passes; ++pass) {
+      for (int chunk = 0; chunk < chunks; ++chunk) {
+        w.pending[at(task_of(q, pass, chunk))] = (chained(pass) && chunk > 0 ? 1 : 0) + (pass > 0 ? 1 : 0);
+      }
+    }
+  }
+  w.queue.fill(-1);
+  w.queue_head = w.queue_tail = w.completed = 0;
+  TaskQueue queue{w};
+  // The models whose trigonometry costs most first.
+  for (const int model : {FRONT_STEER_FRONT_DRIVE, FRONT_STEER_REAR_DRIVE, TWO_WHEEL_DIFFERENTIAL})
+    queue.push(task_of(model - 1, STEERING, 0));
+
+  const auto run_task = [&](int task) {
+    const int chunk = task % chunks;
+    const int pass = task / chunks % passes;
+    const int q = task / (chunks * passes);
+    const int model = q + 1;
+    const int from = bounds[at(chunk)];
+    const int to = bounds[at(chunk + 1)];
+    switch (pass) {
+      case STEERING:
+        if (chunk == 0) first_row(path, q, out);
+        steering_pass(model, from, to, w, out);
+        break;
+      case STEERING_TRIG:
+        steering_trig(model, from, to, wheelbase, w, out);
+        break;
+      case HEADING:
+        heading_pass(path, model, from, to, w, out);
+        break;
+      case POSITION_TRIG:
+        position_trig(model, from, to, w);
+        break;
+      default:
+        position_pass(path, model, from, to, w, out);
+        break;
+    }
+    // The tasks it makes ready: the one that continues its chain runs next on this thread, the others
+    // go to the queue.
+    int next = -1;
+    const auto done_for = [&](int other) {
+      if (std::atomic_ref<int>(w.pending[at(other)]).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      if (next < 0) {
+        next = other;
+      } else {
+        queue.push(other);
+      }
+    };
+    if (chained(pass) && chunk + 1 < chunks) done_for(task_of(q, pass, chunk + 1));
+    if (pass + 1 < passes) done_for(task_of(q, pass + 1, chunk));
+    std::atomic_ref<int>(w.completed).fetch_add(1, std::memory_order_release);
+    return next;
   };
-  pool.run(VEHICLE_MODELS, [&](int q) {
-    first_row(path, q, out);
-    steering_pass(q + 1, last, w, out);
+  const int threads = pool.helpers() + 1;
+  pool.run(threads, MAX_POOL_HELPERS, [&](int, int worker) {
+    std::atomic_ref<int> completed(w.completed);
+    for (int tries = 0; completed.load(std::memory_order_acquire) < tasks;) {
+      int task = queue.pop();
+      if (task < 0) {
+        // A helper that finds nothing to do for a while leaves: on a busy machine its watching would take
+        // processor time from the threads with tasks. The calling thread stays, so the passes always end.
+        if (worker != 0 && tries > IDLE_TRIES) return;
+        pause_a_little(tries++);
+        continue;
+      }
+      tries = 0;
+      while (task >= 0) task = run_task(task);
+    }
   });
-  pool.run(VEHICLE_MODELS * CHUNKS, [&](int i) {
-    chunk(i, [&](int model, int from, int to) { steering_trig(model, from, to, wheelbase, w, out); });
-  });
-  pool.run(VEHICLE_MODELS, [&](int q) { heading_pass(path, q + 1, last, w, out); });
-  pool.run(VEHICLE_MODELS * CHUNKS,
-           [&](int i) { chunk(i, [&](int model, int from, int to) { position_trig(model, from, to, w); }); });
-  pool.run(VEHICLE_MODELS, [&](int q) { position_pass(path, q + 1, last, w, out); });
 }
 
 }  // namespace

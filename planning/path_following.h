@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 
 #include "base/job_pool.h"
@@ -32,8 +33,10 @@ struct TimedPath {
 // The models are independent: with a pool they run side by side, one job each, to the same bits. With a
 // pool and work as well, and a path of at most FollowWork::STEPS time steps, each model's steps are taken
 // in passes instead: the steering first, the heading, then the position, each a plain sum over the
-// time steps, and between them the sines, cosines and tangents of the stages' angles, which the pool's
-// threads share in chunks; the same bits again. Returns last (-1 for no samples).
+// time steps, and between them the sines, cosines and tangents of the stages' angles. Each pass is cut
+// into chunks of the path, and a chunk's task runs on any of the pool's threads as soon as its inputs
+// are done (the chunk before in its sum, the same chunk in the pass before), so the passes overlap; the
+// same bits again. Returns last (-1 for no samples).
 struct FollowWork;
 int follow_timed_path(const TimedPath& path, double wheelbase, TrackTables& out, JobPool* pool = nullptr,
                       FollowWork* work = nullptr);
@@ -53,8 +56,23 @@ struct FollowWork {
   // model 2's cos phi, then the increments of y; model 2's increments of distance and the first wheel.
   std::array<std::array<double, STAGES>, VEHICLE_MODELS> angle{}, first{}, second{};
   std::array<double, STAGES> front_distance{};
-  std::array<int, VEHICLE_MODELS> curvature_from{};  // rows before it have the vehicle's curvature 0
-  bool in_passes = false;                            // how the last path was followed
+  int curvature_from = 0;  // rows before it have the vehicle's curvature 0
+  bool in_passes = false;  // how the last path was followed
+
+  // The passes take the path in chunks; what a pass sums along the path is handed from chunk to chunk.
+  static constexpr int CHUNKS = 24;
+  static constexpr int PASSES = 5;
+  struct Carry {
+    double phi = 0, curvature_angle = 0;                    // steering
+    double theta = 0, distance = 0, first = 0, second = 0;  // heading, distance and wheels
+    double x = 0, y = 0;                                    // position
+  };
+  std::array<Carry, VEHICLE_MODELS> carry{};
+  // Per model, pass and chunk a task; per task the inputs it still waits for, and the queue of the tasks
+  // made ready (read and written atomically while the passes run).
+  static constexpr int TASKS = VEHICLE_MODELS * PASSES * CHUNKS;
+  std::array<int, TASKS> pending{}, queue{};
+  int queue_head = 0, queue_tail = 0, completed = 0;
 };
 
 }  // namespace agv
